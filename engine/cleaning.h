@@ -1,0 +1,66 @@
+// The values every cleaner works with: the options chosen by the user, the outcome it reports,
+// the progress sink it moves, and the markers that tell a cleaned file.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace carvemontrix {
+
+class EditBuffer;
+
+// Appended to every cleaned text that did not already hold MarkerPrefix.
+inline constexpr std::string_view CleanedMarker = "<!--Carvemontrix-->";
+// Its presence marks a text as already cleaned.
+inline constexpr std::string_view MarkerPrefix = "<!--Carvemont";
+
+// The five check marks of the "Коррекция" menu. The front end takes them afresh for every file.
+struct CleaningOptions {
+  bool removeIframes = true;
+  bool removeHttp = true;  // remove every "http://"
+  bool removeScripts = true;
+  bool keepOldFile = false;  // keep the text as loaded in a ".old" copy
+  bool allowRepeatedProcessing = false;
+};
+
+// How many fragments of each kind a cleaning removed.
+struct FragmentCounts {
+  std::size_t iframe = 0;
+  std::size_t script = 0;
+  std::size_t noscript = 0;
+  std::size_t http = 0;
+
+  std::size_t Total() const { return iframe + script + noscript + http; }
+};
+
+// What a cleaner reports. At most one flag is set; neither means the file was cleaned.
+struct FileOutcome {
+  bool notApplicable = false;  // the archive's HTML part has an encoding we do not handle
+  bool alreadyCleaned = false;  // the text holds MarkerPrefix and repeats are off
+  FragmentCounts removed;
+
+  bool Cleaned() const { return !notApplicable && !alreadyCleaned; }
+};
+
+// The progress bar, 0 to 100; the cleaners set milestones and the codec running values.
+class ProgressIndicator {
+ public:
+  virtual ~ProgressIndicator() = default;
+  virtual void SetProgress(int value) = 0;
+};
+
+// A progress sink for callers that show none.
+class NoProgress final : public ProgressIndicator {
+ public:
+  void SetProgress(int) override {}
+};
+
+// The collaborators of one cleaning, handed to a cleaner instead of being global.
+struct CleaningContext {
+  EditBuffer& buffer;
+  const CleaningOptions& options;
+  ProgressIndicator& progress;
+  FileOutcome& outcome;
+};
+
+}  // namespace carvemontrix

@@ -1,0 +1,57 @@
+// EditBuffer: the text store in which one file at a time is cleaned.
+//
+// The cleaners see a file's text only through this interface: case-insensitive search, a
+// selection that is deleted, text appended at the end, and the whole text read out or replaced.
+// Two implementations exist: MemoryEditBuffer (portable, byte-exact) and RichEditBuffer (the
+// hidden rich edit control of the desktop program, Windows only).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/io_status.h"
+
+namespace carvemontrix {
+
+// A zero-based index of a character in the buffer's text, as the buffer counts it.
+using Position = std::ptrdiff_t;
+
+enum class SearchDirection { Forward, Backward };
+
+class EditBuffer {
+ public:
+  virtual ~EditBuffer() = default;
+
+  // Replaces the whole text with the file's bytes. On failure the buffer is left empty and the
+  // status says why, so a caller can tell a file it could not read from an empty file.
+  virtual IoStatus LoadFile(const std::string& path) = 0;
+  // Writes the whole text to the file, creating it or cutting it to the text's length.
+  virtual IoStatus SaveFile(const std::string& path) = 0;
+
+  virtual std::string GetText() = 0;
+  virtual void SetText(std::string_view text) = 0;
+  // The measure callers use for the text's end: TextLength() - 1 is the far bound of a forward
+  // search and the start of a backward one.
+  virtual Position TextLength() = 0;
+
+  // Case-insensitive (letters A-Z) search. Both bounds are inclusive character positions: an
+  // occurrence is found when it starts at or after the lower bound and its last character is at
+  // or before the upper bound. Forward: start <= end, the first such occurrence. Backward:
+  // start >= end, the last one. Returns -1 when there is none.
+  virtual Position SearchText(std::string_view text, Position start, Position end,
+                              SearchDirection direction) = 0;
+
+  // The caret stands before the character at `position`; nothing is selected.
+  virtual void SetSelectionStart(Position position) = 0;
+  // Extends the selection from its current start over `length` characters.
+  virtual void SetSelectionLength(Position length) = 0;
+  // Deletes the selected characters; the caret stands where the selection began.
+  virtual void DeleteSelection() = 0;
+  // Puts `text` right after the last character.
+  virtual void AppendText(std::string_view text) = 0;
+  // The most characters the buffer holds; a file longer than this is refused by LoadFile.
+  virtual void SetTextLimit(Position limit) = 0;
+};
+
+}  // namespace carvemontrix

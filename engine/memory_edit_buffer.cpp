@@ -1,0 +1,125 @@
+#include "engine/memory_edit_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/text_search.h"
+
+namespace carvemontrix {
+namespace {
+// Room kept behind a loaded text, so appending the cleaned marker needs no reallocation.
+constexpr std::size_t kAppendReserve = 64;
+}  // namespace
+
+IoStatus MemoryEditBuffer::LoadFile(const std::string& path) {
+  SetText({});
+  const FileStatus status = files_.Status(path);
+  if (status.exists && status.size > static_cast<std::uint64_t>(limit_)) {
+    return IoStatus::Failure("longer than the text limit of " + std::to_string(limit_) +
+                             " characters");
+  }
+  storage_.reserve(static_cast<std::size_t>(status.size) + kAppendReserve);
+  IoStatus read = files_.ReadFile(path, storage_);
+  if (!read.ok() || storage_.size() > static_cast<std::size_t>(limit_)) {
+    storage_.clear();
+    if (read.ok()) read = IoStatus::Failure("longer than the text limit");
+  }
+  gapStart_ = gapEnd_ = static_cast<Position>(storage_.size());
+  return read;
+}
+
+IoStatus MemoryEditBuffer::SaveFile(const std::string& path) {
+  const std::string_view all(storage_);
+  return files_.WriteFile(path, {all.substr(0, gapStart_), all.substr(gapEnd_)});
+}
+
+std::string MemoryEditBuffer::GetText() {
+  std::string text;
+  text.reserve(storage_.size() - GapSize());
+  text.append(storage_, 0, gapStart_);
+  text.append(storage_, gapEnd_);
+  return text;
+}
+
+void MemoryEditBuffer::SetText(std::string_view text) {
+  storage_.assign(text);
+  gapStart_ = gapEnd_ = static_cast<Position>(storage_.size());
+  selectionStart_ = selectionEnd_ = 0;
+}
+
+Position MemoryEditBuffer::TextLength() {
+  return static_cast<Position>(storage_.size()) - GapSize();
+}
+
+Position MemoryEditBuffer::Clamp(Position position) {
+  return std::clamp<Position>(position, 0, TextLength());
+}
+
+void MemoryEditBuffer::MoveGap(Position position) {
+  if (position < gapStart_) {
+    const Position count = gapStart_ - position;
+    std::memmove(&storage_[gapEnd_ - count], &storage_[position], count);
+    gapStart_ -= count;
+    gapEnd_ -= count;
+  } else if (position > gapStart_) {
+    const Position count = position - gapStart_;
+    std::memmove(&storage_[gapStart_], &storage_[gapEnd_], count);
+    gapStart_ += count;
+    gapEnd_ += count;
+  }
+}
+
+std::string_view MemoryEditBuffer::Contiguous(Position from, Position to) const {
+  const std::string_view all(storage_);
+  if (to <= gapStart_) return all.substr(from, to - from);
+  return all.substr(from + GapSize(), to - from);
+}
+
+Position MemoryEditBuffer::SearchText(std::string_view text, Position start, Position end,
+                                      SearchDirection direction) {
+  const bool forward = direction == SearchDirection::Forward;
+  // The searched characters run from `from` up to but not including `to`.
+  const Position from = std::max<Position>(forward ? start : end, 0);
+  const Position to = std::min<Position>((forward ? end : start) + 1, TextLength());
+  if (text.empty() || to - from < static_cast<Position>(text.size())) return -1;
+  // A range that straddles the gap is made contiguous by moving the gap to its start. The
+  // cleaners search from the last removal point or just before it, so this moves few bytes.
+  if (GapSize() > 0 && from < gapStart_ && to > gapStart_) MoveGap(from);
+  const std::string_view range = Contiguous(from, to);
+  const std::size_t offset =
+      forward ? FindIgnoringCase(range, text) : FindLastIgnoringCase(range, text);
+  return offset == std::string_view::npos ? -1 : from + static_cast<Position>(offset);
+}
+
+void MemoryEditBuffer::SetSelectionStart(Position position) {
+  selectionStart_ = selectionEnd_ = Clamp(position);
+}
+
+void MemoryEditBuffer::SetSelectionLength(Position length) {
+  selectionEnd_ = std::max(selectionStart_, Clamp(selectionStart_ + length));
+}
+
+void MemoryEditBuffer::DeleteSelection() {
+  if (selectionEnd_ <= selectionStart_) return;
+  MoveGap(selectionStart_);
+  gapEnd_ += selectionEnd_ - selectionStart_;
+  selectionEnd_ = selectionStart_;
+}
+
+void MemoryEditBuffer::AppendText(std::string_view text) {
+  MoveGap(TextLength());
+  if (static_cast<Position>(text.size()) > GapSize()) {
+    storage_.resize(gapStart_);  // the gap is at the end: drop it, then grow
+    storage_.append(text);
+    gapStart_ = gapEnd_ = static_cast<Position>(storage_.size());
+  } else {
+    std::memcpy(&storage_[gapStart_], text.data(), text.size());
+    gapStart_ += static_cast<Position>(text.size());
+  }
+  SetSelectionStart(TextLength());
+}
+
+void MemoryEditBuffer::SetTextLimit(Position limit) { limit_ = limit; }
+
+}  // namespace carvemontrix

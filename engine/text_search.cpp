@@ -1,0 +1,129 @@
+// Search with a two-byte filter: a block of 16 positions is tested at once for the needle's first
+// and last byte (each compared case-folded when it is a letter), and only the rare positions
+// where both match are compared in full. This keeps a search near memory speed even in texts
+// full of "<", where a search keyed on the first byte alone would stop at every tag.
+#include "engine/text_search.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace carvemontrix {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+inline unsigned char FoldByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c | 0x20) : c;
+}
+
+inline bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// How one needle byte is compared: (byte | orMask) == value.
+struct BytePattern {
+  unsigned char orMask;
+  unsigned char value;
+
+  explicit BytePattern(char needleByte) {
+    const auto c = static_cast<unsigned char>(needleByte);
+    orMask = IsLetter(c) ? 0x20 : 0x00;
+    value = static_cast<unsigned char>(c | orMask);
+  }
+  bool Matches(char c) const {
+    return static_cast<unsigned char>(static_cast<unsigned char>(c) | orMask) == value;
+  }
+};
+
+#if defined(__SSE2__)
+struct BlockPattern {
+  __m128i orMask;
+  __m128i value;
+  explicit BlockPattern(const BytePattern& p)
+      : orMask(_mm_set1_epi8(static_cast<char>(p.orMask))),
+        value(_mm_set1_epi8(static_cast<char>(p.value))) {}
+  __m128i Matches(const char* at) const {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_cmpeq_epi8(_mm_or_si128(bytes, orMask), value);
+  }
+};
+
+// Bit i of the result is set when an occurrence may start at at + i.
+inline unsigned CandidateMask(const BlockPattern& first, const BlockPattern& last, const char* at,
+                              std::size_t lastOffset) {
+  const __m128i both = _mm_and_si128(first.Matches(at), last.Matches(at + lastOffset));
+  return static_cast<unsigned>(_mm_movemask_epi8(both));
+}
+#endif
+
+}  // namespace
+
+bool EqualIgnoringCase(const char* a, const char* b, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::size_t FindIgnoringCase(std::string_view haystack, std::string_view needle) {
+  const std::size_t m = needle.size();
+  if (m == 0 || m > haystack.size()) return m == 0 ? 0 : npos;
+  const char* text = haystack.data();
+  const std::size_t lastStart = haystack.size() - m;  // last offset where an occurrence fits
+  const BytePattern first(needle.front());
+  const BytePattern last(needle.back());
+  auto verify = [&](std::size_t i) { return EqualIgnoringCase(text + i, needle.data(), m); };
+
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const BlockPattern firstBlock(first);
+  const BlockPattern lastBlock(last);
+  for (; i + 16 <= lastStart + 1; i += 16) {
+    unsigned mask = CandidateMask(firstBlock, lastBlock, text + i, m - 1);
+    while (mask != 0) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      if (verify(i + bit)) return i + bit;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i <= lastStart; ++i) {
+    if (first.Matches(text[i]) && last.Matches(text[i + m - 1]) && verify(i)) return i;
+  }
+  return npos;
+}
+
+std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view needle) {
+  const std::size_t m = needle.size();
+  if (m == 0 || m > haystack.size()) return m == 0 ? haystack.size() : npos;
+  const char* text = haystack.data();
+  const BytePattern first(needle.front());
+  const BytePattern last(needle.back());
+  auto verify = [&](std::size_t i) { return EqualIgnoringCase(text + i, needle.data(), m); };
+
+  // Candidate starts are 0 .. end - 1, tried from the top down.
+  std::size_t end = haystack.size() - m + 1;
+#if defined(__SSE2__)
+  const BlockPattern firstBlock(first);
+  const BlockPattern lastBlock(last);
+  for (; end >= 16; end -= 16) {
+    const std::size_t base = end - 16;
+    unsigned mask = CandidateMask(firstBlock, lastBlock, text + base, m - 1);
+    while (mask != 0) {
+      const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
+      if (verify(base + bit)) return base + bit;
+      mask &= ~(1u << bit);
+    }
+  }
+#endif
+  while (end > 0) {
+    const std::size_t i = --end;
+    if (first.Matches(text[i]) && last.Matches(text[i + m - 1]) && verify(i)) return i;
+  }
+  return npos;
+}
+
+}  // namespace carvemontrix

@@ -1,0 +1,20 @@
+// Substring search over a block of bytes, ignoring the case of the letters A-Z.
+//
+// Every text the cleaners look for is ASCII, so folding A-Z is all the case-insensitivity they
+// need; every other byte (Cyrillic letters in code page 1251 included) must match exactly.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace carvemontrix {
+
+// Offset of the first occurrence of `needle` lying wholly inside `haystack`, or npos.
+std::size_t FindIgnoringCase(std::string_view haystack, std::string_view needle);
+// Offset of the last occurrence of `needle` lying wholly inside `haystack`, or npos.
+std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view needle);
+
+// Whether the two texts of equal length are equal when A-Z are folded to a-z.
+bool EqualIgnoringCase(const char* a, const char* b, std::size_t length);
+
+}  // namespace carvemontrix

@@ -1,0 +1,134 @@
+// The EditBuffer contract the cleaners rely on, run on every buffer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_buffers.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+using Edit = BufferTest;
+
+Position Forward(EditBuffer& buffer, std::string_view text, Position start) {
+  return buffer.SearchText(text, start, buffer.TextLength() - 1, SearchDirection::Forward);
+}
+
+Position Backward(EditBuffer& buffer, std::string_view text) {
+  return buffer.SearchText(text, buffer.TextLength() - 1, 0, SearchDirection::Backward);
+}
+
+TEST_P(Edit, EmptyTextFindsNothingInEitherDirection) {
+  Put("");
+  EXPECT_EQ(buffer_->TextLength(), 0);
+  EXPECT_EQ(Forward(*buffer_, "a", 0), -1);
+  EXPECT_EQ(Backward(*buffer_, "a"), -1);
+}
+
+TEST_P(Edit, SearchFindsOccurrencesAtEveryPlace) {
+  struct Case {
+    const char* text;
+    const char* sought;
+    Position start;
+    Position expected;
+  } cases[] = {
+      {"<iframe x", "<iframe", 0, 0},           // at the first character
+      {"ab<IfRaMe", "<iframe", 0, 2},           // case ignored, ends the text
+      {"abHTTP://", "http://", 2, 2},           // starts exactly at the start position
+      {"abhttp://", "http://", 3, -1},          // begins before the start position
+      {"x</script>", "</script>", 0, 1},        // last character reached with no line break
+      {"xyz", "xyzw", 0, -1},                   // longer than the text
+      {"\xC0<SCRIPT\xE0", "<script", 0, 1},     // bytes outside ASCII match only themselves
+      {"\xE0\xC0", "\xC0", 0, 1},               // Cyrillic letters are not folded
+  };
+  for (const Case& c : cases) {
+    Put(c.text);
+    EXPECT_EQ(Forward(*buffer_, c.sought, c.start), c.expected) << c.text << " / " << c.sought;
+  }
+}
+
+TEST_P(Edit, BackwardSearchGivesTheOccurrenceNearestTheEnd) {
+  Put("a<!--Carvemont b <!--CARVEMONT");
+  EXPECT_EQ(Backward(*buffer_, "<!--Carvemont"), 17);
+  Put("<!--carvemont only at the start");
+  EXPECT_EQ(Backward(*buffer_, "<!--Carvemont"), 0);
+}
+
+TEST_P(Edit, ForwardSearchHonoursItsUpperBound) {
+  Put("abcdef");
+  EXPECT_EQ(buffer_->SearchText("cde", 0, 4, SearchDirection::Forward), 2);
+  EXPECT_EQ(buffer_->SearchText("cde", 0, 3, SearchDirection::Forward), -1);
+}
+
+TEST_P(Edit, SelectionDeletesExactlyTheSelectedCharacters) {
+  Put("0123456789");
+  buffer_->SetSelectionStart(3);
+  buffer_->SetSelectionLength(4);
+  buffer_->DeleteSelection();
+  EXPECT_EQ(Text(), "012789");
+  buffer_->SetSelectionStart(1);
+  buffer_->DeleteSelection();  // a start alone selects nothing
+  EXPECT_EQ(Text(), "012789");
+}
+
+TEST_P(Edit, SearchesAfterDeletionsSeeTheShortenedText) {
+  Put("a<x>b<x>c<x>d");
+  for (int i = 0; i < 3; ++i) {
+    const Position at = Forward(*buffer_, "<x>", 0);
+    ASSERT_GT(at, 0);
+    buffer_->SetSelectionStart(at);
+    buffer_->SetSelectionLength(3);
+    buffer_->DeleteSelection();
+  }
+  EXPECT_EQ(Text(), "abcd");
+  EXPECT_EQ(buffer_->TextLength(), 4);
+  // An occurrence formed across a deletion point is found.
+  Put("ab<scr.ipt");
+  buffer_->SetSelectionStart(6);
+  buffer_->SetSelectionLength(1);
+  buffer_->DeleteSelection();
+  EXPECT_EQ(Forward(*buffer_, "<script", 1), 2);
+  EXPECT_EQ(Backward(*buffer_, "<script"), 2);
+}
+
+TEST_P(Edit, AppendPutsTextRightAfterTheLastCharacter) {
+  Put("");
+  buffer_->AppendText("<!--m-->");
+  EXPECT_EQ(Text(), "<!--m-->");
+  Put("abc");
+  buffer_->SetSelectionStart(1);
+  buffer_->SetSelectionLength(1);
+  buffer_->DeleteSelection();
+  buffer_->AppendText("XY");
+  EXPECT_EQ(Text(), "acXY");
+}
+
+TEST_P(Edit, LoadReplacesTheWholeTextAndSaveCutsTheOldTail) {
+  TempFolder folder;
+  const std::string path = folder.Write("page.htm", "short");
+  Put("RichEdit1\r\nsomething long held before");
+  ASSERT_TRUE(buffer_->LoadFile(path));
+  EXPECT_EQ(Text(), "short");
+
+  folder.Write("long.htm", "a much longer old content");
+  ASSERT_TRUE(buffer_->SaveFile(folder.File("long.htm")));
+  EXPECT_EQ(folder.Read("long.htm"), "short");
+
+  ASSERT_TRUE(buffer_->SaveFile(folder.File("new.htm")));  // created when missing
+  EXPECT_EQ(folder.Read("new.htm"), "short");
+}
+
+TEST_P(Edit, LoadOfAMissingFileFailsAndLeavesTheBufferEmpty) {
+  TempFolder folder;
+  Put("previous text");
+  const IoStatus loaded = buffer_->LoadFile(folder.File("missing.htm"));
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_FALSE(loaded.error().empty());
+  EXPECT_EQ(buffer_->TextLength(), 0);
+}
+
+CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Edit);
+
+}  // namespace
+}  // namespace carvemontrix::testing

@@ -1,0 +1,92 @@
+// The removal passes, on the worked examples and the edge cases that matter.
+#include "engine/fragment_removal.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_buffers.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+using Removal = BufferTest;
+
+struct RangeCase {
+  const char* before;
+  std::string_view opening;
+  std::string_view closing;
+  const char* after;
+  std::size_t removed;
+};
+
+TEST_P(Removal, RemoveRangesWorkedExamplesAndEdges) {
+  const RangeCase cases[] = {
+      {"ab<IFRAME src=x></iframe>cd", kIframeOpening, kIframeClosing, "abcd", 1},
+      {"x<iframe a></iframe><iframe b></iframe>y", kIframeOpening, kIframeClosing, "xy", 2},
+      {"a<iframe 1><iframe 2></iframe>b</iframe>c", kIframeOpening, kIframeClosing,
+       "ab</iframe>c", 1},
+      {"<iframe a></iframe>x<iframe b></iframe>", kIframeOpening, kIframeClosing,
+       "<iframe a></iframe>x<iframe b></iframe>", 0},
+      {"see http://x and HTTP://y", kHttp, {}, "see x and y", 2},
+      {"x https://a http://b", kHttp, {}, "x https://a b", 1},
+      {"hthttp://tp://x", kHttp, {}, "http://x", 1},
+      {"plain text", kIframeOpening, kIframeClosing, "plain text", 0},
+      {"a<IfRaMeS x></IFRAME>b", kIframeOpening, kIframeClosing, "ab", 1},
+      {"a</iframe>b<iframe>c</iframe>", kIframeOpening, kIframeClosing, "a</iframe>b", 1},
+      {"a<noscript>n</noscript>b", kNoscriptOpening, kNoscriptClosing, "ab", 1},
+      // An unmatched opening ends the pass and nothing after it is touched.
+      {"a<iframe x><iframe y>", kIframeOpening, kIframeClosing, "a<iframe x><iframe y>", 0},
+      {"a<iframe></iframe>b<iframe", kIframeOpening, kIframeClosing, "ab<iframe", 1},
+      // A closing that ends the text ends its range.
+      {"a<iframe>b</iframe>", kIframeOpening, kIframeClosing, "a", 1},
+  };
+  for (const RangeCase& c : cases) {
+    Put(c.before);
+    EXPECT_EQ(RemoveRanges(*buffer_, c.opening, c.closing), c.removed) << c.before;
+    EXPECT_EQ(Text(), c.after) << c.before;
+  }
+}
+
+TEST_P(Removal, RemoveScriptBlocksWorkedExamplesAndEdges) {
+  const struct {
+    const char* before;
+    const char* after;
+    std::size_t removed;
+  } cases[] = {
+      {"ab<SCRIPT>x=1</script>cd", "abcd", 1},
+      {"a<script></script>b", "ab", 1},
+      {"a<script>b<script>c</script>d</script>e", "ae", 1},
+      {"k<script>A<script>B</script>C<script>D</script>E</script>F", "kF", 1},
+      {"x<script>1</script>y<script>2</script>z", "xyz", 2},
+      {"a<<script>x</script>script>y</script>b", "ab", 2},
+      {"<script>x</script>y<script>z</script>", "<script>x</script>y<script>z</script>", 0},
+      {"a<script</script>b", "a<script</script>b", 0},  // closing at p + 7 is not seen
+      {"a<scripts>x</script>b", "ab", 1},
+      {"none here", "none here", 0},
+      // Fewer closings than nested openings: unmatched, the pass ends.
+      {"a<script><script></script>b", "a<script><script></script>b", 0},
+      // Two nested openings need the third closing.
+      {"a<script>1<script>2<script>3</script></script></script>b", "ab", 1},
+  };
+  for (const auto& c : cases) {
+    Put(c.before);
+    EXPECT_EQ(RemoveScriptBlocks(*buffer_), c.removed) << c.before;
+    EXPECT_EQ(Text(), c.after) << c.before;
+  }
+}
+
+TEST_P(Removal, ManyFragmentsAreAllRemoved) {
+  std::string page = "<html>";
+  std::string expected = "<html>";
+  for (int i = 0; i < 2000; ++i) {
+    page += "<p>" + std::to_string(i) + "<iframe src=http://evil></iframe>";
+    expected += "<p>" + std::to_string(i);
+  }
+  Put(page);
+  EXPECT_EQ(RemoveRanges(*buffer_, kIframeOpening, kIframeClosing), 2000u);
+  EXPECT_EQ(Text(), expected);
+}
+
+CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Removal);
+
+}  // namespace
+}  // namespace carvemontrix::testing

@@ -1,0 +1,110 @@
+// The HTML page cleaner: marker test, removal order, milestones and the appended marker.
+#include "engine/html_page_cleaner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_buffers.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+class RecordedProgress final : public ProgressIndicator {
+ public:
+  void SetProgress(int value) override { values.push_back(value); }
+  std::vector<int> values;
+};
+
+class PageCleaner : public BufferTest {
+ protected:
+  // Cleans `page` with the current options and returns the text afterwards.
+  std::string Clean(const std::string& page) {
+    Put(page);
+    outcome_ = {};
+    progress_.values.clear();
+    CleanHtmlPage({*buffer_, options_, progress_, outcome_});
+    return Text();
+  }
+
+  CleaningOptions options_;
+  FileOutcome outcome_;
+  RecordedProgress progress_;
+};
+
+TEST_P(PageCleaner, WorkedExample) {
+  const std::string page =
+      "<html><iframe src=a></iframe><script>s</script><noscript>n</noscript>"
+      "<a href=http://b>l</a></html>";
+  ASSERT_EQ(page.size(), 98u);
+  const std::string cleaned = Clean(page);
+  EXPECT_EQ(cleaned, "<html><a href=b>l</a></html><!--Carvemontrix-->");
+  EXPECT_EQ(cleaned.size(), 47u);
+  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(progress_.values, (std::vector<int>{25, 60, 100}));
+  EXPECT_EQ(outcome_.removed.iframe, 1u);
+  EXPECT_EQ(outcome_.removed.script, 1u);
+  EXPECT_EQ(outcome_.removed.noscript, 1u);
+  EXPECT_EQ(outcome_.removed.http, 1u);
+
+  EXPECT_EQ(Clean(cleaned), cleaned);
+  EXPECT_TRUE(outcome_.alreadyCleaned);
+  EXPECT_TRUE(progress_.values.empty());
+}
+
+TEST_P(PageCleaner, MarkerTestByLengthAndPlace) {
+  const struct {
+    std::string page;
+    bool alreadyCleaned;
+  } cases[] = {
+      // 40 characters, searched forward: the marker at 1 counts.
+      {"x<!--Carvemontrix-->" + std::string(20, 'y'), true},
+      // 41 characters, searched backward.
+      {"x<!--Carvemontrix-->" + std::string(21, 'y'), true},
+      {"<html>x<!--CARVEMONTRIX--> and more text after the marker</html>", true},
+      // A marker only at the very first character does not count.
+      {"<!--Carvemontrix--> a page that holds no other occurrence of it", false},
+      {"<!--Carvemontrix-->", false},
+  };
+  for (const auto& c : cases) {
+    Clean(c.page);
+    EXPECT_EQ(outcome_.alreadyCleaned, c.alreadyCleaned) << c.page;
+  }
+}
+
+TEST_P(PageCleaner, MarkerOnlyPageGrowsUntilTheBackwardSearchFindsIt) {
+  const std::string marker(CleanedMarker);
+  EXPECT_EQ(Clean(marker), marker + marker);
+  EXPECT_EQ(Clean(marker + marker), marker + marker + marker);
+  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(Clean(marker + marker + marker), marker + marker + marker);
+  EXPECT_TRUE(outcome_.alreadyCleaned);
+}
+
+TEST_P(PageCleaner, OptionsDecideRemovalsAndMilestones) {
+  const std::string page = "<p><iframe></iframe><script></script>http://x</p>";
+  options_ = {false, false, false, false, false};
+  EXPECT_EQ(Clean(page), page + "<!--Carvemontrix-->");
+  EXPECT_EQ(progress_.values, (std::vector<int>{25, 100}));
+
+  options_ = {};
+  options_.removeScripts = false;
+  EXPECT_EQ(Clean(page), "<p><script></script>x</p><!--Carvemontrix-->");
+  EXPECT_EQ(progress_.values, (std::vector<int>{25, 100}));
+}
+
+TEST_P(PageCleaner, RepeatedProcessingCleansAgainWithoutASecondMarker) {
+  options_.allowRepeatedProcessing = true;
+  EXPECT_EQ(Clean("<p>http://a</p><!--Carvemontrix-->"), "<p>a</p><!--Carvemontrix-->");
+  EXPECT_TRUE(outcome_.Cleaned());
+}
+
+TEST_P(PageCleaner, MarkerFollowsATrailingLineBreak) {
+  EXPECT_EQ(Clean("<p>x</p>\r\n"), "<p>x</p>\r\n<!--Carvemontrix-->");
+}
+
+CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(PageCleaner);
+
+}  // namespace
+}  // namespace carvemontrix::testing
