@@ -1,0 +1,71 @@
+#include "batch/file_list.h"
+
+#include <algorithm>
+
+namespace carvemontrix {
+namespace {
+
+constexpr std::uint64_t kLargestShownSize = 2147483647;  // 2 GiB and more show as "-1"
+constexpr int kRowsThatFit = 15;
+constexpr int kWideFirstColumn = 356;
+constexpr int kNarrowFirstColumn = 340;
+
+}  // namespace
+
+std::string SizeText(const FileStatus& status) {
+  if (!status.exists || !status.isFile) return "0";
+  if (status.size > kLargestShownSize) return "-1";
+  return std::to_string(status.size);
+}
+
+int FirstColumnWidth(int rowCount) {
+  return rowCount > kRowsThatFit ? kNarrowFirstColumn : kWideFirstColumn;
+}
+
+FileList::FileList(FileSystem& files, MainWindowOperations& window, Shell& shell)
+    : files_(files), window_(window), shell_(shell) {}
+
+int FileList::AddRow(const std::string& path) {
+  return InsertRow(path, SizeText(files_.Status(path)));
+}
+
+void FileList::ApplyColumnRule() { window_.SetFirstColumnWidth(FirstColumnWidth(RowCount())); }
+
+void FileList::ToggleRow(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  if (StateOf(row) == RowState::ToProcess) {
+    SetState(row, RowState::Excluded);
+    return;
+  }
+  SetState(row, RowState::ToProcess);
+  SetProcessed(row, false);
+}
+
+void FileList::OpenRow(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  const std::string path = PathOf(row);
+  if (files_.Status(path).isFile) shell_.Open(path);
+}
+
+void FileList::UpdateDeleteButton() {
+  window_.EnableToolbarSlot(ToolbarSlot::Delete, SelectedRowCount() > 0);
+}
+
+void FileList::DeleteSelectedRows() {
+  if (SelectedRowCount() == RowCount()) {
+    window_.EnableToolbarSlot(ToolbarSlot::Delete, false);
+    if (!runInProgress_) {
+      window_.EnableToolbarSlot(ToolbarSlot::Start, false);
+      window_.EnableToolbarSlot(ToolbarSlot::Stop, false);
+    }
+  }
+  for (int row = FirstSelectedRow(); row >= 0; row = FirstSelectedRow()) {
+    const std::string path = PathOf(row);
+    DeleteRow(row);
+    const auto entry = std::find(pendingPaths_.begin(), pendingPaths_.end(), path);
+    if (entry != pendingPaths_.end()) pendingPaths_.erase(entry);
+  }
+  ApplyColumnRule();
+}
+
+}  // namespace carvemontrix

@@ -1,0 +1,47 @@
+#include "batch/path_rules.h"
+
+#include <array>
+
+#include "engine/text_search.h"
+
+namespace carvemontrix {
+
+bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && !IsPathSeparator(path.back())) path += kPathSeparator;
+  path += name;
+  return path;
+}
+
+std::string_view FileNameOf(std::string_view path) {
+  std::size_t start = path.size();
+  while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
+  return path.substr(start);
+}
+
+std::string_view ExtensionOf(std::string_view path) {
+  const std::string_view name = FileNameOf(path);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+bool IsAcceptedExtension(std::string_view extension) {
+  static constexpr std::array<std::string_view, 6> kAccepted = {".htm",   ".html",  ".dhtml",
+                                                                ".shtml", ".phtml", ".mht"};
+  for (std::string_view accepted : kAccepted) {
+    if (extension.size() == accepted.size() &&
+        EqualIgnoringCase(extension.data(), accepted.data(), accepted.size()))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace carvemontrix

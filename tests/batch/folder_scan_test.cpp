@@ -1,0 +1,204 @@
+// The folder scan over real folders: which entries are found, which folders are entered, the
+// order, and the guards against links that lead back.
+#include "batch/folder_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "batch/path_rules.h"
+#include "tests/support/forwarding_file_system.h"
+#include "tests/support/temp_folder.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderScan : public ::testing::Test {
+ protected:
+  std::vector<std::string> Scan(const std::string& folder, ScanOptions options) {
+    ScanResults results;
+    ScanFolder(files_, folder, options, results);
+    problems_ = results.problems;
+    return results.paths;
+  }
+  std::vector<std::string> Scan(bool withSubfolders) {
+    ScanOptions options;
+    options.withSubfolders = withSubfolders;
+    return Scan(root_.path().string(), options);
+  }
+  // The found paths relative to the root, sorted, with "/" between the parts.
+  std::vector<std::string> Relative(std::vector<std::string> paths) const {
+    for (std::string& path : paths)
+      path = fs::path(path).lexically_relative(root_.path()).generic_string();
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+  void Folder(const std::string& name) const { fs::create_directories(root_.File(name)); }
+
+  TempFolder root_;
+  std::unique_ptr<FileSystem> system_ = MakeSystemFileSystem();
+  FileSystem& files_ = *system_;
+  std::vector<ScanProblem> problems_;
+};
+
+using Paths = std::vector<std::string>;
+
+TEST_F(FolderScan, TakesRegularFilesWithAnAcceptedExtensionOfTheirOwnName) {
+  for (const char* name : {"index.PHTML", "old.shtm", "a.htm", "b.html", "c.dhtml", "d.shtml",
+                           "e.mht", "notes.txt", "README", "page.htm.bak"})
+    root_.Write(name, "x");
+  EXPECT_EQ(Relative(Scan(false)),
+            (Paths{"a.htm", "b.html", "c.dhtml", "d.shtml", "e.mht", "index.PHTML"}));
+}
+
+TEST_F(FolderScan, EntersDottedFoldersAndNeverTakesAFolder) {
+  root_.Write("example.com/index.html", "x");
+  root_.Write("example.com/www.v2/deep.htm", "x");
+  root_.Write("pages.htm/inner.mht", "x");
+  Folder("empty.html");
+  root_.Write("top.htm", "x");
+
+  EXPECT_EQ(Relative(Scan(true)), (Paths{"example.com/index.html", "example.com/www.v2/deep.htm",
+                                         "pages.htm/inner.mht", "top.htm"}));
+  EXPECT_EQ(Relative(Scan(false)), (Paths{"top.htm"}));
+}
+
+TEST_F(FolderScan, ChosenFolderWithADotInItsPathIsScannedAllTheWay) {
+  root_.Write("my.site/sub/page.htm", "x");
+  ScanOptions options;
+  options.withSubfolders = true;
+  EXPECT_EQ(Relative(Scan(root_.File("my.site"), options)), (Paths{"my.site/sub/page.htm"}));
+}
+
+// Lists every folder backwards, to show that the scan keeps the order it is given.
+class ReversedListing final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {
+    IoStatus status = inner_.ListFolder(path, entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name > b.name; });
+    return status;
+  }
+};
+
+TEST_F(FolderScan, KeepsTheListingOrderWithSubfolderFindsInPlace) {
+  root_.Write("a.htm", "x");
+  root_.Write("m/inner.htm", "x");
+  root_.Write("m/n/deeper.htm", "x");
+  root_.Write("z.htm", "x");
+  ReversedListing reversed(*system_);
+  ScanOptions options;
+  options.withSubfolders = true;
+  ScanResults results;
+  ScanFolder(reversed, root_.path().string(), options, results);
+  const std::string root = root_.path().string();
+  const std::string m = JoinPath(root, "m");
+  // Backwards, "n" comes before "inner.htm" in m.
+  EXPECT_EQ(results.paths, (Paths{JoinPath(root, "z.htm"), JoinPath(JoinPath(m, "n"), "deeper.htm"),
+                                  JoinPath(m, "inner.htm"), JoinPath(root, "a.htm")}));
+}
+
+// Fails the listing of one folder.
+class UnlistableFolder final : public ForwardingFileSystem {
+ public:
+  UnlistableFolder(FileSystem& inner, std::string refused)
+      : ForwardingFileSystem(inner), refused_(std::move(refused)) {}
+  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {
+    if (path == refused_) return IoStatus::Failure("Permission denied");
+    return inner_.ListFolder(path, entries);
+  }
+
+ private:
+  std::string refused_;
+};
+
+TEST_F(FolderScan, FolderThatCannotBeListedIsReportedAndTheRestScanned) {
+  root_.Write("locked/secret.htm", "x");
+  root_.Write("open/page.htm", "x");
+  UnlistableFolder files(*system_, JoinPath(root_.path().string(), "locked"));
+  ScanOptions options;
+  options.withSubfolders = true;
+  ScanResults results;
+  ScanFolder(files, root_.path().string(), options, results);
+  EXPECT_EQ(Relative(results.paths), (Paths{"open/page.htm"}));
+  ASSERT_EQ(results.problems.size(), 1u);
+  EXPECT_EQ(results.problems[0].path, JoinPath(root_.path().string(), "locked"));
+  EXPECT_EQ(results.problems[0].error, "Permission denied");
+}
+
+TEST_F(FolderScan, MissingFolderIsAProblemWithNoFinds) {
+  EXPECT_TRUE(Scan(root_.File("gone"), {}).empty());
+  ASSERT_EQ(problems_.size(), 1u);
+  EXPECT_EQ(problems_[0].path, root_.File("gone"));
+}
+
+#ifndef _WIN32
+TEST_F(FolderScan, OtherKindsOfEntryAreNotTaken) {
+  ASSERT_EQ(::mkfifo(root_.File("pipe.htm").c_str(), 0600), 0);
+  root_.Write("page.htm", "x");
+  EXPECT_EQ(Relative(Scan(true)), (Paths{"page.htm"}));
+}
+
+TEST_F(FolderScan, LinkLeadingBackAboveItselfEndsTheDescent) {
+  root_.Write("site/a.htm", "x");
+  root_.Write("site/sub/b.htm", "x");
+  fs::create_directory_symlink(root_.File("site"), root_.File("site/sub/loop"));
+  fs::create_directory_symlink(root_.path(), root_.File("site/sub/top"));
+  EXPECT_EQ(Relative(Scan(true)), (Paths{"site/a.htm", "site/sub/b.htm"}));
+}
+
+TEST_F(FolderScan, LinksAreFollowedOrPassedOver) {
+  TempFolder elsewhere;
+  elsewhere.Write("linked/far.htm", "x");
+  elsewhere.Write("target.htm", "x");
+  fs::create_directory_symlink(elsewhere.File("linked"), root_.File("folderlink"));
+  fs::create_symlink(elsewhere.File("target.htm"), root_.File("filelink.htm"));
+  fs::create_symlink(elsewhere.File("gone.htm"), root_.File("dangling.htm"));
+  root_.Write("own.htm", "x");
+
+  EXPECT_EQ(Relative(Scan(true)), (Paths{"filelink.htm", "folderlink/far.htm", "own.htm"}));
+  ScanOptions noLinks;
+  noLinks.withSubfolders = true;
+  noLinks.followLinks = false;
+  EXPECT_EQ(Relative(Scan(root_.path().string(), noLinks)), (Paths{"own.htm"}));
+}
+
+// Gives folders no identity, as on a file system without inode numbers.
+class NoIdentity final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  FileStatus Status(const std::string& path) override {
+    FileStatus status = inner_.Status(path);
+    status.device = 0;
+    status.inode = 0;
+    return status;
+  }
+};
+
+TEST_F(FolderScan, DepthLimitEndsALoopWhereFoldersHaveNoIdentity) {
+  root_.Write("a.htm", "x");
+  fs::create_directory_symlink(root_.path(), root_.File("back"));
+  NoIdentity files(*system_);
+  ScanOptions options;
+  options.withSubfolders = true;
+  options.depthLimitWithoutIdentity = 3;
+  ScanResults results;
+  ScanFolder(files, root_.path().string(), options, results);
+  // The root and three levels through the link.
+  EXPECT_EQ(results.paths.size(), 4u);
+}
+#endif
+
+}  // namespace
+}  // namespace carvemontrix::testing
