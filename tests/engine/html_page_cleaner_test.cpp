@@ -6,16 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/recorded_progress.h"
 #include "tests/support/test_buffers.h"
 
 namespace carvemontrix::testing {
 namespace {
-
-class RecordedProgress final : public ProgressIndicator {
- public:
-  void SetProgress(int value) override { values.push_back(value); }
-  std::vector<int> values;
-};
 
 class PageCleaner : public BufferTest {
  protected:

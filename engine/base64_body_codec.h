@@ -1,0 +1,55 @@
+// The Base64 codec of a web archive's HTML part: one group at a time (three bytes, four
+// characters) and whole bodies written in lines of 76 characters.
+//
+// The alphabet and "=" pad are the standard ones, but the decoder is lenient on purpose: "="
+// contributes zero bits wherever it stands (the byte it completes becomes 0), a character
+// outside the alphabet counts as 63, and every group yields three bytes whatever its count. The
+// web-archive cleaner removes the pad bytes of the last group itself. While a body is coded the
+// progress bar moves: decoding fills the first third of the archive's progress, encoding the last.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace carvemontrix {
+
+class ProgressIndicator;
+
+// One group between the two layers: the first byte in bits 0-7, the second in 8-15, the third
+// in 16-23, and in 24-31 the count of bytes that are data.
+using GroupValue = std::uint32_t;
+
+constexpr GroupValue MakeGroupValue(unsigned char first, unsigned char second, unsigned char third,
+                                    unsigned count) {
+  return static_cast<GroupValue>(first) | static_cast<GroupValue>(second) << 8 |
+         static_cast<GroupValue>(third) << 16 | static_cast<GroupValue>(count) << 24;
+}
+constexpr unsigned char GroupByte(GroupValue group, int index) {
+  return static_cast<unsigned char>(group >> (8 * index));
+}
+constexpr unsigned GroupCount(GroupValue group) { return group >> 24; }
+
+// The four characters of a group. A count below 3 turns the last 3 - count characters into "=".
+std::string EncodeQuad(GroupValue group);
+// The group of the first four characters of `quad`. Missing characters (a shorter text) count
+// as "=", so a byte that needs one of them is 0.
+GroupValue DecodeQuad(std::string_view quad);
+
+// Decodes a body without line breaks, three bytes for every group of four characters (the last
+// group may be shorter). An empty body gives an empty text. Before every 20th group the progress
+// is set to (encodedLength - characters not yet taken) / progressStep; with a progressStep of 0
+// it is not set.
+std::string DecodeBase64Body(std::string_view body, std::size_t encodedLength,
+                             std::size_t progressStep, ProgressIndicator& progress);
+
+// Encodes `text` in lines of 76 characters, each ended by CR LF, the last one too (it is empty
+// when the number of groups is a multiple of 19, and for an empty text). Before every 20th
+// group the progress is set to (encodedLength - characters not yet taken) / progressStep + 67;
+// with a progressStep of 0 it is not set. The two lengths are those of the decoded body, so that
+// both directions share one scale.
+std::string EncodeBase64Body(std::string_view text, std::size_t encodedLength,
+                             std::size_t progressStep, ProgressIndicator& progress);
+
+}  // namespace carvemontrix

@@ -1,0 +1,212 @@
+// The Base64 body codec: quads with and without "=", lenient decoding, the 76-character line
+// layout, the running progress values, and agreement with standard Base64.
+#include "engine/base64_body_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/recorded_progress.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+using namespace std::string_literals;
+
+// The standard encoding, one bit at a time, to hold the table-driven encoder against.
+std::string ReferenceBase64(const std::string& bytes) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned value = 0;
+  int bits = 0;
+  for (unsigned char c : bytes) {
+    value = value << 8 | c;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out += alphabet[(value >> bits) & 63];
+    }
+  }
+  if (bits > 0) out += alphabet[(value << (6 - bits)) & 63];
+  while (out.size() % 4 != 0) out += '=';
+  return out;
+}
+
+std::string WithoutLineBreaks(const std::string& text) {
+  std::string joined;
+  for (char c : text)
+    if (c != '\r' && c != '\n') joined += c;
+  return joined;
+}
+
+std::vector<std::size_t> LineLengths(const std::string& encoded) {
+  std::vector<std::size_t> lengths;
+  std::size_t from = 0;
+  for (std::size_t end = encoded.find("\r\n"); end != std::string::npos;
+       end = encoded.find("\r\n", from)) {
+    lengths.push_back(end - from);
+    from = end + 2;
+  }
+  EXPECT_EQ(from, encoded.size()) << "the last line is not ended by CR LF";
+  return lengths;
+}
+
+TEST(Base64BodyCodec, DecodeQuad) {
+  const struct {
+    std::string quad;
+    GroupValue group;
+  } cases[] = {
+      {"QUJD", MakeGroupValue(0x41, 0x42, 0x43, 3)},
+      {"QQ==", MakeGroupValue(0x41, 0x00, 0x00, 1)},
+      {"QUI=", MakeGroupValue(0x41, 0x42, 0x00, 2)},
+      {"A===", MakeGroupValue(0x00, 0x00, 0x00, 0)},
+      // "=" inside a group zeroes the byte it completes and decoding goes on.
+      {"QU=D", MakeGroupValue(0x41, 0x00, 0x03, 3)},
+      // Characters outside the alphabet count as 63, like "/".
+      {"////", MakeGroupValue(0xFF, 0xFF, 0xFF, 3)},
+      {" \t\n\r", MakeGroupValue(0xFF, 0xFF, 0xFF, 3)},
+      {"\0\xC0\xFF-"s, MakeGroupValue(0xFF, 0xFF, 0xFF, 3)},
+      // Only the first four characters are read.
+      {"QUJDQQ==", MakeGroupValue(0x41, 0x42, 0x43, 3)},
+      // A short group: the missing characters count as "=".
+      {"QUJ", MakeGroupValue(0x41, 0x42, 0x00, 2)},
+      {"QQ", MakeGroupValue(0x41, 0x00, 0x00, 1)},
+      {"Q", MakeGroupValue(0x00, 0x00, 0x00, 0)},
+      {"", MakeGroupValue(0x00, 0x00, 0x00, 0)},
+  };
+  for (const auto& c : cases) {
+    const GroupValue group = DecodeQuad(c.quad);
+    EXPECT_EQ(group, c.group) << c.quad << ": bytes " << int{GroupByte(group, 0)} << " "
+                              << int{GroupByte(group, 1)} << " " << int{GroupByte(group, 2)}
+                              << ", count " << GroupCount(group);
+  }
+}
+
+TEST(Base64BodyCodec, EncodeQuad) {
+  const struct {
+    GroupValue group;
+    const char* quad;
+  } cases[] = {
+      {MakeGroupValue(0x41, 0x42, 0x43, 3), "QUJD"},
+      {MakeGroupValue(0x41, 0x00, 0x00, 1), "QQ=="},
+      {MakeGroupValue(0x41, 0x42, 0x00, 2), "QUI="},
+      {MakeGroupValue(0x41, 0x42, 0x43, 0), "Q==="},
+      {MakeGroupValue(0xFF, 0xFF, 0xFF, 0), "/==="},
+      // A count of 3 or more gives no "=".
+      {MakeGroupValue(0x41, 0x42, 0x43, 4), "QUJD"},
+      {MakeGroupValue(0xFF, 0xFF, 0xFF, 255), "////"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EncodeQuad(c.group), c.quad) << c.quad;
+}
+
+TEST(Base64BodyCodec, DecodeBodyKeepsThreeBytesForEveryGroup) {
+  const struct {
+    std::string body;
+    std::string decoded;
+  } cases[] = {
+      // Nothing is dropped: the pad bytes stay for the cleaner to remove.
+      {"QQ==QUJD", "A\0\0ABC"s},
+      {"QUJDQQ==", "ABCA\0\0"s},
+      // A space, a tab or a lone LF is the value 63.
+      {"QUJD    ", "ABC\xFF\xFF\xFF"s},
+      {"\t\t\t\tQUJD",
+       "\xFF\xFF\xFF"
+       "ABC"s},
+      {"QUJD\n\n\n\n", "ABC\xFF\xFF\xFF"s},
+      {"Q U ", "\x43\xF5\x3F"s},
+      // A short last group still gives three bytes; those it cannot complete are 0.
+      {"QUJDQUJ", "ABCAB\0"s},
+      {"QUJDQQ", "ABCA\0\0"s},
+      {"QUJDQ", "ABC\0\0\0"s},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    NoProgress none;
+    EXPECT_EQ(DecodeBase64Body(c.body, c.body.size(), c.body.size() / 33, none), c.decoded)
+        << c.body;
+  }
+}
+
+TEST(Base64BodyCodec, EncodeBodyLineLayout) {
+  const struct {
+    std::size_t length;
+    std::vector<std::size_t> lines;
+    std::size_t pads;
+  } cases[] = {
+      {0, {0}, 0},
+      {1, {4}, 2},
+      {2, {4}, 1},
+      {3, {4}, 0},
+      // 19 groups fill a line; the last line is then empty.
+      {57, {76, 0}, 0},
+      {56, {76, 0}, 1},
+      {58, {76, 4}, 2},
+      {114, {76, 76, 0}, 0},
+      {373, {76, 76, 76, 76, 76, 76, 44}, 2},
+  };
+  std::mt19937 random(3);
+  for (const auto& c : cases) {
+    std::string text(c.length, '\0');
+    for (char& byte : text) byte = static_cast<char>(random());
+    NoProgress none;
+    const std::string encoded = EncodeBase64Body(text, 0, 0, none);
+    EXPECT_EQ(LineLengths(encoded), c.lines) << c.length;
+    const std::string joined = WithoutLineBreaks(encoded);
+    EXPECT_EQ(joined.find('='), c.pads == 0 ? std::string::npos : joined.size() - c.pads)
+        << c.length;
+  }
+}
+
+TEST(Base64BodyCodec, ProgressBeforeEveryTwentiethGroup) {
+  RecordedProgress decoding;
+  DecodeBase64Body(std::string(472, 'Q'), 472, 14, decoding);
+  EXPECT_EQ(decoding.values, (std::vector<int>{5, 11, 16, 22, 28}));
+
+  RecordedProgress encoding;
+  EncodeBase64Body(std::string(373, 'x'), 472, 14, encoding);
+  EXPECT_EQ(encoding.values, (std::vector<int>{78, 82, 86, 91, 95, 99}));
+
+  // A text that grew past its short body: the values are shown as computed, above 100.
+  RecordedProgress grown;
+  EncodeBase64Body(std::string(120, 'x'), 40, 1, grown);
+  EXPECT_EQ(grown.values, (std::vector<int>{44, 104}));
+}
+
+TEST(Base64BodyCodec, ProgressStepZeroSetsNoValue) {
+  RecordedProgress progress;
+  const std::string text(600, 'x');
+  const std::string encoded = EncodeBase64Body(text, 32, 0, progress);
+  EXPECT_TRUE(progress.values.empty());
+  EXPECT_EQ(WithoutLineBreaks(encoded), ReferenceBase64(text));
+  DecodeBase64Body(WithoutLineBreaks(encoded), 32, 0, progress);
+  EXPECT_TRUE(progress.values.empty());
+}
+
+TEST(Base64BodyCodec, AgreesWithStandardBase64) {
+  const struct {
+    std::string text;
+    const char* base64;
+  } vectors[] = {
+      {"f", "Zg=="},        {"fo", "Zm8="},        {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+  };
+  NoProgress none;
+  for (const auto& v : vectors)
+    EXPECT_EQ(WithoutLineBreaks(EncodeBase64Body(v.text, 0, 0, none)), v.base64) << v.text;
+
+  std::mt19937 random(11);
+  for (std::size_t length = 0; length < 400; ++length) {
+    std::string text(length, '\0');
+    for (char& byte : text) byte = static_cast<char>(random());
+    const std::string joined = WithoutLineBreaks(EncodeBase64Body(text, 0, 0, none));
+    ASSERT_EQ(joined, ReferenceBase64(text)) << length;
+    // Decoding gives the text back followed by one zero byte for each "=".
+    const std::size_t pads = (3 - length % 3) % 3;
+    ASSERT_EQ(DecodeBase64Body(joined, 0, 0, none), text + std::string(pads, '\0')) << length;
+  }
+}
+
+}  // namespace
+}  // namespace carvemontrix::testing

@@ -1,0 +1,411 @@
+// The web-archive cleaner: finding the HTML part, the encoding decision, unwrapping and
+// rewrapping a Base64 body, the empty-line collapse, the marker, and the rebuilt archive.
+#include "engine/web_archive_cleaner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base64_body_codec.h"
+#include "engine/html_page_cleaner.h"
+#include "tests/support/recorded_progress.h"
+#include "tests/support/test_buffers.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kMarker(CleanedMarker);
+
+// The MIME header of an archive and the text in front of its HTML part.
+const std::string kArchiveHead =
+    "From: <Saved by a browser>\r\n"
+    "Content-Location: http://site.example/\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/related;\r\n"
+    "\tboundary=\"----=_NextPart_000\"\r\n"
+    "\r\n"
+    "------=_NextPart_000\r\n";
+// The line break before the next boundary line, and an image part after the HTML part.
+const std::string kArchiveTail =
+    "\r\n------=_NextPart_000\r\n"
+    "Content-Type: image/gif\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "Content-Location: http://site.example/a.gif\r\n"
+    "\r\n"
+    "R0lGODlhAQABAAAAACw=\r\n"
+    "\r\n"
+    "------=_NextPart_000--\r\n";
+
+std::string PartHeader(const std::string& encoding) {
+  return "Content-Type: text/html;\r\n\tcharset=\"windows-1251\"\r\n"
+         "Content-Transfer-Encoding: " +
+         encoding + "\r\nContent-Location: http://site.example/page.htm\r\n\r\n";
+}
+
+std::string Base64Archive(const std::string& body) {
+  return kArchiveHead + PartHeader("base64") + body + kArchiveTail;
+}
+
+std::string Encoded(const std::string& text) {
+  NoProgress none;
+  return EncodeBase64Body(text, 0, 0, none);
+}
+
+std::string WithoutHttp(std::string text) {
+  for (std::size_t at = text.find("http://"); at != std::string::npos; at = text.find("http://"))
+    text.erase(at, 7);
+  return text;
+}
+
+// The decoded text of an archive's Base64 body, pad bytes included.
+std::string DecodedBody(const std::string& archive) {
+  const ArchiveBody body = LocateHtmlBody(archive);
+  EXPECT_EQ(body.encoding, PartEncoding::Base64);
+  std::string joined;
+  for (char c : archive.substr(body.start, body.length))
+    if (c != '\r' && c != '\n') joined += c;
+  NoProgress none;
+  return DecodeBase64Body(joined, 0, 0, none);
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+class ArchiveCleaner : public BufferTest {
+ protected:
+  // Cleans `archive` with the current options and returns the buffer's text afterwards.
+  std::string Clean(const std::string& archive) {
+    Put(archive);
+    outcome_ = {};
+    progress_.values.clear();
+    CleanWebArchive({*buffer_, options_, progress_, outcome_});
+    return Text();
+  }
+
+  void AllRemovalsOff() {
+    options_.removeIframes = false;
+    options_.removeScripts = false;
+    options_.removeHttp = false;
+  }
+
+  CleaningOptions options_;
+  FileOutcome outcome_;
+  RecordedProgress progress_;
+};
+
+// An archive of 1,000 characters: the HTML part's header at the 200th, its blank line at the
+// 300th to 303rd, a Base64 body of six lines of 76 characters and one of 16 at the 304th to
+// 789th, then the line break and the boundary line at the 798th.
+class ThousandCharacterArchive : public ArchiveCleaner {
+ protected:
+  void SetUp() override {
+    std::string head = kArchiveHead;
+    head += "X-Note: " + std::string(199 - head.size() - 10, 'n') + "\r\n";
+    std::string header = "Content-Type: text/html;\r\n\tcharset=\"windows-1251\"\r\n";
+    const std::string label = "Content-Transfer-Encoding: base64";
+    header += "X-Pad: http://" + std::string(100 - header.size() - 16 - label.size(), 'p');
+    header += "\r\n" + label + "\r\n\r\n";
+
+    const std::string page =
+        "<html>\r\n<body>\r\n\r\n<script>var a = 1;</script>\r\n<noscript>no</noscript>\r\n"
+        "<iframe src=\"http://evil.example/\"></iframe>\r\n\r\n\r\n"
+        "<p><a href=\"http://site.example/\">link</a></p>\r\n";
+    const std::string end = "</body></html>\r\n";
+    const std::string filler =
+        "<p>" + std::string(354 - page.size() - end.size() - 9, 'x') + "</p>\r\n";
+    html = page + filler + end;
+    cleanedHtml =
+        "<html>\r\n<body>\r\n<p><a href=\"site.example/\">link</a></p>\r\n" + filler + end;
+
+    std::string tail = kArchiveTail;
+    tail.insert(tail.size() - 2, std::string(1000 - 789 - tail.size(), 't'));
+    archive = head + header + Encoded(html) + tail;
+  }
+
+  std::string html;         // the decoded body, 354 characters
+  std::string cleanedHtml;  // what cleaning makes of it, before the marker
+  std::string archive;
+};
+
+TEST_P(ThousandCharacterArchive, PositionsOfThePartAndItsBody) {
+  ASSERT_EQ(archive.size(), 1000u);
+  EXPECT_EQ(archive.find("Content-Type: text/html;"), 199u);
+  EXPECT_EQ(archive.substr(299, 4), "\r\n\r\n");
+  EXPECT_EQ(archive.find("=_NextPart_", 199), 797u);
+  const ArchiveBody body = LocateHtmlBody(archive);
+  EXPECT_EQ(body.encoding, PartEncoding::Base64);
+  EXPECT_EQ(body.start, 303u);  // the 304th character
+  EXPECT_EQ(body.length, 486u);
+}
+
+TEST_P(ThousandCharacterArchive, IsRebuiltAroundTheCleanedBody) {
+  const std::string cleaned = Clean(archive);
+  EXPECT_TRUE(outcome_.Cleaned());
+  // The joined body is 472 characters long, so the progress step is 14.
+  const std::vector<int> decodingAndMilestones(progress_.values.begin(),
+                                               progress_.values.begin() + 8);
+  EXPECT_EQ(decodingAndMilestones, (std::vector<int>{5, 11, 16, 22, 28, 45, 55, 67}));
+  for (std::size_t i = 8; i < progress_.values.size(); ++i) EXPECT_GT(progress_.values[i], 67);
+
+  // The text before the body and after it stays, but for "http://", which the last pass strips.
+  EXPECT_EQ(cleaned, WithoutHttp(archive.substr(0, 303)) + Encoded(cleanedHtml + kMarker) +
+                         WithoutHttp(archive.substr(789)));
+  EXPECT_EQ(outcome_.removed.script, 1u);
+  EXPECT_EQ(outcome_.removed.noscript, 1u);
+  EXPECT_EQ(outcome_.removed.iframe, 1u);
+  EXPECT_EQ(outcome_.removed.http, 4u);  // one in the body, three in the headers
+}
+
+TEST_P(ThousandCharacterArchive, WithoutHttpRemovalTheHeadersStay) {
+  options_.removeHttp = false;
+  const std::string cleaned = Clean(archive);
+  EXPECT_EQ(cleaned.substr(0, 303), archive.substr(0, 303));
+  EXPECT_EQ(cleaned.substr(cleaned.size() - 211), archive.substr(789));
+  EXPECT_EQ(progress_.values[7], 67);
+}
+
+TEST_P(ThousandCharacterArchive, WithoutABoundaryTheBodyRunsToTheEnd) {
+  const std::string cut = archive.substr(0, 789);
+  const ArchiveBody body = LocateHtmlBody(cut);
+  EXPECT_EQ(body.start, 303u);
+  EXPECT_EQ(body.length, 486u);
+  EXPECT_EQ(Clean(cut), WithoutHttp(cut.substr(0, 303)) + Encoded(cleanedHtml + kMarker));
+  EXPECT_EQ(std::vector<int>(progress_.values.begin(), progress_.values.begin() + 5),
+            (std::vector<int>{5, 11, 16, 22, 28}));
+}
+
+TEST_P(ThousandCharacterArchive, MarkerInsideTheEncodedBodyIsFoundNextRun) {
+  const std::string cleaned = Clean(archive);
+  ASSERT_EQ(cleaned.find(kMarker), std::string::npos);  // it is encoded
+
+  EXPECT_EQ(Clean(cleaned), cleaned);
+  EXPECT_TRUE(outcome_.alreadyCleaned);
+
+  options_.allowRepeatedProcessing = true;
+  const std::string again = Clean(cleaned);
+  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(Occurrences(DecodedBody(again), kMarker), 1u);
+  EXPECT_EQ(again, cleaned);  // nothing was left to remove
+}
+
+TEST_P(ThousandCharacterArchive, ArchiveWithoutAPartRightAfterOneWithAPart) {
+  const std::string plain = "<p>\r\n\r\n<iframe src=x></iframe>http://a</p>";
+  const std::string first = Clean(plain);
+  Clean(archive);
+  EXPECT_EQ(Clean(plain), first);
+  EXPECT_EQ(first, "<p>\r\na</p>" + kMarker + "\r\n");
+  EXPECT_EQ(progress_.values, (std::vector<int>{45, 55, 67}));
+}
+
+CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(ThousandCharacterArchive);
+
+TEST_P(ArchiveCleaner, Base64BodyIsJoinedAndLosesItsPadBytes) {
+  AllRemovalsOff();
+  const struct {
+    std::string body;
+    std::string decoded;
+  } cases[] = {
+      {"QUJD\r\n", "ABC"},
+      {"QU\r\nJD\r\n", "ABC"},
+      {"QUI=\r\n", "AB"},             // PadCount 1
+      {"QQ==\r\n", "A"},              // PadCount 2
+      {"QQ=A\r\n", "A"},              // the second-to-last "=" decides: PadCount 2
+      {"QQ==QUJD\r\n", "A\0\0ABC"s},  // an "=" inside the body makes zero bytes that stay
+      {"=\r\n", "\0\0"s},             // a one-character body tests its last character only
+      // A short last group keeps its three bytes; the one it cannot complete is 0.
+      {"QUJ\r\n", "AB\0"s},
+      // Pairs are deleted in one pass: a CR and an LF that meet by a deletion stay.
+      {"QUJD\r\r\n\n", "ABC\xFF\0\0"s},
+      {"QUJD\n\r", "ABC\xFF\0\0"s},
+  };
+  for (const auto& c : cases) {
+    const std::string archive = Base64Archive(c.body);
+    EXPECT_EQ(Clean(archive),
+              kArchiveHead + PartHeader("base64") + Encoded(c.decoded + kMarker) + kArchiveTail)
+        << c.body;
+    EXPECT_TRUE(outcome_.Cleaned()) << c.body;
+  }
+}
+
+TEST_P(ArchiveCleaner, EmptyLinesAreCollapsed) {
+  const struct {
+    const char* text;
+    const char* collapsed;
+  } cases[] = {
+      {"a\r\n\r\n\r\nb", "a\r\nb"},
+      {"a\r\n \r\nb", "a\r\n \r\nb"},
+      {"a\r\n\t\r\n\r\nb", "a\r\n\t\r\nb"},
+      {"a\r\n\r\n", "a\r\n"},
+      {"\r\n\r\na", "\r\na"},
+      {"a\n\n\r\rb", "a\n\n\r\rb"},
+      {"a\r\r\n\r\nb", "a\r\r\nb"},
+      // A removal that brings two line breaks together leaves an empty line to collapse.
+      {"a\r\n<script>x</script>\r\nb", "a\r\nb"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Clean(c.text), c.collapsed + kMarker + "\r\n") << c.text;
+  }
+}
+
+TEST_P(ArchiveCleaner, HeaderNotMatchedExactlyMeansNoPart) {
+  const std::string page = "\r\n\r\n<p><iframe src=x></iframe>http://a</p>\r\n";
+  const std::string variants[] = {
+      "Content-Type: text/html\r\n\tcharset=\"windows-1251\"",  // no semicolon
+      "content-type: text/html;",
+      "Content-Type: TEXT/HTML;",
+      "Content-Type: text/plain;",
+  };
+  for (const std::string& header : variants) {
+    const std::string archive = "MIME-Version: 1.0\r\nContent-Location: http://site/\r\n\r\n" +
+                                header + "\r\nContent-Transfer-Encoding: 7bit" + page;
+    EXPECT_EQ(LocateHtmlBody(archive).encoding, PartEncoding::None) << header;
+    // The whole archive is the text: its headers lose "http://" and their empty lines too.
+    EXPECT_EQ(Clean(archive), "MIME-Version: 1.0\r\nContent-Location: site/\r\n" + header +
+                                  "\r\nContent-Transfer-Encoding: 7bit\r\n<p>a</p>\r\n" + kMarker +
+                                  "\r\n")
+        << header;
+    EXPECT_TRUE(outcome_.Cleaned());
+  }
+}
+
+TEST_P(ArchiveCleaner, EncodingIsDecidedFromTheWholePart) {
+  const struct {
+    std::string archive;
+    PartEncoding encoding;
+  } cases[] = {
+      {Base64Archive("QUJD\r\n"), PartEncoding::Base64},
+      {kArchiveHead + PartHeader("quoted-printable") + "x" + kArchiveTail,
+       PartEncoding::QuotedPrintable},
+      // The label is looked for in the body too, Base64 first.
+      {kArchiveHead + PartHeader("quoted-printable") + "Encoding: base64" + kArchiveTail,
+       PartEncoding::Base64},
+      {kArchiveHead + PartHeader("7bit") + "x" + kArchiveTail, PartEncoding::Unsupported},
+      {kArchiveHead + PartHeader("8bit") + "x" + kArchiveTail, PartEncoding::Unsupported},
+      {kArchiveHead + PartHeader("BASE64") + "x" + kArchiveTail, PartEncoding::Unsupported},
+      // The label of the image part after the boundary does not count.
+      {kArchiveHead + "Content-Type: text/html;\r\n\r\nx" + kArchiveTail,
+       PartEncoding::Unsupported},
+      // A part shorter than 26 characters counts as quoted-printable, but has no body.
+      {"Content-Type: text/html;\r\n------=_NextPart_0--\r\n", PartEncoding::Unsupported},
+      {"Content-Type: text/html; Encoding: quoted-printable\r\n------=_NextPart_0--\r\n",
+       PartEncoding::Unsupported},
+      // No line break between the header and the boundary: the part ends two characters
+      // before it, and what follows the boundary is not part of it.
+      {"x\r\nContent-Type: text/html;=_NextPart_ Encoding: base64\r\n\r\nQUJD",
+       PartEncoding::Unsupported},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LocateHtmlBody(c.archive).encoding, c.encoding) << c.archive;
+}
+
+TEST_P(ArchiveCleaner, NotApplicableLeavesTheArchiveAlone) {
+  const std::string archives[] = {
+      kArchiveHead + PartHeader("7bit") + "<iframe></iframe>http://x" + kArchiveTail,
+      "Content-Type: text/html; charset=x\r\n<p>http://x</p>",
+      // A part without a blank line before a body.
+      "x\r\nContent-Type: text/html; Encoding: quoted-printable\r\n<p>http://x</p>\r\n"
+      "------=_NextPart_0--\r\n",
+      // A Base64 body that is empty once its line breaks are deleted.
+      Base64Archive(""),
+      Base64Archive("\r\n\r\n"),
+  };
+  for (const std::string& archive : archives) {
+    EXPECT_EQ(Clean(archive), archive);
+    EXPECT_TRUE(outcome_.notApplicable) << archive;
+    EXPECT_FALSE(outcome_.alreadyCleaned);
+    EXPECT_TRUE(progress_.values.empty());
+  }
+}
+
+TEST_P(ArchiveCleaner, QuotedPrintableBodyIsCleanedAsItStands) {
+  const std::string header = kArchiveHead + PartHeader("quoted-printable");
+  const std::string body =
+      "<p class=3D\"a\">soft=\r\nbreak</p>\r\n\r\n<iframe src=3Dhttp://x></iframe>\r\n";
+  EXPECT_EQ(Clean(header + body + kArchiveTail), WithoutHttp(header) +
+                                                     "<p class=3D\"a\">soft=\r\nbreak</p>\r\n" +
+                                                     kMarker + "\r\n" + WithoutHttp(kArchiveTail));
+  EXPECT_TRUE(outcome_.Cleaned());
+}
+
+TEST_P(ArchiveCleaner, QuotedPrintableEmptyBodyGetsTheMarkerLine) {
+  const std::string header = kArchiveHead + PartHeader("quoted-printable");
+  EXPECT_EQ(LocateHtmlBody(header + kArchiveTail).length, 0u);
+  AllRemovalsOff();
+  EXPECT_EQ(Clean(header + kArchiveTail), header + kMarker + "\r\n" + kArchiveTail);
+}
+
+TEST_P(ArchiveCleaner, MarkerIsLookedForExactlyAnywhereInTheText) {
+  const struct {
+    std::string text;
+    bool found;
+  } cases[] = {
+      {"<p>x</p><!--Carvemontrix-->\r\n", true},
+      {"<!--Carvemont at the very first character", true},
+      {"<p>x</p><!--CARVEMONTRIX-->", false},
+  };
+  for (const auto& c : cases) {
+    options_.allowRepeatedProcessing = false;
+    EXPECT_EQ(Clean(c.text), c.found ? c.text : c.text + kMarker + "\r\n") << c.text;
+    EXPECT_EQ(outcome_.alreadyCleaned, c.found) << c.text;
+
+    // Allowed to repeat: cleaned again, the closing line break added, no second marker.
+    options_.allowRepeatedProcessing = true;
+    const std::string again = Clean(c.text);
+    EXPECT_TRUE(outcome_.Cleaned());
+    EXPECT_EQ(Occurrences(again, kMarker), Occurrences(c.text, kMarker) + (c.found ? 0 : 1));
+    EXPECT_EQ(again.substr(again.size() - 2), "\r\n");
+  }
+}
+
+TEST_P(ArchiveCleaner, RepeatedProcessingOfAQuotedPrintablePart) {
+  options_.allowRepeatedProcessing = true;
+  const std::string header = kArchiveHead + PartHeader("quoted-printable");
+  const std::string archive = header + "<p>x</p>" + kMarker + kArchiveTail;
+  const std::string cleaned = WithoutHttp(header) + "<p>x</p>" + kMarker;
+  const std::string tail = WithoutHttp(kArchiveTail);
+  EXPECT_EQ(Clean(archive), cleaned + "\r\n" + tail);
+  // The closing line break of one run belongs to the body the next run cleans: a second one is
+  // added once, and from then on the empty line it makes is collapsed away again.
+  EXPECT_EQ(Clean(cleaned + "\r\n" + tail), cleaned + "\r\n\r\n" + tail);
+  EXPECT_EQ(Clean(cleaned + "\r\n\r\n" + tail), cleaned + "\r\n\r\n" + tail);
+}
+
+TEST_P(ArchiveCleaner, ScriptsAreRemovedBeforeIframes) {
+  // The page cleaner takes the iframe range first and leaves the script's closing behind.
+  const std::string text = "a<iframe>b<script>c</iframe>d</script>e";
+  EXPECT_EQ(Clean(text), "a<iframe>be" + kMarker + "\r\n");
+  Put(text);
+  CleanHtmlPage({*buffer_, options_, progress_, outcome_});
+  EXPECT_EQ(Text(), "ad</script>e" + kMarker);
+}
+
+TEST_P(ArchiveCleaner, MilestonesFollowTheOptions) {
+  const struct {
+    bool scripts, iframes, http;
+    std::vector<int> values;
+  } cases[] = {
+      {true, true, true, {45, 55, 67}},
+      {false, true, true, {55, 67}},
+      {true, false, false, {45, 55, 67}},
+      {false, false, false, {55, 67}},
+  };
+  for (const auto& c : cases) {
+    options_.removeScripts = c.scripts;
+    options_.removeIframes = c.iframes;
+    options_.removeHttp = c.http;
+    Clean("<p>text</p>");
+    EXPECT_EQ(progress_.values, c.values);
+  }
+}
+
+CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(ArchiveCleaner);
+
+}  // namespace
+}  // namespace carvemontrix::testing
