@@ -1,0 +1,31 @@
+// BackupNames: the ".old" names handed out in one run, so that no two files share a backup.
+//
+// A file's backup is its path without the extension of its own name, followed by ".old":
+// "site/index.html" keeps "site/index.old", and "www.example.com/readme" (no extension)
+// keeps "www.example.com/readme.old" in its own folder. The first file of a run that asks for a
+// name gets it; a later file whose name would be the same, such as "index.htm" after
+// "index.html", gets its whole path followed by ".old" ("index.htm.old"), and failing that
+// ".2.old", ".3.old" and so on. A name is never the file's own path ("a.old" keeps
+// "a.old.old"). A name stays claimed for the whole run even when its file turns out not to need
+// cleaning: the ".old" already on disk may hold that file's original from an earlier run.
+//
+// Names depend only on the order of the claims; a run that cleans files in parallel claims
+// them in list order first. Claim may be called from several threads at once.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+namespace carvemontrix {
+
+class BackupNames {
+ public:
+  std::string Claim(const std::string& path);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_set<std::string> claimed_;  // keys as the file system compares names
+};
+
+}  // namespace carvemontrix

@@ -1,0 +1,326 @@
+// The per-file step: each outcome, the backup rules, and that no failure loses a file.
+#include "batch/clean_file.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/memory_edit_buffer.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/recorded_progress.h"
+#include "tests/support/temp_folder.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kInfected =
+    "<html><iframe src=http://x></iframe><script>go()</script><noscript>n</noscript>"
+    "<a href=http://a>a</a> <a href=http://b>b</a></html>";
+const std::string kCleaned = "<html><a href=a>a</a> <a href=b>b</a></html><!--Carvemontrix-->";
+const std::string kAlreadyCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";
+
+class CleanFileTest : public ::testing::Test {
+ protected:
+  FileReport Clean(const std::string& path) {
+    return CleanFile(path, options_, buffer_, files_, progress_, backups_, settings_);
+  }
+  // A new run: backup names are handed out afresh.
+  FileReport CleanInNewRun(const std::string& path) {
+    BackupNames backups;
+    return CleanFile(path, options_, buffer_, files_, progress_, backups, settings_);
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<FileSystem> system_ = MakeSystemFileSystem();
+  FaultyFileSystem files_{*system_};
+  MemoryEditBuffer buffer_{files_};
+  CleaningOptions options_;
+  RecordedProgress progress_;
+  BackupNames backups_;
+  CleanFileSettings settings_;
+};
+
+TEST_F(CleanFileTest, CleansAPageAndReportsWhatItDid) {
+  const std::string path = folder_.Write("index.html", kInfected);
+  const FileReport report = Clean(path);
+  EXPECT_EQ(report.result, FileResult::Cleaned);
+  EXPECT_EQ(folder_.Read("index.html"), kCleaned);
+  EXPECT_EQ(report.sizeBefore, kInfected.size());
+  EXPECT_EQ(report.sizeAfter, kCleaned.size());
+  EXPECT_EQ(report.removed.iframe, 1u);
+  EXPECT_EQ(report.removed.script, 1u);
+  EXPECT_EQ(report.removed.noscript, 1u);
+  EXPECT_EQ(report.removed.http, 2u);
+  EXPECT_TRUE(report.backupPath.empty());
+  EXPECT_TRUE(report.error.empty());
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"index.html"});
+  ASSERT_FALSE(progress_.values.empty());
+  EXPECT_EQ(progress_.values.back(), 0);
+}
+
+TEST_F(CleanFileTest, LeavesAnAlreadyCleanedPageUnwritten) {
+  const std::string path = folder_.Write("index.html", kAlreadyCleaned);
+  const FileReport report = Clean(path);
+  EXPECT_EQ(report.result, FileResult::AlreadyCleaned);
+  EXPECT_EQ(report.sizeAfter, kAlreadyCleaned.size());
+  EXPECT_EQ(folder_.Read("index.html"), kAlreadyCleaned);
+  EXPECT_FALSE(files_.Called(FileOperation::CreateTempBeside));
+  EXPECT_FALSE(files_.Called(FileOperation::WriteFile));
+}
+
+TEST_F(CleanFileTest, RepeatedProcessingCleansAMarkedPageAgain) {
+  options_.allowRepeatedProcessing = true;
+  const std::string path = folder_.Write("index.html", kAlreadyCleaned + "<iframe></iframe>");
+  EXPECT_EQ(Clean(path).result, FileResult::Cleaned);
+  EXPECT_EQ(folder_.Read("index.html"), kAlreadyCleaned);
+}
+
+TEST_F(CleanFileTest, MissingWhenThePathNamesNoFile) {
+  fs::create_directories(folder_.path() / "pages.htm");
+  const struct {
+    std::string name;
+    std::string error;
+  } cases[] = {
+      {"gone.html", "no such file"},
+      {"pages.htm", "is a folder"},
+  };
+  for (const auto& c : cases) {
+    const FileReport report = Clean(folder_.File(c.name));
+    EXPECT_EQ(report.result, FileResult::Missing) << c.name;
+    EXPECT_EQ(report.error, c.error) << c.name;
+    EXPECT_FALSE(report.sizeAfter) << c.name;
+  }
+  EXPECT_FALSE(files_.Called(FileOperation::ReadFile));
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"pages.htm"});
+}
+
+TEST_F(CleanFileTest, AnUnreadableFileIsNeverWritten) {
+  options_.keepOldFile = true;
+  const std::string path = folder_.Write("index.html", kInfected);
+  files_.Fail(FileOperation::ReadFile, "index.html", "Permission denied");
+  const FileReport report = Clean(path);
+  EXPECT_EQ(report.result, FileResult::Failed);
+  EXPECT_EQ(report.error, "cannot read: Permission denied");
+  EXPECT_EQ(report.sizeBefore, kInfected.size());
+  EXPECT_FALSE(report.sizeAfter);
+  EXPECT_EQ(folder_.Read("index.html"), kInfected);
+  EXPECT_FALSE(files_.Called(FileOperation::CreateTempBeside));
+  EXPECT_FALSE(files_.Called(FileOperation::WriteFile));
+  EXPECT_FALSE(files_.Called(FileOperation::CommitTemp));
+}
+
+TEST_F(CleanFileTest, AFileLongerThanTheBufferHoldsIsNotWritten) {
+  buffer_.SetTextLimit(10);
+  const std::string path = folder_.Write("index.html", kInfected);
+  const FileReport report = Clean(path);
+  EXPECT_EQ(report.result, FileResult::Failed);
+  EXPECT_EQ(report.error.rfind("cannot read: ", 0), 0u) << report.error;
+  EXPECT_EQ(folder_.Read("index.html"), kInfected);
+}
+
+// Every way the write can fail leaves the old file whole, leaves no temporary file behind and
+// says why.
+TEST_F(CleanFileTest, AFailedWriteLeavesTheOldFileWhole) {
+  const struct {
+    FileOperation operation;
+    const char* reason;
+    const char* error;
+  } cases[] = {
+      {FileOperation::CreateTempBeside, "Permission denied",
+       "cannot write: cannot create a temporary file in its folder: Permission denied"},
+      {FileOperation::WriteFile, "No space left on device",
+       "cannot write: No space left on device"},
+      {FileOperation::CommitTemp, "Input/output error", "cannot replace: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    FaultyFileSystem files(*system_);
+    MemoryEditBuffer buffer(files);
+    files.Fail(c.operation, "index.html", c.reason);
+    const std::string path = folder.Write("index.html", kInfected);
+    const FileReport report =
+        CleanFile(path, options_, buffer, files, progress_, backups_, settings_);
+    EXPECT_EQ(report.result, FileResult::Failed) << c.error;
+    EXPECT_EQ(report.error, c.error);
+    EXPECT_FALSE(report.sizeAfter);
+    EXPECT_EQ(folder.Read("index.html"), kInfected) << c.error;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"index.html"}) << c.error;
+  }
+}
+
+TEST_F(CleanFileTest, ABackupHoldsTheTextAsLoaded) {
+  options_.keepOldFile = true;
+  const std::string path = folder_.Write("index.html", kInfected);
+  const FileReport report = Clean(path);
+  EXPECT_EQ(report.result, FileResult::Cleaned);
+  EXPECT_EQ(report.backupPath, folder_.File("index.old"));
+  EXPECT_EQ(folder_.Read("index.old"), kInfected);
+  EXPECT_EQ(folder_.Read("index.html"), kCleaned);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"index.html", "index.old"}));
+}
+
+// A second run over a cleaned page must not replace its ".old", which holds the original.
+TEST_F(CleanFileTest, ALaterRunKeepsTheBackupOfTheOriginal) {
+  options_.keepOldFile = true;
+  const std::string path = folder_.Write("index.html", kInfected);
+  ASSERT_EQ(CleanInNewRun(path).result, FileResult::Cleaned);
+  const FileReport second = CleanInNewRun(path);
+  EXPECT_EQ(second.result, FileResult::AlreadyCleaned);
+  EXPECT_TRUE(second.backupPath.empty());
+  EXPECT_EQ(folder_.Read("index.old"), kInfected);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"index.html", "index.old"}));
+}
+
+TEST_F(CleanFileTest, NoBackupIsLeftForAFileThatIsNotRewritten) {
+  options_.keepOldFile = true;
+  folder_.Write("index.html", kAlreadyCleaned);
+  EXPECT_EQ(Clean(folder_.File("index.html")).result, FileResult::AlreadyCleaned);
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"index.html"});
+}
+
+TEST_F(CleanFileTest, AFailedBackupStopsTheStepBeforeTheFileIsTouched) {
+  options_.keepOldFile = true;
+  const struct {
+    FileOperation operation;
+    std::string reason;
+  } cases[] = {
+      {FileOperation::CreateTempBeside,
+       "cannot create a temporary file in its folder: Permission denied"},
+      {FileOperation::WriteFile, "Permission denied"},
+      {FileOperation::CommitTemp, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    FaultyFileSystem files(*system_);
+    MemoryEditBuffer buffer(files);
+    files.Fail(c.operation, "index.old", "Permission denied");
+    const std::string path = folder.Write("index.html", kInfected);
+    BackupNames backups;
+    const FileReport report =
+        CleanFile(path, options_, buffer, files, progress_, backups, settings_);
+    const std::string error =
+        "cannot write the backup " + folder.File("index.old") + ": " + c.reason;
+    EXPECT_EQ(report.result, FileResult::Failed);
+    EXPECT_EQ(report.error, error);
+    EXPECT_TRUE(report.backupPath.empty());
+    EXPECT_EQ(folder.Read("index.html"), kInfected) << error;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"index.html"}) << error;
+  }
+}
+
+TEST_F(CleanFileTest, AFailedReplaceAfterTheBackupKeepsBothCopiesOfTheOriginal) {
+  options_.keepOldFile = true;
+  files_.Fail(FileOperation::CommitTemp, "index.html", "Input/output error");
+  const std::string path = folder_.Write("index.html", kInfected);
+  const FileReport report = Clean(path);
+  EXPECT_EQ(report.result, FileResult::Failed);
+  EXPECT_EQ(report.error, "cannot replace: Input/output error (the file is unchanged; " +
+                              folder_.File("index.old") + " holds a copy of it)");
+  EXPECT_EQ(report.backupPath, folder_.File("index.old"));
+  EXPECT_EQ(folder_.Read("index.html"), kInfected);
+  EXPECT_EQ(folder_.Read("index.old"), kInfected);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"index.html", "index.old"}));
+}
+
+TEST_F(CleanFileTest, TheBackupStaysInTheFileOwnFolder) {
+  options_.keepOldFile = true;
+  const std::string path = folder_.Write("www.example.com/readme", kInfected);
+  const FileReport report = Clean(path);
+  EXPECT_EQ(report.result, FileResult::Cleaned);
+  EXPECT_EQ(report.backupPath, folder_.File("www.example.com/readme.old"));
+  EXPECT_EQ(folder_.Read("www.example.com/readme.old"), kInfected);
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"www.example.com"});
+}
+
+TEST_F(CleanFileTest, PagesSharingAStemKeepSeparateBackups) {
+  options_.keepOldFile = true;
+  const std::string htm = folder_.Write("index.htm", kInfected + "htm");
+  const std::string html = folder_.Write("index.html", kInfected + "html");
+  EXPECT_EQ(Clean(htm).backupPath, folder_.File("index.old"));
+  EXPECT_EQ(Clean(html).backupPath, folder_.File("index.html.old"));
+  EXPECT_EQ(folder_.Read("index.old"), kInfected + "htm");
+  EXPECT_EQ(folder_.Read("index.html.old"), kInfected + "html");
+}
+
+TEST_F(CleanFileTest, DispatchesByTheExtensionOfTheFileOwnName) {
+  // Only the archive cleaner collapses empty lines and closes the text with a line break.
+  const std::string text = "a\r\n\r\nb";
+  const std::string asPage = text + "<!--Carvemontrix-->";
+  const std::string asArchive = "a\r\nb<!--Carvemontrix-->\r\n";
+  const struct {
+    std::string name;
+    std::string cleaned;
+  } cases[] = {
+      {"report.MHT", asArchive},  {"saved.mht", asArchive}, {"Saved.mHt", asArchive},
+      {"notes.txt", asPage},      {"page.shtml", asPage},   {"index.htm", asPage},
+      {"old.mht/readme", asPage}, {"page.mhtml", asPage},   {"mht", asPage},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder_.Write(c.name, text);
+    EXPECT_EQ(Clean(path).result, FileResult::Cleaned) << c.name;
+    EXPECT_EQ(folder_.Read(c.name), c.cleaned) << c.name;
+  }
+}
+
+TEST_F(CleanFileTest, AnArchiveInAnEncodingWeDoNotCleanIsLeftAlone) {
+  options_.keepOldFile = true;
+  const std::string archive =
+      "MIME-Version: 1.0\r\n\r\n------=_NextPart_000\r\n"
+      "Content-Type: text/html; charset=\"utf-8\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+      "<html><iframe src=x></iframe></html>\r\n------=_NextPart_000--\r\n";
+  const std::string path = folder_.Write("saved.mht", archive);
+  const FileReport report = Clean(path);
+  EXPECT_EQ(report.result, FileResult::NotApplicable);
+  EXPECT_EQ(report.sizeAfter, archive.size());
+  EXPECT_TRUE(report.error.empty());
+  EXPECT_EQ(folder_.Read("saved.mht"), archive);
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"saved.mht"});
+}
+
+// File kinds and permission bits that only POSIX systems have.
+#ifndef _WIN32
+TEST_F(CleanFileTest, APipeIsNotAFileToClean) {
+  // Reading it would wait for a writer forever.
+  ASSERT_EQ(::mkfifo(folder_.File("pipe.html").c_str(), 0600), 0);
+  const FileReport report = Clean(folder_.File("pipe.html"));
+  EXPECT_EQ(report.result, FileResult::Missing);
+  EXPECT_EQ(report.error, "not a regular file");
+  EXPECT_FALSE(files_.Called(FileOperation::ReadFile));
+}
+
+TEST_F(CleanFileTest, ReplacingKeepsThePermissionBits) {
+  for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755)}) {
+    options_.keepOldFile = true;
+    TempFolder folder;
+    const std::string path = folder.Write("page.shtml", kInfected);
+    fs::permissions(path, mode);
+    BackupNames backups;
+    const FileReport report =
+        CleanFile(path, options_, buffer_, files_, progress_, backups, settings_);
+    ASSERT_EQ(report.result, FileResult::Cleaned);
+    EXPECT_EQ(fs::status(path).permissions(), mode);
+    EXPECT_EQ(fs::status(report.backupPath).permissions(), mode);
+  }
+}
+
+TEST_F(CleanFileTest, ASymbolicLinkIsNotReplaced) {
+  const std::string target = folder_.Write("shared.html", kInfected);
+  fs::create_symlink(target, folder_.File("index.html"));
+  const FileReport report = Clean(folder_.File("index.html"));
+  EXPECT_EQ(report.result, FileResult::Failed);
+  EXPECT_EQ(report.error, "is a symbolic link; name the file it points to instead");
+  EXPECT_TRUE(fs::is_symlink(folder_.File("index.html")));
+  EXPECT_EQ(folder_.Read("shared.html"), kInfected);
+}
+#endif
+
+}  // namespace
+}  // namespace carvemontrix::testing

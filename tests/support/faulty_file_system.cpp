@@ -1,0 +1,87 @@
+#include "tests/support/faulty_file_system.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+bool Contains(const std::string& path, const std::string& part) {
+  return !path.empty() && path.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+void FaultyFileSystem::Fail(FileOperation operation, std::string pathPart, std::string reason) {
+  faults_.push_back({operation, std::move(pathPart), std::move(reason)});
+}
+
+bool FaultyFileSystem::Called(FileOperation operation, const std::string& pathPart) const {
+  for (const Call& call : calls_) {
+    if (call.operation == operation && (pathPart.empty() || Contains(call.path, pathPart)))
+      return true;
+  }
+  return false;
+}
+
+const FaultyFileSystem::Fault* FaultyFileSystem::Check(FileOperation operation,
+                                                       const std::string& path,
+                                                       const std::string& otherPath) {
+  calls_.push_back({operation, path});
+  for (const Fault& fault : faults_) {
+    if (fault.operation != operation) continue;
+    if (fault.pathPart.empty() || Contains(path, fault.pathPart) ||
+        Contains(otherPath, fault.pathPart))
+      return &fault;
+  }
+  return nullptr;
+}
+
+FileStatus FaultyFileSystem::Status(const std::string& path) {
+  if (Check(FileOperation::Status, path)) return {};
+  return inner_.Status(path);
+}
+
+IoStatus FaultyFileSystem::ReadFile(const std::string& path, std::string& contents) {
+  if (const Fault* fault = Check(FileOperation::ReadFile, path)) {
+    contents.clear();
+    return IoStatus::Failure(fault->reason);
+  }
+  return inner_.ReadFile(path, contents);
+}
+
+IoStatus FaultyFileSystem::WriteFile(const std::string& path,
+                                     const std::vector<std::string_view>& pieces) {
+  const Fault* fault = Check(FileOperation::WriteFile, path);
+  if (!fault) return inner_.WriteFile(path, pieces);
+  std::string bytes;
+  for (std::string_view piece : pieces) bytes += piece;
+  inner_.WriteFile(path, {std::string_view(bytes).substr(0, bytes.size() / 2)});
+  return IoStatus::Failure(fault->reason);
+}
+
+IoStatus FaultyFileSystem::CreateTempBeside(const std::string& path, std::string& tempPath) {
+  if (const Fault* fault = Check(FileOperation::CreateTempBeside, path))
+    return IoStatus::Failure(fault->reason);
+  return inner_.CreateTempBeside(path, tempPath);
+}
+
+IoStatus FaultyFileSystem::CommitTemp(const std::string& tempPath, const std::string& path,
+                                      const FileStatus& keepFrom, bool sync) {
+  if (const Fault* fault = Check(FileOperation::CommitTemp, path, tempPath))
+    return IoStatus::Failure(fault->reason);
+  return inner_.CommitTemp(tempPath, path, keepFrom, sync);
+}
+
+IoStatus FaultyFileSystem::RemoveFile(const std::string& path) {
+  if (const Fault* fault = Check(FileOperation::RemoveFile, path))
+    return IoStatus::Failure(fault->reason);
+  return inner_.RemoveFile(path);
+}
+
+IoStatus FaultyFileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
+  if (const Fault* fault = Check(FileOperation::ListFolder, path)) {
+    entries.clear();
+    return IoStatus::Failure(fault->reason);
+  }
+  return inner_.ListFolder(path, entries);
+}
+
+}  // namespace carvemontrix::testing

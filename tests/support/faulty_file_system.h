@@ -1,0 +1,71 @@
+// FaultyFileSystem: the real file system with chosen operations made to fail.
+//
+// Tests wrap the system FileSystem in it and name the operations that should fail (a refused
+// read, a full disk, a rename that does not go through) to show that no file is lost when the
+// system lets the program down. Every call is logged, so a test can also show that a file was
+// never written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/file_system.h"
+#include "tests/support/forwarding_file_system.h"
+
+namespace carvemontrix::testing {
+
+enum class FileOperation {
+  Status,
+  ReadFile,
+  WriteFile,
+  CreateTempBeside,
+  CommitTemp,
+  RemoveFile,
+  ListFolder,
+};
+
+class FaultyFileSystem final : public ForwardingFileSystem {
+ public:
+  struct Call {
+    FileOperation operation;
+    std::string path;  // for CommitTemp the target, for the others the path passed in
+  };
+
+  explicit FaultyFileSystem(FileSystem& real) : ForwardingFileSystem(real) {}
+
+  // Makes `operation` fail with `reason` whenever one of its paths (for CommitTemp the temporary
+  // file or the target) contains `pathPart`; an empty part matches every path. A failing
+  // WriteFile first writes half of the bytes, as a disk that fills up does. A failing Status
+  // reports nothing there.
+  void Fail(FileOperation operation, std::string pathPart = {},
+            std::string reason = "Injected failure");
+
+  const std::vector<Call>& calls() const { return calls_; }
+  // Whether `operation` was called with a path containing `pathPart`.
+  bool Called(FileOperation operation, const std::string& pathPart = {}) const;
+
+  FileStatus Status(const std::string& path) override;
+  IoStatus ReadFile(const std::string& path, std::string& contents) override;
+  IoStatus WriteFile(const std::string& path, const std::vector<std::string_view>& pieces) override;
+  IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) override;
+  IoStatus CommitTemp(const std::string& tempPath, const std::string& path,
+                      const FileStatus& keepFrom, bool sync) override;
+  IoStatus RemoveFile(const std::string& path) override;
+  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
+
+ private:
+  struct Fault {
+    FileOperation operation;
+    std::string pathPart;
+    std::string reason;
+  };
+
+  // The fault that applies to this call, or nullptr; logs the call either way.
+  const Fault* Check(FileOperation operation, const std::string& path,
+                     const std::string& otherPath = {});
+
+  std::vector<Fault> faults_;
+  std::vector<Call> calls_;
+};
+
+}  // namespace carvemontrix::testing
