@@ -1,0 +1,17 @@
+// The fixed facts of carvemontrix-cli: its name in messages, its version and its exit codes.
+#pragma once
+
+#include <string_view>
+
+namespace carvemontrix {
+
+inline constexpr std::string_view kProgramName = "carvemontrix-cli";
+
+// Every file was handled: cleaned, already cleaned or not applicable.
+inline constexpr int kExitAllHandled = 0;
+// At least one file was missing or could not be cleaned; the others were handled.
+inline constexpr int kExitSomeFilesFailed = 1;
+// The command line is wrong; no file was touched.
+inline constexpr int kExitUsage = 2;
+
+}  // namespace carvemontrix

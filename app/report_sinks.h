@@ -1,0 +1,56 @@
+// Report sinks: where carvemontrix-cli sends the result of each file.
+//
+// The run hands every file's report to each of its sinks in turn; a sink decides what to show.
+// TextReportSink writes one readable line per handled file, JsonReportSink one JSON object per
+// file, and ErrorReportSink the "carvemontrix-cli: path: message" line of every file that was
+// missing or failed.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "batch/clean_file.h"
+
+namespace carvemontrix {
+
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  virtual void FileDone(const std::string& path, const FileReport& report) = 0;
+};
+
+// "cleaned  site/index.html  (1234 -> 1100 bytes, removed: 2 iframe, 1 script, 0 noscript,
+// 3 http)"; nothing for a file that was missing or failed, which ErrorReportSink reports.
+class TextReportSink final : public ReportSink {
+ public:
+  explicit TextReportSink(std::ostream& out) : out_(out) {}
+  void FileDone(const std::string& path, const FileReport& report) override;
+
+ private:
+  std::ostream& out_;
+};
+
+// {"path": ..., "outcome": ..., "size_before": N, "size_after": N or null, "backup": ... or
+// null, "error": ... or null, "removed": {"iframe": n, "script": n, "noscript": n, "http": n}}
+class JsonReportSink final : public ReportSink {
+ public:
+  explicit JsonReportSink(std::ostream& out) : out_(out) {}
+  void FileDone(const std::string& path, const FileReport& report) override;
+
+ private:
+  std::ostream& out_;
+};
+
+class ErrorReportSink final : public ReportSink {
+ public:
+  explicit ErrorReportSink(std::ostream& errors) : errors_(errors) {}
+  void FileDone(const std::string& path, const FileReport& report) override;
+
+ private:
+  std::ostream& errors_;
+};
+
+// One JSON line as JsonReportSink writes it, without the line break.
+std::string JsonReportLine(const std::string& path, const FileReport& report);
+
+}  // namespace carvemontrix

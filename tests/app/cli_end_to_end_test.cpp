@@ -1,0 +1,179 @@
+// carvemontrix-cli as a user runs it: the real program in a temporary folder, its output, its
+// exit code and the bytes of the files afterwards. CTest names the program in CARVEMONTRIX_CLI.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+const std::string kInfected =
+    "<html><iframe src=http://x></iframe><script>go()</script><noscript>n</noscript>"
+    "<a href=http://a>a</a></html>";                                             // 108 bytes
+const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";  // 47 bytes
+const std::string kMarked = "<html>done</html><!--Carvemontrix-->";              // 36 bytes
+
+class CliEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* program = std::getenv("CARVEMONTRIX_CLI");
+    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
+    program_ = program;
+  }
+  ProgramResult Run(const std::vector<std::string>& arguments) {
+    return RunProgram(program_, arguments, folder_.path());
+  }
+
+  std::string program_;
+  TempFolder folder_;
+};
+
+TEST_F(CliEndToEnd, CleansEachFileAndSaysWhatItDid) {
+  ASSERT_EQ(kInfected.size(), 108u);
+  folder_.Write("site/index.html", kInfected);
+  folder_.Write("site/done.html", kMarked);
+  const ProgramResult result = Run({"site/index.html", "site/done.html"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out,
+            "cleaned  site/index.html  (108 -> 47 bytes, removed: 1 iframe, 1 script, "
+            "1 noscript, 1 http)\n"
+            "already-cleaned  site/done.html  (36 bytes, holds the marker, left as it is)\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(folder_.Read("site/index.html"), kCleaned);
+  EXPECT_EQ(folder_.Read("site/done.html"), kMarked);
+}
+
+TEST_F(CliEndToEnd, AMissingFileIsReportedAndTheOthersAreStillCleaned) {
+  folder_.Write("index.html", kInfected);
+  std::filesystem::create_directory(folder_.path() / "pages.htm");
+  const ProgramResult result = Run({"gone.html", "pages.htm", "index.html"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.errors,
+            "carvemontrix-cli: gone.html: no such file\n"
+            "carvemontrix-cli: pages.htm: is a folder\n");
+  EXPECT_EQ(result.out,
+            "cleaned  index.html  (108 -> 47 bytes, removed: 1 iframe, 1 script, 1 noscript, "
+            "1 http)\n");
+  EXPECT_EQ(folder_.Read("index.html"), kCleaned);
+}
+
+TEST_F(CliEndToEnd, JsonReportsEveryFileOnALineOfItsOwn) {
+  folder_.Write("index.html", kInfected);
+  folder_.Write("done.html", kMarked);
+  const std::string odd = "caf\xe9 \"1\".htm";  // a Latin-1 name with quotes
+  folder_.Write(odd, kInfected);
+  const ProgramResult result =
+      Run({"--json", "--backup", "index.html", "done.html", "gone.htm", odd});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            R"({"path": "index.html", "outcome": "cleaned", "size_before": 108, )"
+            R"("size_after": 47, "backup": "index.old", "error": null, )"
+            R"("removed": {"iframe": 1, "script": 1, "noscript": 1, "http": 1}})"
+            "\n"
+            R"({"path": "done.html", "outcome": "already-cleaned", "size_before": 36, )"
+            R"("size_after": 36, "backup": null, "error": null, )"
+            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}})"
+            "\n"
+            R"({"path": "gone.htm", "outcome": "missing", "size_before": 0, )"
+            R"("size_after": null, "backup": null, "error": "no such file", )"
+            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}})"
+            "\n"
+            R"({"path": "caf\u00e9 \"1\".htm", "outcome": "cleaned", "size_before": 108, )"
+            R"("size_after": 47, "backup": "caf\u00e9 \"1\".old", "error": null, )"
+            R"("removed": {"iframe": 1, "script": 1, "noscript": 1, "http": 1}})"
+            "\n");
+  EXPECT_EQ(result.errors, "carvemontrix-cli: gone.htm: no such file\n");
+  EXPECT_EQ(folder_.Read("index.old"), kInfected);
+  EXPECT_EQ(folder_.Read("caf\xe9 \"1\".old"), kInfected);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"caf\xe9 \"1\".htm", "caf\xe9 \"1\".old",
+                                                       "done.html", "index.html", "index.old"}));
+}
+
+TEST_F(CliEndToEnd, OptionsChooseWhatIsRemoved) {
+  const std::string page =
+      "<p><iframe src=x></iframe><script>s</script><noscript>n</noscript>http://a</p>";
+  const struct {
+    std::vector<std::string> options;
+    std::string cleaned;
+  } cases[] = {
+      {{}, "<p>a</p><!--Carvemontrix-->"},
+      {{"--keep-iframes"}, "<p><iframe src=x></iframe>a</p><!--Carvemontrix-->"},
+      {{"--keep-scripts"}, "<p><script>s</script><noscript>n</noscript>a</p><!--Carvemontrix-->"},
+      {{"--keep-links"}, "<p>http://a</p><!--Carvemontrix-->"},
+      {{"--keep-iframes", "--keep-scripts", "--keep-links"}, page + "<!--Carvemontrix-->"},
+  };
+  for (const auto& c : cases) {
+    folder_.Write("page.htm", page);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("page.htm");
+    EXPECT_EQ(Run(arguments).exitCode, 0);
+    EXPECT_EQ(folder_.Read("page.htm"), c.cleaned);
+  }
+}
+
+TEST_F(CliEndToEnd, RepeatCleansAMarkedFileAgain) {
+  folder_.Write("done.html", kMarked + "<iframe></iframe>");
+  EXPECT_EQ(Run({"done.html"}).out,
+            "already-cleaned  done.html  (53 bytes, holds the marker, left as it is)\n");
+  const ProgramResult result = Run({"--repeat", "done.html"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out,
+            "cleaned  done.html  (53 -> 36 bytes, removed: 1 iframe, 0 script, 0 noscript, "
+            "0 http)\n");
+  EXPECT_EQ(folder_.Read("done.html"), kMarked);
+}
+
+TEST_F(CliEndToEnd, AWrongCommandLineTouchesNoFile) {
+  folder_.Write("index.html", kInfected);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"--frobnicate", "index.html"}, "unknown option '--frobnicate'"},
+      {{"index.html", "-x"}, "unknown option '-x'"},
+      {{"--backup=yes", "index.html"}, "option '--backup' takes no value"},
+      {{}, "no FILE given"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, 2) << c.message;
+    EXPECT_EQ(result.errors, "carvemontrix-cli: " + c.message +
+                                 "\nusage: carvemontrix-cli [OPTIONS] FILE...\n"
+                                 "Try 'carvemontrix-cli --help' for more.\n");
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(folder_.Read("index.html"), kInfected);
+}
+
+TEST_F(CliEndToEnd, DoubleDashLetsAFileLookLikeAnOption) {
+  folder_.Write("--json", kInfected);
+  const ProgramResult result = Run({"--", "--json"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out.rfind("cleaned  --json  (", 0), 0u) << result.out;
+  EXPECT_EQ(folder_.Read("--json"), kCleaned);
+}
+
+TEST_F(CliEndToEnd, HelpAndVersion) {
+  folder_.Write("index.html", kInfected);
+  const ProgramResult help = Run({"--help", "index.html"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("usage: carvemontrix-cli [OPTIONS] FILE...\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--keep-links"), std::string::npos);
+  EXPECT_EQ(folder_.Read("index.html"), kInfected);
+
+  const ProgramResult version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(
+      std::regex_match(version.out, std::regex("carvemontrix-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+}
+
+}  // namespace
+}  // namespace carvemontrix::testing

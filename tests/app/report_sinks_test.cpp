@@ -1,0 +1,84 @@
+// Report sinks: the readable line, the JSON line and the error line of each outcome.
+#include "app/report_sinks.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace carvemontrix {
+namespace {
+
+FileReport Report(FileResult result, std::uint64_t before, std::optional<std::uint64_t> after,
+                  std::string backup = {}, std::string error = {}) {
+  FileReport report;
+  report.result = result;
+  report.sizeBefore = before;
+  report.sizeAfter = after;
+  report.backupPath = std::move(backup);
+  report.error = std::move(error);
+  return report;
+}
+
+TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
+  FileReport cleaned = Report(FileResult::Cleaned, 1234, 1100);
+  cleaned.removed = {2, 1, 0, 3};
+  FileReport backedUp = cleaned;
+  backedUp.backupPath = "site/index.old";
+  const struct {
+    FileReport report;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {cleaned,
+       "cleaned  p  (1234 -> 1100 bytes, removed: 2 iframe, 1 script, 0 noscript, 3 http)\n", ""},
+      {backedUp,
+       "cleaned  p  (1234 -> 1100 bytes, removed: 2 iframe, 1 script, 0 noscript, 3 http, "
+       "backup: site/index.old)\n",
+       ""},
+      {Report(FileResult::AlreadyCleaned, 50, 50),
+       "already-cleaned  p  (50 bytes, holds the marker, left as it is)\n", ""},
+      {Report(FileResult::NotApplicable, 70, 70),
+       "not-applicable  p  (70 bytes, its HTML part has an encoding that is not cleaned, left as "
+       "it is)\n",
+       ""},
+      {Report(FileResult::Missing, 0, {}, {}, "no such file"), "",
+       "carvemontrix-cli: p: no such file\n"},
+      {Report(FileResult::Failed, 9, {}, {}, "cannot read: Permission denied"), "",
+       "carvemontrix-cli: p: cannot read: Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream text, errors;
+    TextReportSink textSink(text);
+    ErrorReportSink errorSink(errors);
+    textSink.FileDone("p", c.report);
+    errorSink.FileDone("p", c.report);
+    EXPECT_EQ(text.str(), c.text);
+    EXPECT_EQ(errors.str(), c.error);
+  }
+}
+
+TEST(ReportSinks, JsonLineWithAndWithoutValues) {
+  FileReport cleaned;
+  cleaned.result = FileResult::Cleaned;
+  cleaned.sizeBefore = 1234;
+  cleaned.sizeAfter = 1100;
+  cleaned.backupPath = "site/index.old";
+  cleaned.removed = {2, 1, 0, 3};
+  EXPECT_EQ(JsonReportLine("site/index.html", cleaned),
+            R"({"path": "site/index.html", "outcome": "cleaned", "size_before": 1234, )"
+            R"("size_after": 1100, "backup": "site/index.old", "error": null, )"
+            R"("removed": {"iframe": 2, "script": 1, "noscript": 0, "http": 3}})");
+
+  FileReport failed;
+  failed.result = FileResult::Failed;
+  failed.sizeBefore = 7;
+  failed.error = "cannot read: \"Permission\" denied";
+  EXPECT_EQ(JsonReportLine("a\tb", failed),
+            R"({"path": "a\tb", "outcome": "failed", "size_before": 7, "size_after": null, )"
+            R"("backup": null, "error": "cannot read: \"Permission\" denied", )"
+            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}})");
+}
+
+}  // namespace
+}  // namespace carvemontrix
