@@ -1,9 +1,11 @@
 // carvemontrix-cli as a user runs it: the real program in a temporary folder, its output, its
-// exit code and the bytes of the files afterwards. CTest names the program in CARVEMONTRIX_CLI.
+// exit code and the bytes of the files afterwards. CTest names the program in CARVEMONTRIX_CLI;
+// the build names the sample site.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -158,6 +160,47 @@ TEST_F(CliEndToEnd, DoubleDashLetsAFileLookLikeAnOption) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out.rfind("cleaned  --json  (", 0), 0u) << result.out;
   EXPECT_EQ(folder_.Read("--json"), kCleaned);
+}
+
+// The sample site that ./run cleans shows every outcome a user can meet, and a second run over
+// the cleaned copy changes nothing.
+TEST_F(CliEndToEnd, TheSampleSiteShowsEveryOutcomeAndASecondRunChangesNothing) {
+  namespace fs = std::filesystem;
+  fs::copy(CARVEMONTRIX_SAMPLE_SITE, folder_.path(), fs::copy_options::recursive);
+  const std::map<std::string, std::string> firstRun = {
+      {"about/index.htm", "cleaned"},
+      {"archive/menu.mht", "cleaned"},
+      {"archive/prices.mht", "not-applicable"},
+      {"archive/visit.mht", "cleaned"},
+      {"index.html", "cleaned"},
+      {"news/2024/spring.shtml", "cleaned"},
+      {"news/2024/winter.html", "already-cleaned"},
+  };
+  std::vector<std::string> paths;
+  for (const auto& [path, outcome] : firstRun) paths.push_back(path);
+  auto outcomes = [&](const ProgramResult& result) {
+    std::map<std::string, std::string> found;
+    const std::regex line(R"re(\{"path": "([^"]*)", "outcome": "([a-z-]*)")re");
+    for (std::sregex_iterator it(result.out.begin(), result.out.end(), line), end; it != end; ++it)
+      found[(*it)[1]] = (*it)[2];
+    return found;
+  };
+  std::vector<std::string> arguments = {"--json"};
+  arguments.insert(arguments.end(), paths.begin(), paths.end());
+
+  const ProgramResult first = Run(arguments);
+  EXPECT_EQ(first.exitCode, 0) << first.errors;
+  EXPECT_EQ(outcomes(first), firstRun);
+
+  std::map<std::string, std::string> cleaned;
+  for (const std::string& path : paths) cleaned[path] = folder_.Read(path);
+  const ProgramResult second = Run(arguments);
+  EXPECT_EQ(second.exitCode, 0) << second.errors;
+  for (const auto& [path, outcome] : outcomes(second)) {
+    EXPECT_EQ(outcome, path == "archive/prices.mht" ? "not-applicable" : "already-cleaned") << path;
+    EXPECT_EQ(folder_.Read(path), cleaned[path]) << path;
+  }
+  EXPECT_EQ(outcomes(second).size(), paths.size());
 }
 
 TEST_F(CliEndToEnd, HelpAndVersion) {
