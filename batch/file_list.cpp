@@ -12,10 +12,12 @@ constexpr int kNarrowFirstColumn = 340;
 
 }  // namespace
 
+std::string SizeText(std::uint64_t size) {
+  return size > kLargestShownSize ? "-1" : std::to_string(size);
+}
+
 std::string SizeText(const FileStatus& status) {
-  if (!status.exists || !status.isFile) return "0";
-  if (status.size > kLargestShownSize) return "-1";
-  return std::to_string(status.size);
+  return status.exists && status.isFile ? SizeText(status.size) : "0";
 }
 
 int FirstColumnWidth(int rowCount) {

@@ -29,8 +29,9 @@ enum class RowState : int {
 // The rows' paths in the order they were added, one entry per row.
 using PendingPaths = std::vector<std::string>;
 
-// A size in bytes as decimal digits; "0" for what is not a file that can be found, "-1" from
-// 2 GiB on.
+// A size in bytes as decimal digits, "-1" from 2 GiB on.
+std::string SizeText(std::uint64_t size);
+// The size text of what the path names: "0" for what is not a file that can be found.
 std::string SizeText(const FileStatus& status);
 
 // Column "Файл" narrows to leave room for the scroll bar once the rows no longer fit.

@@ -1,0 +1,104 @@
+#include "batch/processing_run.h"
+
+#include <utility>
+
+namespace carvemontrix {
+namespace {
+
+constexpr ToolbarSlot kAddSlots[] = {ToolbarSlot::AddFiles, ToolbarSlot::AddFolder,
+                                     ToolbarSlot::AddFolderWithSubfolders};
+
+}  // namespace
+
+ProcessingRun::ProcessingRun(FileList& list, MainWindowOperations& window, EditBuffer& buffer,
+                             FileSystem& files, CleanFileSettings settings)
+    : list_(list), window_(window), buffer_(buffer), files_(files), settings_(settings) {}
+
+void ProcessingRun::Start() {
+  if (inProgress()) return;
+  abortRequested_ = false;
+  Run();
+}
+
+bool ProcessingRun::RequestClose() {
+  if (!inProgress()) return true;
+  closeRequested_ = true;
+  return false;
+}
+
+void ProcessingRun::Run() {
+  list_.SetRunInProgress(true);
+  window_.SetCursor(WindowCursor::Wait);
+  SetRunButtons(true);
+  const bool deleteWasEnabled = window_.IsToolbarSlotEnabled(ToolbarSlot::Delete);
+  window_.EnableToolbarSlot(ToolbarSlot::Delete, false);
+  window_.HandlePendingMessages();
+  abortRequested_ = false;
+
+  // Two rows of one run never share a ".old" name.
+  BackupNames backups;
+  const int rowCount = list_.RowCount();
+  for (int row = 0; row < rowCount; ++row) {
+    if (row < list_.RowCount() && list_.StateOf(row) == RowState::Excluded) continue;
+    const std::string path = list_.PathOf(row);
+    if (files_.Status(path).isFile) {
+      window_.SetStatusText(path);
+      const FileReport report = CleanFile(path, ReadCleaningOptions(window_), buffer_, files_,
+                                          window_, backups, settings_);
+      window_.SetProgress(0);
+      window_.SetStatusText(" ");
+      ShowReport(row, report);
+    }
+    window_.RepaintNow();
+    window_.HandlePendingMessages();
+    if (!abortRequested_) continue;
+    // Either answer withdraws the request, so No is not asked again after every later row.
+    abortRequested_ = false;
+    if (window_.AskYesNo(std::string(kAbortQuestion))) break;
+  }
+
+  window_.EnableToolbarSlot(ToolbarSlot::Start, false);
+  window_.EnableToolbarSlot(ToolbarSlot::Stop, false);
+  window_.ShowInformation(std::string(kRunFinishedMessage));
+  list_.SetRunInProgress(false);
+  SetRunButtons(false);
+  window_.EnableToolbarSlot(ToolbarSlot::Delete, deleteWasEnabled);
+  window_.SetCursor(WindowCursor::Arrow);
+}
+
+void ProcessingRun::ShowReport(int row, const FileReport& report) {
+  // Gone since the check: the row stays as it was, like any row whose file is missing.
+  if (report.result == FileResult::Missing) return;
+  list_.HoldRedraw();
+  switch (report.result) {
+    case FileResult::Cleaned:
+      list_.SetState(row, RowState::Cleaned);
+      list_.SetSizeAfter(row, SizeText(report.sizeAfter.value_or(report.sizeBefore)));
+      list_.SetProcessed(row, true);
+      break;
+    case FileResult::AlreadyCleaned:
+      list_.SetState(row, RowState::AlreadyCleaned);
+      list_.SetProcessed(row, false);
+      break;
+    case FileResult::NotApplicable:
+    case FileResult::Failed:  // left as it was: never shown as cleaned
+      list_.SetState(row, RowState::NotProcessed);
+      list_.SetProcessed(row, false);
+      break;
+    case FileResult::Missing:  // passed over above
+      break;
+  }
+  list_.ReleaseRedraw();
+}
+
+void ProcessingRun::SetRunButtons(bool running) {
+  if (running) {
+    window_.EnableToolbarSlot(ToolbarSlot::Start, false);
+    window_.EnableToolbarSlot(ToolbarSlot::Stop, true);
+  } else {
+    window_.EnableToolbarSlot(ToolbarSlot::Start, true);
+  }
+  for (ToolbarSlot slot : kAddSlots) window_.EnableToolbarSlot(slot, !running);
+}
+
+}  // namespace carvemontrix
