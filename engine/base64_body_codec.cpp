@@ -4,6 +4,7 @@
 #include "engine/base64_body_codec.h"
 
 #include <array>
+#include <cstring>
 
 #include "engine/cleaning.h"
 
@@ -17,31 +18,49 @@ constexpr std::size_t kGroupsPerLine = 19;  // 76 characters
 constexpr unsigned kGroupsPerProgressUpdate = 20;
 constexpr int kEncodingProgressOffset = 67;  // encoding fills the progress from here on
 
-// Set in a decoding table entry for "=", whose value is 0.
-constexpr unsigned char kPadFlag = 0x80;
-// Every character outside the alphabet decodes as 63, six one-bits.
-constexpr unsigned char kForeignValue = 63;
+// kPlaced[i][c] is the value of character c put where the i-th character of a group goes in
+// the group's 24-bit number. "=" has the value 0 and carries kPadMark; every character outside
+// the alphabet has the value 63, six one-bits. One OR of four entries decodes a whole group.
+constexpr std::uint32_t kPadMark = 1u << 31;
+constexpr std::uint32_t kForeignValue = 63;
 
-constexpr std::array<unsigned char, 256> MakeDecodingTable() {
-  std::array<unsigned char, 256> table{};
-  for (unsigned char& entry : table) entry = kForeignValue;
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
-    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
-  table[static_cast<unsigned char>(kPad)] = kPadFlag;
-  return table;
+using PlacedTables = std::array<std::array<std::uint32_t, 256>, 4>;
+constexpr PlacedTables MakePlacedTables() {
+  PlacedTables tables{};
+  for (int i = 0; i < 4; ++i) {
+    const int shift = 18 - 6 * i;
+    for (std::uint32_t& entry : tables[i]) entry = kForeignValue << shift;
+    for (std::size_t c = 0; c < kAlphabet.size(); ++c)
+      tables[i][static_cast<unsigned char>(kAlphabet[c])] = static_cast<std::uint32_t>(c) << shift;
+    tables[i][static_cast<unsigned char>(kPad)] = kPadMark;
+  }
+  return tables;
 }
-constexpr std::array<unsigned char, 256> kDecoding = MakeDecodingTable();
+constexpr PlacedTables kPlaced = MakePlacedTables();
 
-unsigned char Lookup(char c) { return kDecoding[static_cast<unsigned char>(c)]; }
+inline std::uint32_t Placed(int index, char c) {
+  return kPlaced[index][static_cast<unsigned char>(c)];
+}
+
+// kPairs[v] is the two characters of the 12-bit value v.
+using PairTable = std::array<std::array<char, 2>, 4096>;
+constexpr PairTable MakePairTable() {
+  PairTable pairs{};
+  for (std::size_t v = 0; v < pairs.size(); ++v) pairs[v] = {kAlphabet[v >> 6], kAlphabet[v & 63]};
+  return pairs;
+}
+constexpr PairTable kPairs = MakePairTable();
 
 // Writes the four characters of the 24-bit number `bits` to `out`; a count below 3 turns the
 // last 3 - count of them into "=".
 inline void EncodeBits(std::uint32_t bits, unsigned count, char* out) {
-  out[0] = kAlphabet[bits >> 18];
-  out[1] = kAlphabet[(bits >> 12) & 63];
-  out[2] = kAlphabet[(bits >> 6) & 63];
-  out[3] = kAlphabet[bits & 63];
+  std::memcpy(out, kPairs[bits >> 12].data(), 2);
+  std::memcpy(out + 2, kPairs[bits & 4095].data(), 2);
   for (unsigned i = count; i < 3; ++i) out[i + 1] = kPad;
+}
+
+inline std::uint32_t BitsOf(unsigned char first, unsigned char second, unsigned char third) {
+  return static_cast<std::uint32_t>(first) << 16 | static_cast<std::uint32_t>(second) << 8 | third;
 }
 
 // Decodes the first min(available, 4) characters at `chars`; missing ones count as "=".
@@ -49,9 +68,9 @@ GroupValue DecodeGroup(const char* chars, std::size_t available) {
   std::uint32_t bits = 0;
   bool pad[4];
   for (std::size_t i = 0; i < 4; ++i) {
-    const unsigned char entry = i < available ? Lookup(chars[i]) : kPadFlag;
-    pad[i] = (entry & kPadFlag) != 0;
-    bits = bits << 6 | (entry & 63);
+    const std::uint32_t entry = i < available ? Placed(static_cast<int>(i), chars[i]) : kPadMark;
+    pad[i] = (entry & kPadMark) != 0;
+    bits |= entry & ~kPadMark;
   }
   // A byte is completed by the second, third and fourth character in turn; "=" there makes it 0.
   const auto byte = [&](int index) {
@@ -95,69 +114,90 @@ class GroupProgress {
 
 std::string EncodeQuad(GroupValue group) {
   std::string quad(4, '\0');
-  const std::uint32_t bits = static_cast<std::uint32_t>(GroupByte(group, 0)) << 16 |
-                             static_cast<std::uint32_t>(GroupByte(group, 1)) << 8 |
-                             GroupByte(group, 2);
-  EncodeBits(bits, GroupCount(group), quad.data());
+  EncodeBits(BitsOf(GroupByte(group, 0), GroupByte(group, 1), GroupByte(group, 2)),
+             GroupCount(group), quad.data());
   return quad;
 }
 
 GroupValue DecodeQuad(std::string_view quad) { return DecodeGroup(quad.data(), quad.size()); }
 
+std::size_t DecodedBodyLength(std::size_t bodyLength) { return (bodyLength + 3) / 4 * 3; }
+
 std::string DecodeBase64Body(std::string_view body, std::size_t encodedLength,
                              std::size_t progressStep, ProgressIndicator& progress) {
-  GroupProgress running(progress, encodedLength, progressStep, 0);
-  const std::size_t groups = (body.size() + 3) / 4;
-  std::string decoded(groups * 3, '\0');
-  char* out = decoded.data();
-  const char* in = body.data();
-  for (std::size_t left = body.size(); left > 0; in += 4, out += 3) {
-    running.BeforeGroup(left);
-    const std::size_t taken = left < 4 ? left : 4;
-    left -= taken;
-    if (taken == 4) {
-      const unsigned a = Lookup(in[0]), b = Lookup(in[1]), c = Lookup(in[2]), d = Lookup(in[3]);
-      if (((a | b | c | d) & kPadFlag) == 0) {
-        const std::uint32_t bits = a << 18 | b << 12 | c << 6 | d;
-        out[0] = static_cast<char>(bits >> 16);
-        out[1] = static_cast<char>(bits >> 8);
-        out[2] = static_cast<char>(bits);
-        continue;
-      }
-    }
-    const GroupValue group = DecodeGroup(in, taken);
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<char>(GroupByte(group, i));
-  }
+  std::string decoded(DecodedBodyLength(body.size()), '\0');
+  DecodeBase64Body(body, encodedLength, progressStep, progress, decoded.data());
   return decoded;
+}
+
+// Every group is read in full before its bytes are written, and they land behind the next
+// group, so `out` may be the body itself.
+void DecodeBase64Body(std::string_view body, std::size_t encodedLength, std::size_t progressStep,
+                      ProgressIndicator& progress, char* out) {
+  GroupProgress running(progress, encodedLength, progressStep, 0);
+  const char* in = body.data();
+  const auto put = [&out](std::uint32_t bits) {
+    out[0] = static_cast<char>(bits >> 16);
+    out[1] = static_cast<char>(bits >> 8);
+    out[2] = static_cast<char>(bits);
+    out += 3;
+  };
+  std::size_t left = body.size();
+  for (; left >= 4; left -= 4, in += 4) {
+    running.BeforeGroup(left);
+    const std::uint32_t bits =
+        Placed(0, in[0]) | Placed(1, in[1]) | Placed(2, in[2]) | Placed(3, in[3]);
+    if ((bits & kPadMark) == 0) {
+      put(bits);
+    } else {
+      const GroupValue group = DecodeGroup(in, 4);
+      put(BitsOf(GroupByte(group, 0), GroupByte(group, 1), GroupByte(group, 2)));
+    }
+  }
+  if (left > 0) {
+    running.BeforeGroup(left);
+    const GroupValue group = DecodeGroup(in, left);
+    put(BitsOf(GroupByte(group, 0), GroupByte(group, 1), GroupByte(group, 2)));
+  }
+}
+
+std::size_t EncodedBodyLength(std::size_t textLength) {
+  const std::size_t groups = (textLength + 2) / 3;
+  const std::size_t lines = groups / kGroupsPerLine + 1;  // the last line may be empty
+  return groups * 4 + lines * 2;
 }
 
 std::string EncodeBase64Body(std::string_view text, std::size_t encodedLength,
                              std::size_t progressStep, ProgressIndicator& progress) {
+  std::string encoded(EncodedBodyLength(text.size()), '\0');
+  EncodeBase64Body(text, encodedLength, progressStep, progress, encoded.data());
+  return encoded;
+}
+
+void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::size_t progressStep,
+                      ProgressIndicator& progress, char* out) {
   GroupProgress running(progress, encodedLength, progressStep, kEncodingProgressOffset);
-  const std::size_t groups = (text.size() + 2) / 3;
-  const std::size_t lines = groups / kGroupsPerLine + 1;  // the last line may be empty
-  std::string encoded(groups * 4 + lines * 2, '\0');
-  char* out = encoded.data();
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t groupsInLine = 0;
-  for (std::size_t left = text.size(); left > 0; in += 3) {
-    running.BeforeGroup(left);
-    const std::size_t taken = left < 3 ? left : 3;
-    left -= taken;
-    std::uint32_t bits = static_cast<std::uint32_t>(in[0]) << 16;
-    if (taken > 1) bits |= static_cast<std::uint32_t>(in[1]) << 8;
-    if (taken > 2) bits |= in[2];
-    EncodeBits(bits, static_cast<unsigned>(taken), out);
+  const auto put = [&](std::uint32_t bits, unsigned count) {
+    EncodeBits(bits, count, out);
     out += 4;
     if (++groupsInLine == kGroupsPerLine) {
-      *out++ = '\r';
-      *out++ = '\n';
+      std::memcpy(out, "\r\n", 2);
+      out += 2;
       groupsInLine = 0;
     }
+  };
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t left = text.size();
+  for (; left >= 3; left -= 3, in += 3) {
+    running.BeforeGroup(left);
+    put(BitsOf(in[0], in[1], in[2]), 3);
   }
-  *out++ = '\r';
-  *out++ = '\n';
-  return encoded;
+  if (left > 0) {
+    running.BeforeGroup(left);
+    put(BitsOf(in[0], left > 1 ? in[1] : 0, 0), static_cast<unsigned>(left));
+  }
+  std::memcpy(out, "\r\n", 2);
 }
 
 }  // namespace carvemontrix

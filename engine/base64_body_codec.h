@@ -43,6 +43,11 @@ GroupValue DecodeQuad(std::string_view quad);
 // it is not set.
 std::string DecodeBase64Body(std::string_view body, std::size_t encodedLength,
                              std::size_t progressStep, ProgressIndicator& progress);
+// The same, written into out[0 .. DecodedBodyLength(body.size())); `out` may be body.data(),
+// for decoding a body where it stands.
+void DecodeBase64Body(std::string_view body, std::size_t encodedLength, std::size_t progressStep,
+                      ProgressIndicator& progress, char* out);
+std::size_t DecodedBodyLength(std::size_t bodyLength);
 
 // Encodes `text` in lines of 76 characters, each ended by CR LF, the last one too (it is empty
 // when the number of groups is a multiple of 19, and for an empty text). Before every 20th
@@ -51,5 +56,10 @@ std::string DecodeBase64Body(std::string_view body, std::size_t encodedLength,
 // both directions share one scale.
 std::string EncodeBase64Body(std::string_view text, std::size_t encodedLength,
                              std::size_t progressStep, ProgressIndicator& progress);
+// The same, written into out[0 .. EncodedBodyLength(text.size())), so that a caller can encode
+// straight into the room it has made for the body.
+void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::size_t progressStep,
+                      ProgressIndicator& progress, char* out);
+std::size_t EncodedBodyLength(std::size_t textLength);
 
 }  // namespace carvemontrix

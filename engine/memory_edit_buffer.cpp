@@ -57,6 +57,12 @@ Position MemoryEditBuffer::Clamp(Position position) {
 }
 
 void MemoryEditBuffer::MoveGap(Position position) {
+  // An empty gap moves without shifting a byte: the first deletion after a load or SetText
+  // must not copy the whole text.
+  if (GapSize() == 0) {
+    gapStart_ = gapEnd_ = position;
+    return;
+  }
   if (position < gapStart_) {
     const Position count = gapStart_ - position;
     std::memmove(&storage_[gapEnd_ - count], &storage_[position], count);

@@ -22,14 +22,16 @@ inline unsigned char FoldByte(unsigned char c) {
 
 inline bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
+enum class Letters { IgnoreCase, Exact };
+
 // How one needle byte is compared: (byte | orMask) == value.
 struct BytePattern {
   unsigned char orMask;
   unsigned char value;
 
-  explicit BytePattern(char needleByte) {
+  BytePattern(char needleByte, Letters letters) {
     const auto c = static_cast<unsigned char>(needleByte);
-    orMask = IsLetter(c) ? 0x20 : 0x00;
+    orMask = letters == Letters::IgnoreCase && IsLetter(c) ? 0x20 : 0x00;
     value = static_cast<unsigned char>(c | orMask);
   }
   bool Matches(char c) const {
@@ -68,14 +70,19 @@ bool EqualIgnoringCase(const char* a, const char* b, std::size_t length) {
   return true;
 }
 
-std::size_t FindIgnoringCase(std::string_view haystack, std::string_view needle) {
+namespace {
+
+std::size_t FindFirst(std::string_view haystack, std::string_view needle, Letters letters) {
   const std::size_t m = needle.size();
   if (m == 0 || m > haystack.size()) return m == 0 ? 0 : npos;
   const char* text = haystack.data();
   const std::size_t lastStart = haystack.size() - m;  // last offset where an occurrence fits
-  const BytePattern first(needle.front());
-  const BytePattern last(needle.back());
-  auto verify = [&](std::size_t i) { return EqualIgnoringCase(text + i, needle.data(), m); };
+  const BytePattern first(needle.front(), letters);
+  const BytePattern last(needle.back(), letters);
+  auto verify = [&](std::size_t i) {
+    return letters == Letters::Exact ? std::memcmp(text + i, needle.data(), m) == 0
+                                     : EqualIgnoringCase(text + i, needle.data(), m);
+  };
 
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -96,12 +103,22 @@ std::size_t FindIgnoringCase(std::string_view haystack, std::string_view needle)
   return npos;
 }
 
+}  // namespace
+
+std::size_t FindIgnoringCase(std::string_view haystack, std::string_view needle) {
+  return FindFirst(haystack, needle, Letters::IgnoreCase);
+}
+
+std::size_t FindExactly(std::string_view haystack, std::string_view needle) {
+  return FindFirst(haystack, needle, Letters::Exact);
+}
+
 std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view needle) {
   const std::size_t m = needle.size();
   if (m == 0 || m > haystack.size()) return m == 0 ? haystack.size() : npos;
   const char* text = haystack.data();
-  const BytePattern first(needle.front());
-  const BytePattern last(needle.back());
+  const BytePattern first(needle.front(), Letters::IgnoreCase);
+  const BytePattern last(needle.back(), Letters::IgnoreCase);
   auto verify = [&](std::size_t i) { return EqualIgnoringCase(text + i, needle.data(), m); };
 
   // Candidate starts are 0 .. end - 1, tried from the top down.

@@ -1,4 +1,4 @@
-// Substring search over a block of bytes, ignoring the case of the letters A-Z.
+// Substring search over a block of bytes, ignoring the case of the letters A-Z, or exact.
 //
 // Every text the cleaners look for is ASCII, so folding A-Z is all the case-insensitivity they
 // need; every other byte (Cyrillic letters in code page 1251 included) must match exactly.
@@ -11,6 +11,8 @@ namespace carvemontrix {
 
 // Offset of the first occurrence of `needle` lying wholly inside `haystack`, or npos.
 std::size_t FindIgnoringCase(std::string_view haystack, std::string_view needle);
+// The same, matching every byte exactly: for the case-sensitive searches inside strings.
+std::size_t FindExactly(std::string_view haystack, std::string_view needle);
 // Offset of the last occurrence of `needle` lying wholly inside `haystack`, or npos.
 std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view needle);
 

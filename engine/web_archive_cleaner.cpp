@@ -11,6 +11,7 @@
 #include "engine/base64_body_codec.h"
 #include "engine/edit_buffer.h"
 #include "engine/fragment_removal.h"
+#include "engine/text_search.h"
 
 namespace carvemontrix {
 namespace {
@@ -30,11 +31,18 @@ constexpr int kAfterScriptsProgress = 45;
 constexpr int kAfterIframesProgress = 55;
 constexpr int kAfterHttpProgress = 67;
 
+// The first exact occurrence of `needle` at or after `from`, or npos.
+std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0) {
+  if (from > text.size()) return npos;
+  const std::size_t found = FindExactly(text.substr(from), needle);
+  return found == npos ? npos : from + found;
+}
+
 // The end (exclusive) of the HTML part that begins at `start`: two characters before the last
 // CR or LF ahead of the boundary, so that the line break before the boundary line, normally
 // CR LF, stays with the text after the part.
 std::size_t HtmlPartEnd(std::string_view archive, std::size_t start) {
-  const std::size_t boundary = archive.find(kBoundary, start);
+  const std::size_t boundary = Find(archive, kBoundary, start);
   if (boundary == npos) return archive.size();
   std::size_t lastBreak = archive.find_last_of(kLineBreakCharacters, boundary - 1);
   if (lastBreak == npos || lastBreak < start) lastBreak = boundary;
@@ -42,23 +50,25 @@ std::size_t HtmlPartEnd(std::string_view archive, std::size_t start) {
 }
 
 PartEncoding EncodingOf(std::string_view part) {
-  if (part.find(kBase64Label) != npos) return PartEncoding::Base64;
-  if (part.find(kQuotedPrintableLabel) != npos) return PartEncoding::QuotedPrintable;
+  if (Find(part, kBase64Label) != npos) return PartEncoding::Base64;
+  if (Find(part, kQuotedPrintableLabel) != npos) return PartEncoding::QuotedPrintable;
   return PartEncoding::Unsupported;
 }
 
-// The body without its CR LF pairs. Lone CRs and LFs stay, and so does a CR LF that the
-// deletion of a pair between them brings together.
-std::string JoinLines(std::string_view body) {
-  std::string joined;
-  joined.reserve(body.size());
+// Deletes the first `count` characters of every occurrence of `pattern` in text[0..size),
+// searching on from just behind each deletion, and returns the new size. The text is compacted
+// in place in one pass; the search always runs ahead of what has been written.
+std::size_t DeleteEach(char* text, std::size_t size, std::string_view pattern, std::size_t count) {
+  const std::string_view all(text, size);
+  std::size_t kept = 0;
   std::size_t from = 0;
-  for (std::size_t pair = body.find(kLineBreak); pair != npos; pair = body.find(kLineBreak, from)) {
-    joined.append(body, from, pair - from);
-    from = pair + kLineBreak.size();
+  for (std::size_t found = Find(all, pattern); found != npos; found = Find(all, pattern, from)) {
+    std::memmove(text + kept, text + from, found - from);
+    kept += found - from;
+    from = found + count;
   }
-  joined.append(body, from);
-  return joined;
+  std::memmove(text + kept, text + from, size - from);
+  return kept + size - from;
 }
 
 // How many bytes of the last group's three are pad: 2 when the second-to-last character is "=",
@@ -66,22 +76,6 @@ std::string JoinLines(std::string_view body) {
 std::size_t PadCount(std::string_view joined) {
   if (joined.size() >= 2 && joined[joined.size() - 2] == '=') return 2;
   return joined.back() == '=' ? 1 : 0;
-}
-
-// Deletes every empty line: each CR LF that another CR LF follows goes, so a run of CR LF pairs
-// becomes one. Compacts the text in place.
-void CollapseEmptyLines(std::string& text) {
-  char* const data = text.data();
-  std::size_t kept = 0;
-  std::size_t from = 0;
-  for (std::size_t blank = text.find(kBlankLine); blank != npos;
-       blank = text.find(kBlankLine, from)) {
-    std::memmove(data + kept, data + from, blank - from);
-    kept += blank - from;
-    from = blank + kLineBreak.size();
-  }
-  std::memmove(data + kept, data + from, text.size() - from);
-  text.resize(kept + text.size() - from);
 }
 
 // The removals of an archive's text, in their own order: scripts first, then iframes, then
@@ -104,14 +98,14 @@ void RemoveFragments(const CleaningContext& context) {
 }  // namespace
 
 ArchiveBody LocateHtmlBody(std::string_view archive) {
-  const std::size_t start = archive.find(kHtmlPartStart);
+  const std::size_t start = Find(archive, kHtmlPartStart);
   if (start == npos) return {PartEncoding::None, 0, archive.size()};
   const std::string_view part = archive.substr(start, HtmlPartEnd(archive, start) - start);
   const PartEncoding encoding = EncodingOf(part);
   if (encoding == PartEncoding::Unsupported) return {encoding, 0, 0};
   // Without a blank line the part has no body to clean. That covers every part too short to
   // hold a label: "Content-Type: text/html;" leaves no room for a blank line after it.
-  const std::size_t blank = part.find(kBlankLine);
+  const std::size_t blank = Find(part, kBlankLine);
   if (blank == npos) return {PartEncoding::Unsupported, 0, 0};
   const std::size_t bodyOffset = blank + kBlankLine.size();
   return {encoding, start + bodyOffset, part.size() - bodyOffset};
@@ -129,43 +123,57 @@ void CleanWebArchive(const CleaningContext& context) {
     return;
   }
   const bool base64 = body.encoding == PartEncoding::Base64;
-  std::string_view textToClean = std::string_view(archive).substr(body.start, body.length);
-  std::string decoded;
+  // The body's room in our copy of the archive, where the new body goes at the end; until then
+  // it serves as the room in which a Base64 body is unwrapped.
+  std::size_t room = body.length;
+  std::string_view textToClean(archive.data() + body.start, room);
   // Both directions of the codec measure their progress on the joined body.
   std::size_t encodedLength = 0;
   std::size_t progressStep = 0;
   if (base64) {
-    const std::string joined = JoinLines(textToClean);
+    // First the CR LF pairs go, then each group's three bytes are written over the four
+    // characters they come from.
+    encodedLength = DeleteEach(archive.data() + body.start, room, kLineBreak, kLineBreak.size());
     // An empty body leaves nothing to decode or to test for pad characters.
-    if (joined.empty()) {
+    if (encodedLength == 0) {
       outcome.notApplicable = true;
       return;
     }
-    encodedLength = joined.size();
     progressStep = encodedLength / kDecodingProgressRange;
-    decoded = DecodeBase64Body(joined, encodedLength, progressStep, context.progress);
-    decoded.resize(decoded.size() - PadCount(joined));
-    textToClean = decoded;
+    const std::size_t padCount = PadCount({archive.data() + body.start, encodedLength});
+    const std::size_t decodedLength = DecodedBodyLength(encodedLength);
+    // Only a body of a few characters without line breaks decodes to more than its room.
+    if (decodedLength > room) {
+      archive.insert(body.start + room, decodedLength - room, '\0');
+      room = decodedLength;
+    }
+    char* const unwrapped = archive.data() + body.start;
+    DecodeBase64Body({unwrapped, encodedLength}, encodedLength, progressStep, context.progress,
+                     unwrapped);
+    textToClean = {unwrapped, decodedLength - padCount};
   }
 
-  const bool markerFound = textToClean.find(MarkerPrefix) != npos;
+  const bool markerFound = Find(textToClean, MarkerPrefix) != npos;
   if (markerFound && !options.allowRepeatedProcessing) {
     outcome.alreadyCleaned = true;
     return;
   }
   buffer.SetText(textToClean);
-  decoded = {};
   RemoveFragments(context);
-
+  // The marker goes in before the text is read back, so the text read needs no room to grow.
+  // Deleting the empty lines afterwards gives the same text: the marker holds no line break.
+  if (!markerFound) buffer.AppendText(CleanedMarker);
   std::string cleaned = buffer.GetText();
-  CollapseEmptyLines(cleaned);
-  if (!markerFound) cleaned += CleanedMarker;
+  // Every empty line goes: each CR LF that another CR LF follows is deleted.
+  cleaned.resize(DeleteEach(cleaned.data(), cleaned.size(), kBlankLine, kLineBreak.size()));
   if (base64) {
-    cleaned = EncodeBase64Body(cleaned, encodedLength, progressStep, context.progress);
+    // Encoded straight into its place in the archive.
+    archive.replace(body.start, room, EncodedBodyLength(cleaned.size()), '\0');
+    EncodeBase64Body(cleaned, encodedLength, progressStep, context.progress,
+                     archive.data() + body.start);
   } else {
-    cleaned += kLineBreak;
+    archive.replace(body.start, room, cleaned).insert(body.start + cleaned.size(), kLineBreak);
   }
-  archive.replace(body.start, body.length, cleaned);
   buffer.SetText(archive);
   // The headers and the other parts may carry links too; an encoded body holds none in clear.
   if (options.removeHttp) outcome.removed.http += RemoveRanges(buffer, kHttp, {});

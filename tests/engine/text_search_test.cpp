@@ -42,8 +42,15 @@ TEST(TextSearch, AgreesWithAReferenceOnRandomTexts) {
       }
       ASSERT_EQ(FindIgnoringCase(text, needle), ReferenceFind(text, needle, false)) << text;
       ASSERT_EQ(FindLastIgnoringCase(text, needle), ReferenceFind(text, needle, true)) << text;
+      ASSERT_EQ(FindExactly(text, needle), text.find(needle)) << text;
     }
   }
+}
+
+TEST(TextSearch, ExactSearchKeepsLetterCase) {
+  EXPECT_EQ(FindExactly("x<!--CARVEMONT <!--Carvemont", "<!--Carvemont"), 15u);
+  EXPECT_EQ(FindExactly("content-type: text/html;", "Content-Type"), std::string_view::npos);
+  EXPECT_EQ(FindExactly(std::string(40, '\r') + "\r\n", "\r\n"), 40u);
 }
 
 TEST(TextSearch, LetterFoldingTouchesOnlyAToZ) {

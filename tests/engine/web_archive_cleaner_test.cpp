@@ -221,6 +221,10 @@ TEST_P(ArchiveCleaner, Base64BodyIsJoinedAndLosesItsPadBytes) {
       {"=\r\n", "\0\0"s},             // a one-character body tests its last character only
       // A short last group keeps its three bytes; the one it cannot complete is 0.
       {"QUJ\r\n", "AB\0"s},
+      // Bodies without a line break that decode to more bytes than they have characters.
+      {"QQ", "A\0\0"s},
+      {"Q", "\0\0\0"s},
+      {"QUJDQ", "ABC\0\0\0"s},
       // Pairs are deleted in one pass: a CR and an LF that meet by a deletion stay.
       {"QUJD\r\r\n\n", "ABC\xFF\0\0"s},
       {"QUJD\n\r", "ABC\xFF\0\0"s},
