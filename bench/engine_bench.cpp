@@ -1,0 +1,110 @@
+// Throughput of the two cleaners on MemoryEditBuffer, in MB/s of input: an infected page, a
+// page full of "http://", a Base64 web archive, and adversarial texts at two sizes each, whose
+// times show that doubling the input at most doubles the work.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/sample_texts.h"
+#include "engine/cleaning.h"
+#include "engine/file_system.h"
+#include "engine/html_page_cleaner.h"
+#include "engine/memory_edit_buffer.h"
+#include "engine/web_archive_cleaner.h"
+
+namespace carvemontrix::bench {
+namespace {
+
+using Cleaner = void (*)(const CleaningContext&);
+
+// Cleans `text` once per iteration with all removals on. Loading the text into the buffer is
+// not timed: the run reads a file there, which costs the same for every cleaner.
+void MeasureCleaning(benchmark::State& state, const std::string& text, Cleaner clean) {
+  const auto files = MakeSystemFileSystem();
+  MemoryEditBuffer buffer(*files);
+  const CleaningOptions options;
+  NoProgress progress;
+  FileOutcome outcome;
+  for (auto _ : state) {
+    state.PauseTiming();
+    buffer.SetText(text);
+    outcome = {};
+    state.ResumeTiming();
+    clean({buffer, options, progress, outcome});
+    benchmark::ClobberMemory();
+  }
+  if (!outcome.Cleaned()) state.SkipWithError("the text was not cleaned");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["removed"] = static_cast<double>(outcome.removed.Total());
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+std::string Repeat(std::string_view piece, std::size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+void InfectedPage1MB(benchmark::State& state) {
+  static const std::string page = InfectedPage(1'000'000);
+  MeasureCleaning(state, page, CleanHtmlPage);
+}
+BENCHMARK(InfectedPage1MB)->Unit(benchmark::kMillisecond);
+
+void HundredThousandLinks10MB(benchmark::State& state) {
+  static const std::string page = PageOfLinks(10'000'000, 100'000);
+  MeasureCleaning(state, page, CleanHtmlPage);
+}
+BENCHMARK(HundredThousandLinks10MB)->Unit(benchmark::kMillisecond);
+
+void Base64WebArchive5MB(benchmark::State& state) {
+  static const std::string archive = InfectedWebArchive(5'000'000);
+  MeasureCleaning(state, archive, CleanWebArchive);
+}
+BENCHMARK(Base64WebArchive5MB)->Unit(benchmark::kMillisecond);
+
+// Adversarial texts; the argument is the number of repeated pieces. Each text starts with a
+// character of its own so that the first piece is not at position 0, which counts as absent.
+
+void UnclosedIframes(benchmark::State& state) {
+  std::string text = "x";
+  text += Repeat("<iframe", static_cast<std::size_t>(state.range(0)));
+  MeasureCleaning(state, text, CleanHtmlPage);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(UnclosedIframes)
+    ->Arg(1'000'000)
+    ->Arg(2'000'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void NestedScripts(benchmark::State& state) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  std::string text = "x";
+  text += Repeat("<script>", depth);
+  text += Repeat("</script>", depth);
+  MeasureCleaning(state, text, CleanHtmlPage);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(NestedScripts)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void OnlyOpeningBrackets(benchmark::State& state) {
+  const std::string text(static_cast<std::size_t>(state.range(0)), '<');
+  MeasureCleaning(state, text, CleanHtmlPage);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(OnlyOpeningBrackets)
+    ->Arg(5'000'000)
+    ->Arg(10'000'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace carvemontrix::bench
+
+BENCHMARK_MAIN();
