@@ -157,7 +157,8 @@ TEST_F(AddingFiles, FolderMessages) {
 }
 
 TEST_F(AddingFiles, SameFileTwiceByEitherWayGivesTwoRows) {
-  const std::string page = folder_.Write("site/page.htm", "x");
+  folder_.Write("site/page.htm", "x");
+  const std::string page = JoinPath(InRoot("site"), "page.htm");  // as the scan spells it
   dialogs_.fileAnswers.push_back(page);
   adder_.AddFilesFromDialog(CommandOrigin::Toolbar);
   dialogs_.folderAnswers.push_back(InRoot("site"));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/adding_files.h"
+#include "batch/path_rules.h"
 #include "engine/memory_edit_buffer.h"
 #include "tests/batch/batch_fixture.h"
 #include "tests/support/faulty_file_system.h"
@@ -315,7 +316,7 @@ TEST_F(Run, NoRunStartsInsideARun) {
   EXPECT_EQ(log_.Count("info Конец обработки"), 1);
   EXPECT_TRUE(window_.Enabled(ToolbarSlot::Start));
   // The run's bound was taken at its start: the added row waits for the next run.
-  EXPECT_EQ(list_.PathOf(2), folder_.File("more/c.htm"));
+  EXPECT_EQ(list_.PathOf(2), JoinPath(folder_.File("more"), "c.htm"));
   EXPECT_EQ(list_.rows[2].state, RowState::ToProcess);
 }
 

@@ -57,6 +57,7 @@ bool FakeMainWindow::IsMenuItemChecked(MenuItem item) { return checks.at(item); 
 void FakeMainWindow::SetFirstColumnWidth(int width) {
   firstColumnWidth = width;
   log_.Add("column " + std::to_string(width));
+  if (onFirstColumnWidth) onFirstColumnWidth(width);
 }
 
 void FakeMainWindow::SetCursor(WindowCursor newCursor) {

@@ -65,6 +65,8 @@ class FakeMainWindow final : public MainWindowOperations {
   // (from 1).
   std::function<void(int)> onPendingMessages;
   int pendingMessageCalls = 0;
+  // Where the window would pass a new first-column width on, for a test with a real list.
+  std::function<void(int)> onFirstColumnWidth;
 
  private:
   CallLog& log_;
