@@ -1,6 +1,7 @@
 #include "app/cli_arguments.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "app/cli_program.h"
@@ -10,27 +11,106 @@ namespace {
 
 struct OptionDefinition {
   std::string_view longName;
-  char shortName;  // 0: none
+  char shortName;          // 0: none
+  std::string_view value;  // the value's name in the help; empty: the option takes none
   std::string_view help;
-  void (*apply)(CliConfig&);
+  // Applies the option; returns an error message, empty when the value is good.
+  std::string (*apply)(CliConfig&, const std::string& value);
 };
 
+// The count of --jobs: a whole number from 1 to kMostJobs.
+constexpr unsigned kMostJobs = 1024;
+
 constexpr OptionDefinition kOptions[] = {
-    {"keep-iframes", 0, "do not remove iframes",
-     [](CliConfig& c) { c.options.removeIframes = false; }},
-    {"keep-links", 0, "do not remove \"http://\" texts",
-     [](CliConfig& c) { c.options.removeHttp = false; }},
-    {"keep-scripts", 0, "do not remove scripts and noscript blocks",
-     [](CliConfig& c) { c.options.removeScripts = false; }},
-    {"backup", 0, "keep the text as it was in a \".old\" file beside each cleaned file",
-     [](CliConfig& c) { c.options.keepOldFile = true; }},
-    {"repeat", 0, "clean files that hold the marker again",
-     [](CliConfig& c) { c.options.allowRepeatedProcessing = true; }},
-    {"json", 0, "report one JSON object per file", [](CliConfig& c) { c.json = true; }},
-    {"help", 'h', "show this help and exit", [](CliConfig& c) { c.mode = CliConfig::Mode::Help; }},
-    {"version", 0, "show the version and exit",
-     [](CliConfig& c) {
+    {"recursive", 'r', "", "scan named folders with their subfolders",
+     [](CliConfig& c, const std::string&) {
+       c.recursive = true;
+       return std::string();
+     }},
+    {"follow-links", 0, "", "enter symbolic links to folders while scanning",
+     [](CliConfig& c, const std::string&) {
+       c.followLinks = true;
+       return std::string();
+     }},
+    {"keep-iframes", 0, "", "do not remove iframes",
+     [](CliConfig& c, const std::string&) {
+       c.options.removeIframes = false;
+       return std::string();
+     }},
+    {"keep-links", 0, "", "do not remove \"http://\" texts",
+     [](CliConfig& c, const std::string&) {
+       c.options.removeHttp = false;
+       return std::string();
+     }},
+    {"keep-scripts", 0, "", "do not remove scripts and noscript blocks",
+     [](CliConfig& c, const std::string&) {
+       c.options.removeScripts = false;
+       return std::string();
+     }},
+    {"backup", 0, "", "keep the text as it was in a \".old\" file beside each cleaned file",
+     [](CliConfig& c, const std::string&) {
+       c.options.keepOldFile = true;
+       return std::string();
+     }},
+    {"repeat", 0, "", "clean files that hold the marker again",
+     [](CliConfig& c, const std::string&) {
+       c.options.allowRepeatedProcessing = true;
+       return std::string();
+     }},
+    {"dry-run", 'n', "", "write nothing; report what each file would become",
+     [](CliConfig& c, const std::string&) {
+       c.dryRun = true;
+       return std::string();
+     }},
+    {"diff", 0, "", "show each fragment that would be removed, with context (implies --dry-run)",
+     [](CliConfig& c, const std::string&) {
+       c.diff = c.dryRun = true;
+       return std::string();
+     }},
+    {"jobs", 'j', "N", "clean N files at once (default: one per processor)",
+     [](CliConfig& c, const std::string& value) {
+       unsigned jobs = 0;
+       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+       if (error != std::errc() || end != value.data() + value.size() || jobs < 1 ||
+           jobs > kMostJobs)
+         return "'" + value + "' is not a number of jobs from 1 to " + std::to_string(kMostJobs);
+       c.jobs = jobs;
+       return std::string();
+     }},
+    {"no-sync", 0, "", "do not flush each rewritten file to disk before it replaces the old one",
+     [](CliConfig& c, const std::string&) {
+       c.fileSettings.sync = false;
+       return std::string();
+     }},
+    {"json", 0, "", "report one JSON object per file",
+     [](CliConfig& c, const std::string&) {
+       c.json = true;
+       return std::string();
+     }},
+    {"quiet", 'q', "", "no line per handled file and no progress bar; errors are still shown",
+     [](CliConfig& c, const std::string&) {
+       c.quiet = true;
+       return std::string();
+     }},
+    {"summary", 0, "", "end with counts per outcome, bytes and time (default on a terminal)",
+     [](CliConfig& c, const std::string&) {
+       c.summary = true;
+       return std::string();
+     }},
+    {"no-summary", 0, "", "never end with the summary",
+     [](CliConfig& c, const std::string&) {
+       c.summary = false;
+       return std::string();
+     }},
+    {"help", 'h', "", "show this help and exit",
+     [](CliConfig& c, const std::string&) {
+       c.mode = CliConfig::Mode::Help;
+       return std::string();
+     }},
+    {"version", 0, "", "show the version and exit",
+     [](CliConfig& c, const std::string&) {
        if (c.mode != CliConfig::Mode::Help) c.mode = CliConfig::Mode::Version;
+       return std::string();
      }},
 };
 
@@ -43,6 +123,11 @@ const OptionDefinition* FindOption(const RawFlag& flag) {
   return nullptr;
 }
 
+bool TakesValue(const RawFlag& flag) {
+  const OptionDefinition* option = FindOption(flag);
+  return option && !option->value.empty();
+}
+
 std::string Spelling(const RawFlag& flag) { return (flag.isLong ? "--" : "-") + flag.name; }
 
 ArgumentsResult Error(std::string message) { return {std::nullopt, std::move(message)}; }
@@ -52,8 +137,13 @@ ArgumentsResult Error(std::string message) { return {std::nullopt, std::move(mes
 RawArguments ReadRawArguments(const std::vector<std::string>& words) {
   RawArguments raw;
   bool optionsEnded = false;
+  // Set while the flag just read waits for its value in the next word.
+  bool valueWanted = false;
   for (const std::string& word : words) {
-    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+    if (valueWanted) {
+      raw.flags.back().value = word;
+      valueWanted = false;
+    } else if (optionsEnded || word.size() < 2 || word[0] != '-') {
       raw.operands.push_back(word);  // "-" alone is a file name too
     } else if (word == "--") {
       optionsEnded = true;
@@ -62,10 +152,19 @@ RawArguments ReadRawArguments(const std::vector<std::string>& words) {
       const std::size_t equals = word.find('=');
       flag.name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
       if (equals != std::string::npos) flag.value = word.substr(equals + 1);
+      valueWanted = !flag.value && TakesValue(flag);
       raw.flags.push_back(std::move(flag));
     } else {
-      for (std::size_t i = 1; i < word.size(); ++i)  // "-hx" is "-h -x"
+      for (std::size_t i = 1; i < word.size(); ++i) {  // "-hx" is "-h -x", "-j4" is "-j 4"
         raw.flags.push_back({std::string(1, word[i]), false, std::nullopt});
+        if (!TakesValue(raw.flags.back())) continue;
+        if (i + 1 < word.size()) {
+          raw.flags.back().value = word.substr(i + 1);
+        } else {
+          valueWanted = true;
+        }
+        break;
+      }
     }
   }
   return raw;
@@ -76,15 +175,22 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
   for (const RawFlag& flag : raw.flags) {
     const OptionDefinition* option = FindOption(flag);
     if (!option) return Error("unknown option '" + Spelling(flag) + "'");
-    if (flag.value) return Error("option '" + Spelling(flag) + "' takes no value");
-    option->apply(config);
+    if (option->value.empty() && flag.value)
+      return Error("option '" + Spelling(flag) + "' takes no value");
+    if (!option->value.empty() && !flag.value)
+      return Error("option '" + Spelling(flag) + "' needs a value");
+    if (std::string error = option->apply(config, flag.value.value_or(std::string()));
+        !error.empty())
+      return Error("option '" + Spelling(flag) + "': " + error);
   }
   config.paths = raw.operands;
-  if (config.mode == CliConfig::Mode::Clean && config.paths.empty()) return Error("no FILE given");
+  if (config.mode != CliConfig::Mode::Clean) return {std::move(config), {}};
+  if (config.paths.empty()) return Error("no PATH given");
+  if (config.diff && config.json) return Error("--diff writes text; it cannot go with --json");
   return {std::move(config), {}};
 }
 
-std::string UsageLine() { return "usage: " + std::string(kProgramName) + " [OPTIONS] FILE..."; }
+std::string UsageLine() { return "usage: " + std::string(kProgramName) + " [OPTIONS] PATH..."; }
 
 std::string HelpText() {
   std::string text = UsageLine() +
@@ -92,9 +198,10 @@ std::string HelpText() {
                      "Cleans infected HTML pages and .mht web archives in place: strips injected\n"
                      "iframes, scripts, noscript blocks and \"http://\" texts and appends the\n"
                      "marker <!--Carvemontrix-->. A file that holds the marker already is left\n"
-                     "as it is.\n\n"
+                     "as it is. A named file is cleaned whatever its name; a named folder is\n"
+                     "scanned for .htm, .html, .dhtml, .shtml, .phtml and .mht files.\n\n"
                      "Options:\n";
-  constexpr std::size_t kNamesWidth = 20;  // the option texts line up behind the names
+  constexpr std::size_t kNamesWidth = 22;  // the option texts line up behind the names
   auto line = [&](std::string names, std::string_view help) {
     names.resize(std::max(names.size() + 2, kNamesWidth), ' ');
     text += "  " + names + std::string(help) + "\n";
@@ -102,14 +209,16 @@ std::string HelpText() {
   for (const OptionDefinition& option : kOptions) {
     const std::string shortName =
         option.shortName ? std::string{'-', option.shortName, ',', ' '} : "    ";
-    line(shortName + "--" + std::string(option.longName), option.help);
+    std::string names = shortName + "--" + std::string(option.longName);
+    if (!option.value.empty()) names += " " + std::string(option.value);
+    line(std::move(names), option.help);
   }
-  line("    --", "end of options: every later word is a file");
+  line("    --", "end of options: every later word is a path");
   text +=
       "\n"
       "Exit status: 0 when every file was handled (cleaned, already cleaned or not\n"
-      "applicable), 1 when a file was missing or could not be cleaned, 2 when the\n"
-      "command line is wrong.\n";
+      "applicable), 1 when a path was missing or a file could not be cleaned, 2 when\n"
+      "the command line is wrong, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
   return text;
 }
 

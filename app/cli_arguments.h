@@ -1,9 +1,10 @@
 // The command line of carvemontrix-cli, read in two stages.
 //
 // ReadRawArguments only splits the words into flags and operands, the way every Unix tool does
-// ("--name", "--name=value", "-h", "--" ending the options); ValidateArguments then looks each
-// flag up in the one table of options and builds the CliConfig the run works from, or says
-// what is wrong with the command line.
+// ("--name", "--name=value", "-h", "--" ending the options; an option that takes a value also
+// takes it from the next word, "--jobs 4", "-j 4", or from the rest of a short cluster, "-j4");
+// ValidateArguments then looks each flag up in the one table of options and builds the CliConfig
+// the run works from, or says what is wrong with the command line.
 #pragma once
 
 #include <optional>
@@ -34,6 +35,13 @@ struct CliConfig {
   CleaningOptions options;
   CleanFileSettings fileSettings;
   bool json = false;
+  bool recursive = false;       // a named folder is scanned with its subfolders
+  bool followLinks = false;     // the scan enters symbolic links to folders
+  bool dryRun = false;          // nothing is written; the report says what would be
+  bool diff = false;            // show each fragment that would be removed (implies dryRun)
+  bool quiet = false;           // no line per handled file and no progress bar
+  std::optional<bool> summary;  // unset: shown when the report goes to a terminal
+  unsigned jobs = 0;            // files cleaned at once; 0: one per processor
   std::vector<std::string> paths;
 };
 
@@ -48,7 +56,7 @@ inline ArgumentsResult ParseArguments(const std::vector<std::string>& words) {
   return ValidateArguments(ReadRawArguments(words));
 }
 
-// "usage: carvemontrix-cli [OPTIONS] FILE..."
+// "usage: carvemontrix-cli [OPTIONS] PATH..."
 std::string UsageLine();
 // The whole text of --help, options included.
 std::string HelpText();

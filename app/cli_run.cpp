@@ -1,12 +1,15 @@
 #include "app/cli_run.h"
 
+#include <chrono>
 #include <memory>
 
 #include "app/cli_arguments.h"
 #include "app/cli_program.h"
+#include "app/parallel_cleaning.h"
+#include "app/progress_bar.h"
 #include "app/report_sinks.h"
-#include "batch/clean_file.h"
-#include "engine/memory_edit_buffer.h"
+#include "app/run_summary.h"
+#include "app/work_list.h"
 
 #ifndef CARVEMONTRIX_VERSION
 #error "CARVEMONTRIX_VERSION must be defined by the build"
@@ -15,60 +18,118 @@
 namespace carvemontrix {
 namespace {
 
-// Cleans the files one after the other and tells every sink about each; returns whether every
-// file was handled.
-bool CleanAll(const CliConfig& config, FileSystem& files, const std::vector<ReportSink*>& sinks) {
-  MemoryEditBuffer buffer(files);
-  BackupNames backups;
-  NoProgress progress;
-  bool allHandled = true;
-  for (const std::string& path : config.paths) {
-    const FileReport report =
-        CleanFile(path, config.options, buffer, files, progress, backups, config.fileSettings);
-    if (report.result == FileResult::Missing || report.result == FileResult::Failed)
-      allHandled = false;
-    for (ReportSink* sink : sinks) sink->FileDone(path, report);
-  }
-  return allHandled;
+bool IsFailure(FileResult result) {
+  return result == FileResult::Missing || result == FileResult::Failed;
 }
 
-}  // namespace
+// Cleans the work list and reports each file; returns the exit code.
+int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
+  const auto started = std::chrono::steady_clock::now();
+  std::ostream& out = environment.out;
+  std::ostream& errors = environment.errors;
 
-int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& errors,
-           FileSystem& files) {
-  const ArgumentsResult parsed = ParseArguments(words);
-  if (!parsed.config) {
-    errors << kProgramName << ": " << parsed.error << "\n"
-           << UsageLine() << "\nTry '" << kProgramName << " --help' for more.\n";
-    return kExitUsage;
-  }
-  const CliConfig& config = *parsed.config;
-  switch (config.mode) {
-    case CliConfig::Mode::Help:
-      out << HelpText();
-      return kExitAllHandled;
-    case CliConfig::Mode::Version:
-      out << kProgramName << " " << CARVEMONTRIX_VERSION << "\n";
-      return kExitAllHandled;
-    case CliConfig::Mode::Clean:
-      break;
-  }
+  ScanOptions scan;
+  scan.withSubfolders = config.recursive;
+  scan.followFolderLinks = config.followLinks;
+  const WorkList work = CollectWork(environment.files, config.paths, scan);
+  for (const std::string& folder : work.emptyFolders)
+    errors << kProgramName << ": " << folder << ": no pages or web archives in this folder\n";
 
   std::unique_ptr<ReportSink> report;
-  if (config.json) {
+  if (config.quiet) {
+    // Only the error lines and the summary.
+  } else if (config.json) {
     report = std::make_unique<JsonReportSink>(out);
   } else {
     report = std::make_unique<TextReportSink>(out);
   }
   ErrorReportSink errorLines(errors);
-  const bool allHandled = CleanAll(config, files, {report.get(), &errorLines});
+  RunSummary summary;
+  std::unique_ptr<ProgressBar> progress;
+  if (environment.errorsIsTerminal && !config.quiet) {
+    std::uint64_t bytes = 0;
+    for (const WorkItem& item : work.items) bytes += item.size;
+    progress = std::make_unique<ProgressBar>(errors, work.items.size(), bytes);
+  }
+
+  CleaningJob job;
+  job.options = config.options;
+  job.settings = config.fileSettings;
+  job.dryRun = config.dryRun;
+  job.preview = config.diff;
+  job.workers = config.jobs != 0 ? config.jobs : environment.processors;
+
+  bool allHandled = true;
+  CleaningCallbacks callbacks;
+  callbacks.done = [&](std::size_t index, const ItemResult& result) {
+    const std::string& path = work.items[index].path;
+    if (progress) progress->Clear();
+    if (!result.preview.empty() && !config.quiet) out << "--- " << path << "\n" << result.preview;
+    if (report) report->FileDone(path, result.report);
+    errorLines.FileDone(path, result.report);
+    summary.Add(result.report);
+    if (IsFailure(result.report.result)) allHandled = false;
+    if (progress) {
+      progress->Advance(work.items[index].size);
+      progress->Draw();
+    }
+  };
+  callbacks.poll = [&] {
+    if (progress) progress->Draw();
+    return environment.interruption && environment.interruption() != 0;
+  };
+  RunTotals totals;
+  totals.total = work.items.size();
+  totals.done = CleanWork(environment.files, work, job, callbacks);
+  totals.dryRun = config.dryRun;
+  totals.interruption = environment.interruption ? environment.interruption() : 0;
+  totals.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (progress) progress->Clear();
+
+  const bool showSummary = config.summary.value_or(environment.outIsTerminal);
+  if (showSummary) {
+    if (config.json) {
+      summary.WriteJson(out, totals);
+    } else {
+      summary.WriteText(out, totals);
+    }
+  }
   out.flush();
+  if (totals.interruption != 0) {
+    errors << kProgramName << ": interrupted: " << totals.done << " of " << totals.total
+           << " files done\n";
+    return kExitSignalBase + totals.interruption;
+  }
   if (!out) {
     // The files were cleaned, but whoever reads the report did not get all of it.
     errors << kProgramName << ": the report could not be written in full\n";
     return kExitSomeFilesFailed;
   }
   return allHandled ? kExitAllHandled : kExitSomeFilesFailed;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& words, const CliEnvironment& environment) {
+  const ArgumentsResult parsed = ParseArguments(words);
+  if (!parsed.config) {
+    environment.errors << kProgramName << ": " << parsed.error << "\n"
+                       << UsageLine() << "\nTry '" << kProgramName << " --help' for more.\n";
+    return kExitUsage;
+  }
+  const CliConfig& config = *parsed.config;
+  switch (config.mode) {
+    case CliConfig::Mode::Help:
+      environment.out << HelpText();
+      return kExitAllHandled;
+    case CliConfig::Mode::Version:
+      environment.out << kProgramName << " " << CARVEMONTRIX_VERSION << "\n";
+      return kExitAllHandled;
+    case CliConfig::Mode::Clean:
+      break;
+  }
+  return CleanAll(config, environment);
 }
 
 }  // namespace carvemontrix

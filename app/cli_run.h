@@ -1,8 +1,9 @@
 // RunCli: the whole of carvemontrix-cli behind its main function.
 //
-// Reads the command line, cleans each named file with the per-file step every front end shares
-// (a byte-exact MemoryEditBuffer, one BackupNames for the run), reports each file to the sinks
-// the command line asks for, and returns the exit code.
+// Reads the command line, collects the files (named ones as they stand, named folders through
+// the shared folder scan), cleans them on worker threads with the per-file step every front end
+// shares, reports each file to the sinks the command line asks for in the order the files were
+// found, and returns the exit code.
 #pragma once
 
 #include <ostream>
@@ -13,8 +14,18 @@
 
 namespace carvemontrix {
 
+struct CliEnvironment {
+  std::ostream& out;
+  std::ostream& errors;
+  FileSystem& files;
+  bool outIsTerminal = false;     // the summary is shown by default
+  bool errorsIsTerminal = false;  // the progress bar is shown
+  unsigned processors = 1;        // the default number of jobs
+  // The signal that asks the run to stop, 0 while none has; none: nothing stops it.
+  int (*interruption)() = nullptr;
+};
+
 // `words` are the arguments after the program's name.
-int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& errors,
-           FileSystem& files);
+int RunCli(const std::vector<std::string>& words, const CliEnvironment& environment);
 
 }  // namespace carvemontrix

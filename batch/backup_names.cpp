@@ -28,8 +28,22 @@ std::string Key(std::string name) {
 }  // namespace
 
 std::string BackupNames::Claim(const std::string& path) {
-  const std::string own = Key(path);
   std::lock_guard lock(mutex_);
+  if (const auto found = reserved_.find(path); found != reserved_.end() && !found->second.empty()) {
+    std::string name = std::move(found->second.front());
+    found->second.pop_front();
+    return name;
+  }
+  return ClaimLocked(path);
+}
+
+void BackupNames::ClaimInOrder(const std::vector<std::string>& paths) {
+  std::lock_guard lock(mutex_);
+  for (const std::string& path : paths) reserved_[path].push_back(ClaimLocked(path));
+}
+
+std::string BackupNames::ClaimLocked(const std::string& path) {
+  const std::string own = Key(path);
   for (int attempt = 0;; ++attempt) {
     std::string candidate = Candidate(path, attempt);
     std::string key = Key(candidate);

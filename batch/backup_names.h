@@ -10,22 +10,31 @@
 // cleaning: the ".old" already on disk may hold that file's original from an earlier run.
 //
 // Names depend only on the order of the claims; a run that cleans files in parallel claims
-// them in list order first. Claim may be called from several threads at once.
+// them in list order first (ClaimInOrder). Claim may be called from several threads at once.
 #pragma once
 
+#include <deque>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace carvemontrix {
 
 class BackupNames {
  public:
   std::string Claim(const std::string& path);
+  // Claims the names of `paths` now, in this order, for the later Claim calls of the same paths
+  // to receive whatever order those come in (one name per occurrence of a path, in turn).
+  void ClaimInOrder(const std::vector<std::string>& paths);
 
  private:
+  std::string ClaimLocked(const std::string& path);
+
   std::mutex mutex_;
   std::unordered_set<std::string> claimed_;  // keys as the file system compares names
+  std::unordered_map<std::string, std::deque<std::string>> reserved_;  // by path, from ClaimInOrder
 };
 
 }  // namespace carvemontrix

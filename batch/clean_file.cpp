@@ -11,8 +11,13 @@
 // - The backup is committed before the file is replaced: should the replacement then fail, the
 //   file is unchanged and the ".old" holds the same text, so nothing is lost either way. A backup
 //   that cannot be written stops the step before the file is touched.
-// - A symbolic link is not replaced: the rename would put a plain file in place of the link and
-//   leave the file it points to infected.
+// - A symbolic link is cleaned through: the file it leads to is replaced (beside itself, with its
+//   backup beside it) and the link stays as it was. Renaming over the link would put a plain file
+//   in its place and leave the file it points to infected.
+// - A file with several hard links is refused: a new file renamed over one name would part that
+//   name from the others, which would keep the infected text.
+// - A file that changed after it was looked at (another size, modification time or identity)
+//   is not replaced: whoever changed it did so for a reason, and the cleaned text would undo it.
 #include "batch/clean_file.h"
 
 #include <utility>
@@ -74,6 +79,12 @@ FileReport Missing(FileReport report, const FileStatus& status) {
   return report;
 }
 
+// Whether the file at the path is still the one looked at before it was read.
+bool Unchanged(const FileStatus& before, const FileStatus& now) {
+  return now.exists && now.device == before.device && now.inode == before.inode &&
+         now.size == before.size && now.modifiedNs == before.modifiedNs;
+}
+
 FileReport Failed(FileReport report, std::string error) {
   report.result = FileResult::Failed;
   report.sizeAfter.reset();
@@ -106,8 +117,19 @@ FileReport CleanFile(const std::string& path, const CleaningOptions& options, Ed
   const FileStatus status = files.Status(path);
   if (!status.exists || !status.isFile) return Missing(std::move(report), status);
   report.sizeBefore = status.size;
+  if (status.linkCount > 1) {
+    return Failed(std::move(report),
+                  "has " + std::to_string(status.linkCount) +
+                      " hard links; replacing it would part this name from the others, which "
+                      "would keep the old text");
+  }
+  // Where the cleaned text goes: the file itself, or the file its symbolic link leads to.
+  std::string target = path;
   if (status.isLink) {
-    return Failed(std::move(report), "is a symbolic link; name the file it points to instead");
+    if (IoStatus resolved = files.ResolveLink(path, target); !resolved) {
+      return Failed(std::move(report),
+                    "cannot find the file the symbolic link leads to: " + resolved.error());
+    }
   }
   if (IoStatus loaded = buffer.LoadFile(path); !loaded) {
     return Failed(std::move(report), "cannot read: " + loaded.error());
@@ -115,7 +137,7 @@ FileReport CleanFile(const std::string& path, const CleaningOptions& options, Ed
 
   std::optional<StagedFile> backup;
   if (options.keepOldFile) {
-    backup.emplace(files, backups.Claim(path));
+    backup.emplace(files, backups.Claim(target));
     if (IoStatus written = backup->Write(buffer); !written) {
       return Failed(std::move(report),
                     "cannot write the backup " + backup->target() + ": " + written.error());
@@ -123,7 +145,7 @@ FileReport CleanFile(const std::string& path, const CleaningOptions& options, Ed
   }
 
   FileOutcome outcome;
-  const CleaningContext context{buffer, options, progress, outcome};
+  const CleaningContext context{buffer, options, progress, outcome, settings.observer};
   if (IsWebArchive(path)) {
     CleanWebArchive(context);
   } else {
@@ -137,9 +159,12 @@ FileReport CleanFile(const std::string& path, const CleaningOptions& options, Ed
     return report;
   }
 
-  StagedFile cleaned(files, path);
+  StagedFile cleaned(files, target);
   if (IoStatus written = cleaned.Write(buffer); !written) {
     return Failed(std::move(report), "cannot write: " + written.error());
+  }
+  if (!Unchanged(status, files.Status(target))) {
+    return Failed(std::move(report), std::string(kChangedWhileCleaning));
   }
   if (backup) {
     if (IoStatus committed = backup->Commit(status, settings.sync); !committed) {
@@ -155,7 +180,7 @@ FileReport CleanFile(const std::string& path, const CleaningOptions& options, Ed
   }
 
   report.result = FileResult::Cleaned;
-  const FileStatus after = files.Status(path);
+  const FileStatus after = files.Status(target);
   report.sizeAfter = after.exists ? after.size : static_cast<std::uint64_t>(buffer.TextLength());
   return report;
 }

@@ -44,7 +44,12 @@ struct FileReport {
 // How the step writes, apart from what the user chose in CleaningOptions.
 struct CleanFileSettings {
   bool sync = true;  // flush every replaced file to disk before it takes the old one's place
+  // Told of each fragment the cleaner removes; none: nobody watches.
+  FragmentObserver* observer = nullptr;
 };
+
+// The reason given for a file that changed between being read and being replaced.
+inline constexpr std::string_view kChangedWhileCleaning = "changed while being cleaned";
 
 // `backups` hands out the ".old" names of the whole run; `progress` is reset to 0 after the
 // cleaner has run.

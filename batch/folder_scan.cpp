@@ -21,13 +21,13 @@ class Scan {
       return;
     }
     for (const FolderEntry& entry : entries) {
-      if (entry.isLink && !options_.followLinks) continue;
       const std::string path = JoinPath(folder, entry.name);
       // A plain file of another kind is not worth a status call.
       if (!entry.isLink && !entry.isFolder && !IsAcceptedExtension(ExtensionOf(path))) continue;
       const FileStatus found = files_.Status(path);
       if (found.isFolder) {
-        if (options_.withSubfolders) Folder(path, found, depth + 1);
+        if (options_.withSubfolders && (!entry.isLink || options_.followFolderLinks))
+          Folder(path, found, depth + 1);
       } else if (found.isFile && IsAcceptedExtension(ExtensionOf(path))) {
         results_.paths.push_back(path);
       }

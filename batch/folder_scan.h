@@ -14,8 +14,9 @@ namespace carvemontrix {
 
 struct ScanOptions {
   bool withSubfolders = false;
-  // When false, symbolic links are passed over, to files and folders alike.
-  bool followLinks = true;
+  // When false, a symbolic link to a folder is not entered. A link to a file is taken either way:
+  // cleaning it cleans the file it leads to.
+  bool followFolderLinks = true;
   // How deep the scan descends where the file system gives folders no identity to recognise a
   // folder seen before (a link leading back above itself would otherwise never end).
   int depthLimitWithoutIdentity = 64;

@@ -35,7 +35,7 @@ struct FragmentCounts {
 
 // What a cleaner reports. At most one flag is set; neither means the file was cleaned.
 struct FileOutcome {
-  bool notApplicable = false;  // the archive's HTML part has an encoding we do not handle
+  bool notApplicable = false;   // the archive's HTML part has an encoding we do not handle
   bool alreadyCleaned = false;  // the text holds MarkerPrefix and repeats are off
   FragmentCounts removed;
 
@@ -55,12 +55,33 @@ class NoProgress final : public ProgressIndicator {
   void SetProgress(int) override {}
 };
 
+enum class FragmentKind { Iframe, Script, Noscript, Http };
+
+// The text a cleaner is removing fragments from.
+enum class CleanedText {
+  WholeFile,        // a page, or an archive without an HTML part
+  ArchiveHtmlPart,  // the body of an archive's HTML part, decoded when it is Base64
+  RebuiltArchive,   // the whole archive with its cleaned part put back (the last "http://" pass)
+};
+
+// Told of every fragment a cleaner removes, so that a front end can show what a cleaning takes
+// out before anything is written.
+class FragmentObserver {
+ public:
+  virtual ~FragmentObserver() = default;
+  // The buffer now holds `text`; the positions of the removals that follow are in it.
+  virtual void TextBegins(CleanedText text) = 0;
+  // Called just before the `length` characters at `start` of the buffer's text are deleted.
+  virtual void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) = 0;
+};
+
 // The collaborators of one cleaning, handed to a cleaner instead of being global.
 struct CleaningContext {
   EditBuffer& buffer;
   const CleaningOptions& options;
   ProgressIndicator& progress;
   FileOutcome& outcome;
+  FragmentObserver* observer = nullptr;  // none: nobody watches
 };
 
 }  // namespace carvemontrix

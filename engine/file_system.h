@@ -53,11 +53,18 @@ class FileSystem {
   virtual IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) = 0;
   // Makes the finished temporary file take the place of `path` in one step: flushes it to disk
   // first when `sync` is set, gives it the permission bits (and, where allowed, the owner) of
-  // `keepFrom` when that exists, then renames it over `path`. On failure `path` is untouched;
-  // the caller removes the temporary file.
+  // `keepFrom` when that exists, then renames it over `path`. A `path` the program may not
+  // write is refused, as a write in place would be. On failure `path` is untouched; the caller
+  // removes the temporary file.
   virtual IoStatus CommitTemp(const std::string& tempPath, const std::string& path,
                               const FileStatus& keepFrom, bool sync) = 0;
   virtual IoStatus RemoveFile(const std::string& path) = 0;
+  // The path of the file a symbolic link finally leads to, so that a replacement can be made
+  // there and the link stays. A file system without links gives the path itself.
+  virtual IoStatus ResolveLink(const std::string& path, std::string& target) {
+    target = path;
+    return IoStatus::Ok();
+  }
   // The folder's entries in the order the file system delivers them, "." and ".." left out.
   virtual IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) = 0;
 };

@@ -138,6 +138,11 @@ class PosixFileSystem final : public FileSystem {
         return ErrnoFailure(errno);
       if (::fchmod(file.get(), keepFrom.mode & 07777) != 0) return ErrnoFailure(errno);
     }
+    // A file we may not write stays as it is, as it would if it were written in place; the
+    // rename alone would need only the folder's permission.
+    if (keepFrom.exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+        errno == EACCES)
+      return IoStatus::Failure("the file is read-only: Permission denied");
     // A failed flush is final: the data may be lost, so it is never retried.
     if (sync && ::fsync(file.get()) != 0) return ErrnoFailure(errno);
     if (file.Close() != 0) return ErrnoFailure(errno);
@@ -153,6 +158,30 @@ class PosixFileSystem final : public FileSystem {
   IoStatus RemoveFile(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return ErrnoFailure(errno);
     return IoStatus::Ok();
+  }
+
+  // Follows the links one by one, so that a relative link gives a path as relative as the one
+  // named: a report then shows the backup beside the file in the user's own terms.
+  IoStatus ResolveLink(const std::string& path, std::string& target) override {
+    constexpr int kMostLinks = 40;  // as the kernel allows, against a loop
+    std::string current = path;
+    for (int i = 0; i < kMostLinks; ++i) {
+      struct stat info {};
+      if (::lstat(current.c_str(), &info) != 0) return ErrnoFailure(errno);
+      if (!S_ISLNK(info.st_mode)) {
+        target = current;
+        return IoStatus::Ok();
+      }
+      std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
+      const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+      if (length < 0) return ErrnoFailure(errno);
+      link.resize(static_cast<std::size_t>(length));
+      const std::size_t slash = current.find_last_of('/');
+      current = link.front() == '/' || slash == std::string::npos
+                    ? link
+                    : current.substr(0, slash + 1) + link;
+    }
+    return ErrnoFailure(ELOOP);
   }
 
   IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {

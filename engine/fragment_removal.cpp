@@ -24,7 +24,9 @@ Position FindForward(EditBuffer& buffer, std::string_view text, Position start) 
   return buffer.SearchText(text, start, buffer.TextLength() - 1, SearchDirection::Forward);
 }
 
-void DeleteRange(EditBuffer& buffer, Position start, Position length) {
+void DeleteRange(EditBuffer& buffer, Position start, Position length,
+                 const RemovalCallback& removing) {
+  if (removing) removing(start, length);
   buffer.SetSelectionStart(start);
   buffer.SetSelectionLength(length);
   buffer.DeleteSelection();
@@ -44,32 +46,59 @@ Position FindScriptBlockEnd(EditBuffer& buffer, Position opening) {
 
 }  // namespace
 
-std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::string_view closing) {
+std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::string_view closing,
+                         const RemovalCallback& removing) {
   std::size_t removed = 0;
   for (Position start = FindForward(buffer, opening, 0); IsHit(start);
        start = FindForward(buffer, opening, start)) {
     if (closing.empty()) {
-      DeleteRange(buffer, start, kLengthOfHttp);
+      DeleteRange(buffer, start, kLengthOfHttp, removing);
     } else {
       const Position end = FindForward(buffer, closing, start);
       if (end <= start) break;  // unmatched opening
-      DeleteRange(buffer, start, end - start + static_cast<Position>(closing.size()));
+      DeleteRange(buffer, start, end - start + static_cast<Position>(closing.size()), removing);
     }
     ++removed;
   }
   return removed;
 }
 
-std::size_t RemoveScriptBlocks(EditBuffer& buffer) {
+std::size_t RemoveScriptBlocks(EditBuffer& buffer, const RemovalCallback& removing) {
   std::size_t removed = 0;
   for (Position start = FindForward(buffer, kScriptOpening, 0); IsHit(start);
        start = FindForward(buffer, kScriptOpening, start - 1)) {
     const Position end = FindScriptBlockEnd(buffer, start);
     if (end < 0) break;  // unmatched opening
-    DeleteRange(buffer, start, end - start + static_cast<Position>(kScriptClosing.size()));
+    DeleteRange(buffer, start, end - start + static_cast<Position>(kScriptClosing.size()),
+                removing);
     ++removed;
   }
   return removed;
+}
+
+void RemoveFragmentsOf(FragmentKind kind, const CleaningContext& context) {
+  EditBuffer& buffer = context.buffer;
+  RemovalCallback removing;
+  if (context.observer) {
+    removing = [&context, kind](Position start, Position length) {
+      context.observer->FragmentRemoved(kind, start, length);
+    };
+  }
+  FragmentCounts& removed = context.outcome.removed;
+  switch (kind) {
+    case FragmentKind::Iframe:
+      removed.iframe += RemoveRanges(buffer, kIframeOpening, kIframeClosing, removing);
+      return;
+    case FragmentKind::Script:
+      removed.script += RemoveScriptBlocks(buffer, removing);
+      return;
+    case FragmentKind::Noscript:
+      removed.noscript += RemoveRanges(buffer, kNoscriptOpening, kNoscriptClosing, removing);
+      return;
+    case FragmentKind::Http:
+      removed.http += RemoveRanges(buffer, kHttp, {}, removing);
+      return;
+  }
 }
 
 }  // namespace carvemontrix

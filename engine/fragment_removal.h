@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
-namespace carvemontrix {
+#include "engine/cleaning.h"
+#include "engine/edit_buffer.h"
 
-class EditBuffer;
+namespace carvemontrix {
 
 inline constexpr std::string_view kIframeOpening = "<iframe";
 inline constexpr std::string_view kIframeClosing = "</iframe>";
@@ -21,8 +23,16 @@ inline constexpr std::string_view kHttp = "http://";
 inline constexpr std::string_view kScriptOpening = "<script";
 inline constexpr std::string_view kScriptClosing = "</script>";
 
+// Told of each fragment just before it is deleted.
+using RemovalCallback = std::function<void(Position start, Position length)>;
+
 // Returns the number of fragments removed.
-std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::string_view closing);
-std::size_t RemoveScriptBlocks(EditBuffer& buffer);
+std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::string_view closing,
+                         const RemovalCallback& removing = {});
+std::size_t RemoveScriptBlocks(EditBuffer& buffer, const RemovalCallback& removing = {});
+
+// Removes every fragment of one kind with its pass, as the cleaners do: counts them in the
+// context's outcome and tells its observer of each.
+void RemoveFragmentsOf(FragmentKind kind, const CleaningContext& context);
 
 }  // namespace carvemontrix

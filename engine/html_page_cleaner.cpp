@@ -26,21 +26,21 @@ bool HoldsMarker(EditBuffer& buffer) {
 void CleanHtmlPage(const CleaningContext& context) {
   EditBuffer& buffer = context.buffer;
   const CleaningOptions& options = context.options;
-  FragmentCounts& removed = context.outcome.removed;
 
   const bool markerFound = HoldsMarker(buffer);
   if (markerFound && !options.allowRepeatedProcessing) {
     context.outcome.alreadyCleaned = true;
     return;
   }
-  if (options.removeIframes) removed.iframe += RemoveRanges(buffer, kIframeOpening, kIframeClosing);
+  if (context.observer) context.observer->TextBegins(CleanedText::WholeFile);
+  if (options.removeIframes) RemoveFragmentsOf(FragmentKind::Iframe, context);
   context.progress.SetProgress(25);
   if (options.removeScripts) {
-    removed.script += RemoveScriptBlocks(buffer);
-    removed.noscript += RemoveRanges(buffer, kNoscriptOpening, kNoscriptClosing);
+    RemoveFragmentsOf(FragmentKind::Script, context);
+    RemoveFragmentsOf(FragmentKind::Noscript, context);
     context.progress.SetProgress(60);
   }
-  if (options.removeHttp) removed.http += RemoveRanges(buffer, kHttp, {});
+  if (options.removeHttp) RemoveFragmentsOf(FragmentKind::Http, context);
   context.progress.SetProgress(100);
   if (!markerFound) buffer.AppendText(CleanedMarker);
 }

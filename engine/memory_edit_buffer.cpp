@@ -128,4 +128,19 @@ void MemoryEditBuffer::AppendText(std::string_view text) {
 
 void MemoryEditBuffer::SetTextLimit(Position limit) { limit_ = limit; }
 
+std::string MemoryEditBuffer::TextRange(Position from, Position to) const {
+  const Position length = static_cast<Position>(storage_.size()) - GapSize();
+  from = std::clamp<Position>(from, 0, length);
+  to = std::clamp<Position>(to, from, length);
+  std::string text;
+  text.reserve(static_cast<std::size_t>(to - from));
+  // The part before the gap, then the part after it.
+  if (from < gapStart_) text.append(storage_, from, std::min(to, gapStart_) - from);
+  if (to > gapStart_) {
+    const Position afterFrom = std::max(from, gapStart_);
+    text.append(storage_, afterFrom + GapSize(), to - afterFrom);
+  }
+  return text;
+}
+
 }  // namespace carvemontrix

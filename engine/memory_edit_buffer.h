@@ -33,6 +33,9 @@ class MemoryEditBuffer final : public EditBuffer {
   void AppendText(std::string_view text) override;
   void SetTextLimit(Position limit) override;
 
+  // The characters from `from` up to but not including `to`, both clamped to the text.
+  std::string TextRange(Position from, Position to) const;
+
  private:
   Position GapSize() const { return gapEnd_ - gapStart_; }
   Position Clamp(Position position);

@@ -81,17 +81,15 @@ std::size_t PadCount(std::string_view joined) {
 // The removals of an archive's text, in their own order: scripts first, then iframes, then
 // "http://", each followed by its milestone.
 void RemoveFragments(const CleaningContext& context) {
-  EditBuffer& buffer = context.buffer;
   const CleaningOptions& options = context.options;
-  FragmentCounts& removed = context.outcome.removed;
   if (options.removeScripts) {
-    removed.script += RemoveScriptBlocks(buffer);
-    removed.noscript += RemoveRanges(buffer, kNoscriptOpening, kNoscriptClosing);
+    RemoveFragmentsOf(FragmentKind::Script, context);
+    RemoveFragmentsOf(FragmentKind::Noscript, context);
     context.progress.SetProgress(kAfterScriptsProgress);
   }
-  if (options.removeIframes) removed.iframe += RemoveRanges(buffer, kIframeOpening, kIframeClosing);
+  if (options.removeIframes) RemoveFragmentsOf(FragmentKind::Iframe, context);
   context.progress.SetProgress(kAfterIframesProgress);
-  if (options.removeHttp) removed.http += RemoveRanges(buffer, kHttp, {});
+  if (options.removeHttp) RemoveFragmentsOf(FragmentKind::Http, context);
   context.progress.SetProgress(kAfterHttpProgress);
 }
 
@@ -159,6 +157,11 @@ void CleanWebArchive(const CleaningContext& context) {
     return;
   }
   buffer.SetText(textToClean);
+  if (context.observer) {
+    context.observer->TextBegins(body.encoding == PartEncoding::None
+                                     ? CleanedText::WholeFile
+                                     : CleanedText::ArchiveHtmlPart);
+  }
   RemoveFragments(context);
   // The marker goes in before the text is read back, so the text read needs no room to grow.
   // Deleting the empty lines afterwards gives the same text: the marker holds no line break.
@@ -176,7 +179,10 @@ void CleanWebArchive(const CleaningContext& context) {
   }
   buffer.SetText(archive);
   // The headers and the other parts may carry links too; an encoded body holds none in clear.
-  if (options.removeHttp) outcome.removed.http += RemoveRanges(buffer, kHttp, {});
+  if (options.removeHttp) {
+    if (context.observer) context.observer->TextBegins(CleanedText::RebuiltArchive);
+    RemoveFragmentsOf(FragmentKind::Http, context);
+  }
 }
 
 }  // namespace carvemontrix

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,9 +123,18 @@ TEST(CliArguments, UsageErrors) {
     Words words;
     std::string error;
   } cases[] = {
-      {{}, "no FILE given"},
-      {{"--json"}, "no FILE given"},
-      {{"--"}, "no FILE given"},
+      {{}, "no PATH given"},
+      {{"--json"}, "no PATH given"},
+      {{"--"}, "no PATH given"},
+      {{"-j"}, "option '-j' needs a value"},
+      {{"a", "--jobs"}, "option '--jobs' needs a value"},
+      {{"--jobs=0", "a"}, "option '--jobs': '0' is not a number of jobs from 1 to 1024"},
+      {{"-jx", "a"}, "option '-j': 'x' is not a number of jobs from 1 to 1024"},
+      {{"-j", "4x", "a"}, "option '-j': '4x' is not a number of jobs from 1 to 1024"},
+      {{"--jobs=-1", "a"}, "option '--jobs': '-1' is not a number of jobs from 1 to 1024"},
+      {{"--jobs=1025", "a"}, "option '--jobs': '1025' is not a number of jobs from 1 to 1024"},
+      {{"--diff", "--json", "a"}, "--diff writes text; it cannot go with --json"},
+      {{"--quiet=1", "a"}, "option '--quiet' takes no value"},
       {{"--frobnicate", "a"}, "unknown option '--frobnicate'"},
       {{"-x", "a"}, "unknown option '-x'"},
       {{"-hx"}, "unknown option '-x'"},
@@ -140,11 +150,80 @@ TEST(CliArguments, UsageErrors) {
   }
 }
 
+TEST(CliArguments, OptionsOfTheRunAndTheirValues) {
+  const struct {
+    Words words;
+    unsigned jobs;
+    bool recursive, followLinks, dryRun, diff, quiet, sync;
+    std::optional<bool> summary;
+    Words paths;
+  } cases[] = {
+      {{"a"}, 0, false, false, false, false, false, true, std::nullopt, {"a"}},
+      {{"-j4", "a"}, 4, false, false, false, false, false, true, std::nullopt, {"a"}},
+      {{"-j", "4", "a"}, 4, false, false, false, false, false, true, std::nullopt, {"a"}},
+      {{"--jobs", "8", "a"}, 8, false, false, false, false, false, true, std::nullopt, {"a"}},
+      {{"--jobs=2", "a"}, 2, false, false, false, false, false, true, std::nullopt, {"a"}},
+      // A value-taking flag at the end of a cluster takes the next word.
+      {{"-rj", "3", "a"}, 3, true, false, false, false, false, true, std::nullopt, {"a"}},
+      {{"-r", "--follow-links", "a"},
+       0,
+       true,
+       true,
+       false,
+       false,
+       false,
+       true,
+       std::nullopt,
+       {"a"}},
+      {{"-n", "a"}, 0, false, false, true, false, false, true, std::nullopt, {"a"}},
+      {{"--diff", "a"}, 0, false, false, true, true, false, true, std::nullopt, {"a"}},
+      {{"-q", "--no-sync", "a"}, 0, false, false, false, false, true, false, std::nullopt, {"a"}},
+      {{"--summary", "a"}, 0, false, false, false, false, false, true, true, {"a"}},
+      {{"--summary", "--no-summary", "a"},
+       0,
+       false,
+       false,
+       false,
+       false,
+       false,
+       true,
+       false,
+       {"a"}},
+      // The value of -j may look like a path; "--" still ends the options.
+      {{"-j", "2", "--", "-x.htm"},
+       2,
+       false,
+       false,
+       false,
+       false,
+       false,
+       true,
+       std::nullopt,
+       {"-x.htm"}},
+  };
+  for (const auto& c : cases) {
+    const ArgumentsResult result = ParseArguments(c.words);
+    ASSERT_TRUE(result.config) << c.words.front() << ": " << result.error;
+    const CliConfig& config = *result.config;
+    EXPECT_EQ(config.jobs, c.jobs) << c.words.front();
+    EXPECT_EQ(config.recursive, c.recursive) << c.words.front();
+    EXPECT_EQ(config.followLinks, c.followLinks) << c.words.front();
+    EXPECT_EQ(config.dryRun, c.dryRun) << c.words.front();
+    EXPECT_EQ(config.diff, c.diff) << c.words.front();
+    EXPECT_EQ(config.quiet, c.quiet) << c.words.front();
+    EXPECT_EQ(config.fileSettings.sync, c.sync) << c.words.front();
+    EXPECT_EQ(config.summary, c.summary) << c.words.front();
+    EXPECT_EQ(config.paths, c.paths) << c.words.front();
+  }
+}
+
 TEST(CliArguments, HelpNamesEveryOption) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind(UsageLine() + "\n", 0), 0u);
-  for (const char* option : {"--keep-iframes", "--keep-links", "--keep-scripts", "--backup",
-                             "--repeat", "--json", "-h, --help", "--version", "--  "})
+  for (const char* option :
+       {"-r, --recursive", "--follow-links", "--keep-iframes", "--keep-links", "--keep-scripts",
+        "--backup", "--repeat", "-n, --dry-run", "--diff", "-j, --jobs N", "--no-sync", "--json",
+        "-q, --quiet", "--summary", "--no-summary", "-h, --help", "--version", "--  "})
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
 }
 

@@ -57,9 +57,10 @@ TEST_F(CliEndToEnd, AMissingFileIsReportedAndTheOthersAreStillCleaned) {
   std::filesystem::create_directory(folder_.path() / "pages.htm");
   const ProgramResult result = Run({"gone.html", "pages.htm", "index.html"});
   EXPECT_EQ(result.exitCode, 1);
+  // A folder is scanned; finding nothing in it is said, but is no failure.
   EXPECT_EQ(result.errors,
-            "carvemontrix-cli: gone.html: no such file\n"
-            "carvemontrix-cli: pages.htm: is a folder\n");
+            "carvemontrix-cli: pages.htm: no pages or web archives in this folder\n"
+            "carvemontrix-cli: gone.html: no such file\n");
   EXPECT_EQ(result.out,
             "cleaned  index.html  (108 -> 47 bytes, removed: 1 iframe, 1 script, 1 noscript, "
             "1 http)\n");
@@ -141,13 +142,13 @@ TEST_F(CliEndToEnd, AWrongCommandLineTouchesNoFile) {
       {{"--frobnicate", "index.html"}, "unknown option '--frobnicate'"},
       {{"index.html", "-x"}, "unknown option '-x'"},
       {{"--backup=yes", "index.html"}, "option '--backup' takes no value"},
-      {{}, "no FILE given"},
+      {{}, "no PATH given"},
   };
   for (const auto& c : cases) {
     const ProgramResult result = Run(c.arguments);
     EXPECT_EQ(result.exitCode, 2) << c.message;
     EXPECT_EQ(result.errors, "carvemontrix-cli: " + c.message +
-                                 "\nusage: carvemontrix-cli [OPTIONS] FILE...\n"
+                                 "\nusage: carvemontrix-cli [OPTIONS] PATH...\n"
                                  "Try 'carvemontrix-cli --help' for more.\n");
     EXPECT_EQ(result.out, "");
   }
@@ -207,7 +208,7 @@ TEST_F(CliEndToEnd, HelpAndVersion) {
   folder_.Write("index.html", kInfected);
   const ProgramResult help = Run({"--help", "index.html"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("usage: carvemontrix-cli [OPTIONS] FILE...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: carvemontrix-cli [OPTIONS] PATH...\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("--keep-links"), std::string::npos);
   EXPECT_EQ(folder_.Read("index.html"), kInfected);
 

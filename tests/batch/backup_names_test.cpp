@@ -38,6 +38,18 @@ TEST(BackupNames, ClaimsInOrderGetDistinctNamesBesideTheirFiles) {
   }
 }
 
+TEST(BackupNames, NamesClaimedInOrderBeforehandComeBackInAnyOrder) {
+  BackupNames backups;
+  backups.ClaimInOrder({"site/index.htm", "site/index.html", "a/p.htm", "a/p.htm"});
+  // Later claims of the same paths, the other way round, get the names of the first order.
+  EXPECT_EQ(backups.Claim("a/p.htm"), "a/p.old");
+  EXPECT_EQ(backups.Claim("site/index.html"), "site/index.html.old");
+  EXPECT_EQ(backups.Claim("a/p.htm"), "a/p.htm.old");
+  EXPECT_EQ(backups.Claim("site/index.htm"), "site/index.old");
+  // Past its reserved names a path claims afresh, and never one handed out before.
+  EXPECT_EQ(backups.Claim("site/index.htm"), "site/index.htm.old");
+}
+
 TEST(BackupNames, ThreadsClaimingAtOnceNeverShareAName) {
   BackupNames backups;
   constexpr int kThreads = 8;

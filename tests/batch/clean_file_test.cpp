@@ -7,12 +7,17 @@
 #include <sys/stat.h>
 #endif
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "batch/path_rules.h"
 #include "engine/memory_edit_buffer.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/recorded_progress.h"
 #include "tests/support/temp_folder.h"
 
@@ -311,14 +316,106 @@ TEST_F(CleanFileTest, ReplacingKeepsThePermissionBits) {
   }
 }
 
-TEST_F(CleanFileTest, ASymbolicLinkIsNotReplaced) {
-  const std::string target = folder_.Write("shared.html", kInfected);
-  fs::create_symlink(target, folder_.File("index.html"));
-  const FileReport report = Clean(folder_.File("index.html"));
+TEST_F(CleanFileTest, ASymbolicLinkIsCleanedThroughAndStaysALink) {
+  options_.keepOldFile = true;
+  const std::string target = folder_.Write("data/shared.html", kInfected);
+  fs::create_directory(folder_.File("site"));
+  fs::create_symlink("../data/shared.html", folder_.File("site/index.html"));
+  const FileReport report = Clean(folder_.File("site/index.html"));
+  ASSERT_EQ(report.result, FileResult::Cleaned) << report.error;
+  EXPECT_TRUE(fs::is_symlink(folder_.File("site/index.html")));
+  EXPECT_EQ(fs::read_symlink(folder_.File("site/index.html")), "../data/shared.html");
+  EXPECT_EQ(folder_.Read("data/shared.html"), kCleaned);
+  // The backup belongs to the file that was rewritten, beside it.
+  EXPECT_EQ(report.backupPath, folder_.File("site/../data/shared.old"));
+  EXPECT_EQ(folder_.Read("data/shared.old"), kInfected);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"data", "site"}));
+}
+
+TEST_F(CleanFileTest, AFileWithSeveralHardLinksIsRefusedAndKeptWhole) {
+  const std::string path = folder_.Write("index.html", kInfected);
+  fs::create_hard_link(path, folder_.File("copy.html"));
+  const FileReport report = Clean(path);
   EXPECT_EQ(report.result, FileResult::Failed);
-  EXPECT_EQ(report.error, "is a symbolic link; name the file it points to instead");
-  EXPECT_TRUE(fs::is_symlink(folder_.File("index.html")));
-  EXPECT_EQ(folder_.Read("shared.html"), kInfected);
+  EXPECT_EQ(report.error.rfind("has 2 hard links; ", 0), 0u) << report.error;
+  EXPECT_EQ(folder_.Read("index.html"), kInfected);
+  EXPECT_EQ(fs::hard_link_count(path), 2u);
+  EXPECT_FALSE(files_.Called(FileOperation::CreateTempBeside));
+}
+
+// Changes the page while its cleaned text is being written, as another program might.
+class ChangesThePageMeanwhile final : public ForwardingFileSystem {
+ public:
+  ChangesThePageMeanwhile(FileSystem& inner, std::function<void(const std::string&)> change)
+      : ForwardingFileSystem(inner), change_(std::move(change)) {}
+  IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) override {
+    if (ExtensionOf(path) == ".html") change_(path);  // not when the backup is staged
+    return inner_.CreateTempBeside(path, tempPath);
+  }
+
+ private:
+  std::function<void(const std::string&)> change_;
+};
+
+TEST_F(CleanFileTest, AFileChangedWhileBeingCleanedIsLeftAsItIs) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    std::string after;
+  } cases[] = {
+      {"appended to", [](const std::string& path) { std::ofstream(path, std::ios::app) << "!"; },
+       kInfected + "!"},
+      {"replaced by another file",
+       [](const std::string& path) {
+         std::ofstream(path + ".new") << kInfected;
+         fs::rename(path + ".new", path);
+       },
+       kInfected},
+      {"touched",
+       [](const std::string& path) {
+         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+       },
+       kInfected},
+  };
+  for (const auto& c : cases) {
+    options_.keepOldFile = true;
+    TempFolder folder;
+    const std::string path = folder.Write("index.html", kInfected);
+    ChangesThePageMeanwhile files(*system_, c.change);
+    MemoryEditBuffer buffer(files);
+    BackupNames backups;
+    const FileReport report =
+        CleanFile(path, options_, buffer, files, progress_, backups, settings_);
+    EXPECT_EQ(report.result, FileResult::Failed) << c.what;
+    EXPECT_EQ(report.error, kChangedWhileCleaning) << c.what;
+    EXPECT_EQ(folder.Read("index.html"), c.after) << c.what;
+    // Neither the temporary file nor a backup is left.
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"index.html"}) << c.what;
+  }
+}
+
+// Notes every removal the cleaner reports, with the text the buffer holds there.
+class RemovalLog final : public FragmentObserver {
+ public:
+  explicit RemovalLog(MemoryEditBuffer& buffer) : buffer_(buffer) {}
+  void TextBegins(CleanedText) override { entries.push_back("begin"); }
+  void FragmentRemoved(FragmentKind, std::ptrdiff_t start, std::ptrdiff_t length) override {
+    entries.push_back(std::to_string(start) + ":" + buffer_.TextRange(start, start + length));
+  }
+  std::vector<std::string> entries;
+
+ private:
+  MemoryEditBuffer& buffer_;
+};
+
+TEST_F(CleanFileTest, AnObserverHearsOfEveryRemoval) {
+  const std::string path = folder_.Write("index.html", kInfected);
+  RemovalLog log(buffer_);
+  settings_.observer = &log;
+  ASSERT_EQ(Clean(path).result, FileResult::Cleaned);
+  EXPECT_EQ(log.entries, (std::vector<std::string>{
+                             "begin", "6:<iframe src=http://x></iframe>", "6:<script>go()</script>",
+                             "6:<noscript>n</noscript>", "14:http://", "30:http://"}));
 }
 #endif
 

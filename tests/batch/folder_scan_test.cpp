@@ -158,7 +158,7 @@ TEST_F(FolderScan, LinkLeadingBackAboveItselfEndsTheDescent) {
   EXPECT_EQ(Relative(Scan(true)), (Paths{"site/a.htm", "site/sub/b.htm"}));
 }
 
-TEST_F(FolderScan, LinksAreFollowedOrPassedOver) {
+TEST_F(FolderScan, FolderLinksAreFollowedOrPassedOverFileLinksAreTaken) {
   TempFolder elsewhere;
   elsewhere.Write("linked/far.htm", "x");
   elsewhere.Write("target.htm", "x");
@@ -168,10 +168,11 @@ TEST_F(FolderScan, LinksAreFollowedOrPassedOver) {
   root_.Write("own.htm", "x");
 
   EXPECT_EQ(Relative(Scan(true)), (Paths{"filelink.htm", "folderlink/far.htm", "own.htm"}));
-  ScanOptions noLinks;
-  noLinks.withSubfolders = true;
-  noLinks.followLinks = false;
-  EXPECT_EQ(Relative(Scan(root_.path().string(), noLinks)), (Paths{"own.htm"}));
+  ScanOptions noFolderLinks;
+  noFolderLinks.withSubfolders = true;
+  noFolderLinks.followFolderLinks = false;
+  EXPECT_EQ(Relative(Scan(root_.path().string(), noFolderLinks)),
+            (Paths{"filelink.htm", "own.htm"}));
 }
 
 // Gives folders no identity, as on a file system without inode numbers.

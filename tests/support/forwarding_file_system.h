@@ -30,6 +30,9 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.CommitTemp(tempPath, path, keepFrom, sync);
   }
   IoStatus RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
+  IoStatus ResolveLink(const std::string& path, std::string& target) override {
+    return inner_.ResolveLink(path, target);
+  }
   IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {
     return inner_.ListFolder(path, entries);
   }

@@ -3,6 +3,7 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +22,10 @@ std::string ReadWhole(const std::string& path) {
   return bytes.str();
 }
 
-}  // namespace
-
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& workingFolder) {
+// Runs the program; `signal` 0 sends none.
+ProgramResult Run(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& workingFolder, int signal,
+                  std::uintmax_t outputBytes) {
   TempFolder capture;
   const std::string outPath = capture.File("out");
   const std::string errorsPath = capture.File("errors");
@@ -47,11 +48,39 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   ProgramResult result;
   int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return result;
+  if (child < 0) return result;
+  bool ended = false;
+  if (signal != 0) {
+    while (!ended) {
+      ended = ::waitpid(child, &status, WNOHANG) == child;  // it may end before the signal
+      std::error_code notYet;  // the child has not opened its output yet
+      const std::uintmax_t written = std::filesystem::file_size(outPath, notYet);
+      if (!ended && !notYet && written >= outputBytes) {
+        ::kill(child, signal);
+        break;
+      }
+      ::usleep(1000);
+    }
+  }
+  if (!ended && ::waitpid(child, &status, 0) != child) return result;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   result.out = ReadWhole(outPath);
   result.errors = ReadWhole(errorsPath);
   return result;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingFolder) {
+  return Run(program, arguments, workingFolder, 0, 0);
+}
+
+ProgramResult RunProgramAndSignal(const std::string& program,
+                                  const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& workingFolder, int signal,
+                                  std::uintmax_t outputBytes) {
+  return Run(program, arguments, workingFolder, signal, outputBytes);
 }
 
 }  // namespace carvemontrix::testing

@@ -1,6 +1,7 @@
 // RunProgram: runs a built program the way a user would and collects what it says.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,5 +18,12 @@ struct ProgramResult {
 // for it to end.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingFolder);
+
+// The same, but sends `signal` to the program as soon as its standard output holds at least
+// `outputBytes` bytes, as a user pressing Ctrl-C once the program has begun.
+ProgramResult RunProgramAndSignal(const std::string& program,
+                                  const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& workingFolder, int signal,
+                                  std::uintmax_t outputBytes);
 
 }  // namespace carvemontrix::testing

@@ -1,0 +1,102 @@
+#include "app/fragment_preview.h"
+
+#include <algorithm>
+
+namespace carvemontrix {
+namespace {
+
+// Bytes of text shown on each side of a fragment, and the most of a fragment shown.
+constexpr std::ptrdiff_t kContext = 24;
+constexpr std::ptrdiff_t kMostShown = 96;
+
+std::string_view KindName(FragmentKind kind) {
+  switch (kind) {
+    case FragmentKind::Iframe:
+      return "iframe";
+    case FragmentKind::Script:
+      return "script";
+    case FragmentKind::Noscript:
+      return "noscript";
+    case FragmentKind::Http:
+      return "http";
+  }
+  return "";
+}
+
+// The bytes as a terminal can show them on one line: line breaks, tabs, other control bytes
+// and the backslash are escaped; bytes from 0x80 up are kept (they may be a page's own letters).
+std::string Printable(std::string_view bytes) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void FragmentPreview::Begin() {
+  text_.clear();
+  removed_.clear();
+}
+
+void FragmentPreview::TextBegins(CleanedText text) {
+  removed_.clear();
+  switch (text) {
+    case CleanedText::WholeFile:
+      return;  // offsets in the file itself need no heading
+    case CleanedText::ArchiveHtmlPart:
+      text_ += "  in the HTML part of the archive (offsets within the part, decoded):\n";
+      return;
+    case CleanedText::RebuiltArchive:
+      text_ += "  in the whole archive as rewritten (offsets within it):\n";
+      return;
+  }
+}
+
+std::ptrdiff_t FragmentPreview::OriginalOffset(std::ptrdiff_t position) const {
+  std::ptrdiff_t offset = position;
+  for (const auto& [start, length] : removed_) {
+    if (start > offset) break;
+    offset += length;
+  }
+  return offset;
+}
+
+void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
+                                      std::ptrdiff_t length) {
+  const std::ptrdiff_t from = OriginalOffset(start);
+  // One past the fragment's last byte; earlier removals inside it belong to it now.
+  const std::ptrdiff_t to = length > 0 ? OriginalOffset(start + length - 1) + 1 : from;
+  auto first =
+      std::lower_bound(removed_.begin(), removed_.end(), std::make_pair(from, std::ptrdiff_t{0}));
+  auto last = first;
+  while (last != removed_.end() && last->first < to) ++last;
+  first = removed_.erase(first, last);
+  removed_.insert(first, {from, to - from});
+
+  std::string fragment = buffer_.TextRange(start, start + std::min(length, kMostShown));
+  std::string shown = Printable(fragment);
+  if (length > kMostShown) shown += "... (" + std::to_string(length) + " bytes)";
+  text_ += "  " + std::to_string(from) + "  " + std::string(KindName(kind)) + "  " +
+           Printable(buffer_.TextRange(start - kContext, start)) + "[-" + shown + "-]" +
+           Printable(buffer_.TextRange(start + length, start + length + kContext)) + "\n";
+}
+
+}  // namespace carvemontrix

@@ -1,0 +1,44 @@
+// FragmentPreview: the text --diff shows for one file, each fragment a cleaning removes.
+//
+// It listens to the cleaner (a FragmentObserver) and writes a line per fragment: where it stood
+// in the text before any removal, its kind, and the fragment between "[-" and "-]" with a little
+// of the text around it as it then stood. Offsets count bytes from 0. In a web archive the first
+// removals are made in the HTML part (decoded when it is Base64), so their offsets are within
+// that part, and the last "http://" pass runs over the archive as rewritten; a heading line says
+// which text the offsets below it are in. Bytes that would disturb a terminal are escaped.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/cleaning.h"
+#include "engine/memory_edit_buffer.h"
+
+namespace carvemontrix {
+
+class FragmentPreview final : public FragmentObserver {
+ public:
+  explicit FragmentPreview(MemoryEditBuffer& buffer) : buffer_(buffer) {}
+
+  // Starts the preview of a new file.
+  void Begin();
+  // The lines written since Begin.
+  const std::string& text() const { return text_; }
+
+  void TextBegins(CleanedText text) override;
+  void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override;
+
+ private:
+  // Where a position of the text as it stands now was before the removals so far.
+  std::ptrdiff_t OriginalOffset(std::ptrdiff_t position) const;
+
+  MemoryEditBuffer& buffer_;
+  std::string text_;
+  // The removed ranges of the current text, as offsets and lengths in it before any removal,
+  // sorted and apart.
+  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> removed_;
+};
+
+}  // namespace carvemontrix

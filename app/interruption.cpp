@@ -1,0 +1,28 @@
+#include "app/interruption.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace carvemontrix {
+namespace {
+
+std::atomic<int> caught{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free state");
+
+extern "C" void NoteInterruption(int signal) {
+  int none = 0;
+  caught.compare_exchange_strong(none, signal);  // the first signal decides the exit code
+}
+
+}  // namespace
+
+void CatchInterruptions() {
+  // The C library's signal keeps the handler installed and restarts interrupted reads and
+  // writes, so a file being written is finished.
+  std::signal(SIGINT, NoteInterruption);
+  std::signal(SIGTERM, NoteInterruption);
+}
+
+int CaughtInterruption() { return caught.load(); }
+
+}  // namespace carvemontrix

@@ -1,0 +1,115 @@
+#include "app/parallel_cleaning.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/dry_run_file_system.h"
+#include "app/fragment_preview.h"
+#include "batch/backup_names.h"
+#include "engine/memory_edit_buffer.h"
+
+namespace carvemontrix {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+class Cleaning {
+ public:
+  Cleaning(FileSystem& files, const WorkList& work, const CleaningJob& job)
+      : files_(files), work_(work), job_(job), results_(work.items.size()) {
+    if (job.options.keepOldFile) backups_.ClaimInOrder(BackupClaimOrder(files, work));
+  }
+
+  std::size_t Run(const CleaningCallbacks& callbacks) {
+    // No more workers than chains: the others would find nothing to do.
+    const auto count = static_cast<unsigned>(
+        std::max<std::size_t>(1, std::min<std::size_t>(job_.workers, work_.chains.size())));
+    std::vector<std::thread> workers;
+    running_ = count;
+    for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
+    std::size_t done = 0;
+    std::unique_lock lock(mutex_);
+    for (std::size_t next = 0; next < results_.size();) {
+      if (results_[next]) {
+        const ItemResult result = std::move(*results_[next]);
+        results_[next].reset();
+        lock.unlock();
+        callbacks.done(next, result);
+        if (callbacks.poll && callbacks.poll()) stop_ = true;
+        lock.lock();
+        ++next;
+        ++done;
+      } else if (running_ == 0) {
+        ++next;  // never started: the run was stopped
+      } else {
+        changed_.wait_for(lock, kPollInterval);
+        lock.unlock();
+        if (callbacks.poll && callbacks.poll()) stop_ = true;
+        lock.lock();
+      }
+    }
+    lock.unlock();
+    for (std::thread& worker : workers) worker.join();
+    return done;
+  }
+
+ private:
+  void Work() {
+    DryRunFileSystem dryRun(files_);
+    FileSystem& files = job_.dryRun ? static_cast<FileSystem&>(dryRun) : files_;
+    MemoryEditBuffer buffer(files);
+    FragmentPreview preview(buffer);
+    CleanFileSettings settings = job_.settings;
+    if (job_.preview) settings.observer = &preview;
+    NoProgress progress;
+    for (std::size_t chain = nextChain_++; chain < work_.chains.size() && !stop_;
+         chain = nextChain_++) {
+      dryRun.Forget();  // what one chain wrote concerns no other
+      for (const std::size_t index : work_.chains[chain]) {
+        if (stop_) break;
+        const WorkItem& item = work_.items[index];
+        ItemResult result;
+        if (item.settled) {
+          result.report = *item.settled;
+        } else {
+          preview.Begin();
+          result.report =
+              CleanFile(item.path, job_.options, buffer, files, progress, backups_, settings);
+          result.preview = preview.text();
+        }
+        std::lock_guard lock(mutex_);
+        results_[index] = std::move(result);
+        changed_.notify_one();
+      }
+    }
+    std::lock_guard lock(mutex_);
+    --running_;
+    changed_.notify_one();
+  }
+
+  FileSystem& files_;
+  const WorkList& work_;
+  const CleaningJob& job_;
+  BackupNames backups_;
+  std::atomic<std::size_t> nextChain_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::optional<ItemResult>> results_;  // guarded by mutex_
+  unsigned running_ = 0;                            // guarded by mutex_
+};
+
+}  // namespace
+
+std::size_t CleanWork(FileSystem& files, const WorkList& work, const CleaningJob& job,
+                      const CleaningCallbacks& callbacks) {
+  return Cleaning(files, work, job).Run(callbacks);
+}
+
+}  // namespace carvemontrix

@@ -1,0 +1,47 @@
+// CleanWork: cleans a WorkList on several threads and reports in the order of the list.
+//
+// Each worker has its own MemoryEditBuffer (and, for a dry run, its own DryRunFileSystem) and
+// takes whole chains, in list order, so the items that name one file are cleaned one after the
+// other as a single thread would. The ".old" names are claimed in list order before any worker
+// starts, so every result, backup names included, is the same whatever the number of workers.
+// The results come back on the calling thread in list order; a stop request lets the items being
+// cleaned finish (each file is then whole, old or new) and starts no other.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "app/work_list.h"
+#include "batch/clean_file.h"
+#include "engine/cleaning.h"
+#include "engine/file_system.h"
+
+namespace carvemontrix {
+
+struct CleaningJob {
+  CleaningOptions options;
+  CleanFileSettings settings;
+  bool dryRun = false;
+  bool preview = false;  // collect each file's FragmentPreview
+  unsigned workers = 1;
+};
+
+struct ItemResult {
+  FileReport report;
+  std::string preview;  // the fragment lines, when the job asked for them
+};
+
+struct CleaningCallbacks {
+  // Each finished item, in list order; items never started because of a stop are left out.
+  std::function<void(std::size_t item, const ItemResult& result)> done;
+  // Called on the calling thread about ten times a second while it waits; returning true asks
+  // the run to stop.
+  std::function<bool()> poll;
+};
+
+// Returns the number of items done.
+std::size_t CleanWork(FileSystem& files, const WorkList& work, const CleaningJob& job,
+                      const CleaningCallbacks& callbacks);
+
+}  // namespace carvemontrix

@@ -1,0 +1,42 @@
+// WorkList: the files one run of carvemontrix-cli cleans, in the order it reports them.
+//
+// A named path that is a folder gives the pages and archives the shared folder scan finds in it
+// (with its subfolders on request); any other named path is taken as it stands, whatever its
+// name, and the per-file step says what it is. Items that name one file (twice on the command
+// line, through two spellings, a symbolic link or a hard link) form one chain: a chain is
+// cleaned by one worker, item after item, so a later item meets what the earlier one left, as
+// two rows of one path do in the desktop run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/clean_file.h"
+#include "batch/folder_scan.h"
+#include "engine/file_system.h"
+
+namespace carvemontrix {
+
+struct WorkItem {
+  std::string path;
+  std::uint64_t size = 0;  // as found, for the progress in bytes
+  // Set for a folder that could not be listed: reported as it stands, nothing is cleaned.
+  std::optional<FileReport> settled;
+};
+
+struct WorkList {
+  std::vector<WorkItem> items;
+  std::vector<std::vector<std::size_t>> chains;  // item indexes, each chain in item order
+  std::vector<std::string> emptyFolders;         // named folders in which nothing was found
+};
+
+WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
+                     const ScanOptions& scan);
+
+// The paths whose ".old" names the per-file step will claim, in item order: the file itself, or
+// the one its symbolic link leads to. Items that are not files are left out.
+std::vector<std::string> BackupClaimOrder(FileSystem& files, const WorkList& work);
+
+}  // namespace carvemontrix

@@ -1,0 +1,368 @@
+// carvemontrix-cli over whole site trees, as a site owner on a server runs it: folders scanned,
+// links and names met twice, parallel jobs, dry runs and previews, signals, refused writes. The
+// real program runs in a temporary folder; CTest names it in CARVEMONTRIX_CLI.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kInfected =
+    "<html><iframe src=http://x></iframe><script>go()</script><noscript>n</noscript>"
+    "<a href=http://a>a</a></html>";                                             // 108 bytes
+const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";  // 47 bytes
+const std::string kMarked = "<html>done</html><!--Carvemontrix-->";
+
+// Every file and link under `root` by its path relative to it: the bytes of a file, "-> X" for
+// a symbolic link to X, "/" for a folder.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    const std::string name = it->path().lexically_relative(root).string();
+    if (it->is_symlink()) {
+      tree[name] = "-> " + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      tree[name] = "/";
+    } else {
+      std::ifstream in(it->path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      tree[name] = bytes.str();
+    }
+  }
+  return tree;
+}
+
+// The outcome of each path in a text report, in report order.
+std::vector<std::string> Outcomes(const std::string& report) {
+  std::vector<std::string> lines;
+  const std::regex line("^([a-z-]+)  (.*)  \\(.*$");
+  std::istringstream in(report);
+  for (std::string text; std::getline(in, text);) {
+    std::smatch match;
+    if (std::regex_match(text, match, line)) lines.push_back(match[1].str() + " " + match[2].str());
+  }
+  return lines;
+}
+
+class CliSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* program = std::getenv("CARVEMONTRIX_CLI");
+    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
+    program_ = program;
+  }
+  ProgramResult Run(const std::vector<std::string>& arguments, const TempFolder& where) {
+    return RunProgram(program_, arguments, where.path());
+  }
+  ProgramResult Run(const std::vector<std::string>& arguments) { return Run(arguments, folder_); }
+
+  std::string program_;
+  TempFolder folder_;
+};
+
+TEST_F(CliSite, AFolderIsScannedForPagesAndANamedFileIsTakenWhateverItsName) {
+  folder_.Write("site/index.html", kInfected);
+  folder_.Write("site/INDEX.PHTML", kInfected);
+  folder_.Write("site/old.shtm", kInfected);   // not an extension the scan takes
+  folder_.Write("site/notes.txt", kInfected);  // nor this, unless named
+  folder_.Write("site/sub/page.htm", kInfected);
+  folder_.Write("site/www.example.com/a.htm", kInfected);  // a folder named like a domain
+  const ProgramResult flat = Run({"-j", "1", "site", "site/notes.txt"});
+  EXPECT_EQ(flat.exitCode, 0) << flat.errors;
+  std::vector<std::string> found = Outcomes(flat.out);
+  std::sort(found.begin(), found.end() - 1);  // the listing order is the file system's
+  EXPECT_EQ(found, (std::vector<std::string>{"cleaned site/INDEX.PHTML", "cleaned site/index.html",
+                                             "cleaned site/notes.txt"}));
+  EXPECT_EQ(folder_.Read("site/sub/page.htm"), kInfected);
+
+  const ProgramResult deep = Run({"--recursive", "site"});
+  EXPECT_EQ(deep.exitCode, 0) << deep.errors;
+  found = Outcomes(deep.out);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "already-cleaned site/INDEX.PHTML", "already-cleaned site/index.html",
+                       "cleaned site/sub/page.htm", "cleaned site/www.example.com/a.htm"}));
+  EXPECT_EQ(folder_.Read("site/old.shtm"), kInfected);
+  EXPECT_EQ(folder_.Read("site/www.example.com/a.htm"), kCleaned);
+}
+
+TEST_F(CliSite, LinksToFilesAreCleanedThroughAndLinksToFoldersFollowedOnlyWhenAsked) {
+  folder_.Write("shared/header.htm", kInfected);
+  folder_.Write("shared/deep/page.htm", kInfected);
+  folder_.Write("site/index.html", kInfected);
+  fs::create_symlink("../shared/header.htm", folder_.File("site/header.htm"));
+  fs::create_directory_symlink("../shared/deep", folder_.File("site/deep"));
+  fs::create_directory_symlink("..", folder_.File("site/up"));  // a loop
+
+  ProgramResult result = Run({"-r", "site"});
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_TRUE(fs::is_symlink(folder_.File("site/header.htm")));
+  EXPECT_EQ(folder_.Read("shared/header.htm"), kCleaned);
+  EXPECT_EQ(folder_.Read("shared/deep/page.htm"), kInfected);
+
+  result = Run({"-r", "--follow-links", "site"});
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(folder_.Read("shared/deep/page.htm"), kCleaned);
+  // The loop through "up" ends: every file is reported once at most per way of reaching it.
+  EXPECT_LT(Outcomes(result.out).size(), 20u) << result.out;
+}
+
+TEST_F(CliSite, AFileNamedTwiceIsCleanedOnceAndFoundCleanedAfter) {
+  folder_.Write("site/index.html", kInfected);
+  fs::create_symlink("index.html", folder_.File("site/home.html"));
+  fs::create_directory(folder_.File("other"));
+  const std::vector<std::string> paths = {"site/index.html", "other/../site/index.html",
+                                          "site/home.html", "site/index.html"};
+  std::vector<std::string> arguments = {"-j", "4"};
+  arguments.insert(arguments.end(), paths.begin(), paths.end());
+  ProgramResult result = Run(arguments);
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(Outcomes(result.out),
+            (std::vector<std::string>{
+                "cleaned site/index.html", "already-cleaned other/../site/index.html",
+                "already-cleaned site/home.html", "already-cleaned site/index.html"}));
+
+  // With --repeat each mention cleans again, as the desktop run does with repeated rows.
+  folder_.Write("site/index.html", kInfected + "<iframe></iframe>");
+  arguments.insert(arguments.begin(), "--repeat");
+  result = Run(arguments);
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(Outcomes(result.out),
+            (std::vector<std::string>{"cleaned site/index.html", "cleaned other/../site/index.html",
+                                      "cleaned site/home.html", "cleaned site/index.html"}));
+}
+
+// A site of many pages where backups collide (index.htm beside index.html) and names repeat.
+void WriteBusySite(const TempFolder& folder) {
+  for (int i = 0; i < 60; ++i) {
+    const std::string dir = "site/d" + std::to_string(i % 7) + "/";
+    folder.Write(dir + "p" + std::to_string(i) + ".htm", kInfected + std::to_string(i));
+    folder.Write(dir + "p" + std::to_string(i) + ".html", "<p>" + std::to_string(i) + "</p>");
+  }
+  folder.Write("site/done.htm", kMarked);
+  folder.Write("site/x.mht",
+               "Content-Type: text/html; charset=x\r\nContent-Transfer-Encoding: "
+               "quoted-printable\r\n\r\n<p>a<script>b</script></p>\r\n------=_NextPart_0\r\n");
+}
+
+TEST_F(CliSite, ManyJobsGiveTheSameBytesAndReportAsOne) {
+  TempFolder one, eight;
+  WriteBusySite(one);
+  WriteBusySite(eight);
+  const std::vector<std::string> arguments = {"-r", "--backup", "site", "site/d1", "site/done.htm"};
+  std::vector<std::string> withOne = {"-j", "1"}, withEight = {"-j", "8"};
+  withOne.insert(withOne.end(), arguments.begin(), arguments.end());
+  withEight.insert(withEight.end(), arguments.begin(), arguments.end());
+  const ProgramResult a = Run(withOne, one);
+  const ProgramResult b = Run(withEight, eight);
+  EXPECT_EQ(a.exitCode, 0) << a.errors;
+  EXPECT_EQ(b.exitCode, 0) << b.errors;
+  // Listing orders of two folders may differ; the report is the same set in the same order
+  // when both folders list alike, and the bytes must match either way.
+  EXPECT_EQ(Tree(one.path()), Tree(eight.path()));
+  std::vector<std::string> ra = Outcomes(a.out), rb = Outcomes(b.out);
+  EXPECT_EQ(ra.size(), 141u);  // 122 found in site, 18 in site/d1, and done.htm
+  std::sort(ra.begin(), ra.end());
+  std::sort(rb.begin(), rb.end());
+  EXPECT_EQ(ra, rb);
+}
+
+TEST_F(CliSite, ADryRunWritesNothingAndReportsWhatARunWouldDo) {
+  TempFolder dry, real;
+  for (const TempFolder* f : {&dry, &real}) {
+    WriteBusySite(*f);
+    fs::create_symlink("p0.htm", f->File("site/d0/link.htm"));
+  }
+  const auto before = Tree(dry.path());
+  const std::vector<std::string> arguments = {
+      "-j", "1", "--backup", "--json", "site/d0", "site/d0/p0.htm", "site/x.mht"};
+  std::vector<std::string> dryArguments = arguments;
+  dryArguments.insert(dryArguments.begin(), "--dry-run");
+  const ProgramResult preview = Run(dryArguments, dry);
+  const ProgramResult done = Run(arguments, real);
+  EXPECT_EQ(preview.exitCode, 0) << preview.errors;
+  EXPECT_EQ(Tree(dry.path()), before);
+  EXPECT_NE(Tree(real.path()), before);
+  // The same lines, backup names and second mentions included (both folders list alike: they
+  // were made in the same order on the same file system).
+  EXPECT_EQ(preview.out, done.out);
+  EXPECT_NE(preview.out.find("\"outcome\": \"already-cleaned\""), std::string::npos);
+}
+
+TEST_F(CliSite, DiffShowsEachFragmentWithItsOffsetAndWritesNothing) {
+  folder_.Write("index.html", "<p>hello</p>\n<script>evil()</script>\n<a href=http://x>x</a>\n");
+  folder_.Write("a.mht",
+                "Content-Type: text/html;\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                "<p>a</p><iframe></iframe>\r\n------=_NextPart_0\r\n"
+                "Content-Location: http://site/\r\n");
+  const auto before = Tree(folder_.path());
+  const ProgramResult result = Run({"--diff", "index.html", "a.mht"});
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(Tree(folder_.path()), before);
+  EXPECT_EQ(
+      result.out,
+      "--- index.html\n"
+      "  13  script  <p>hello</p>\\n[-<script>evil()</script>-]\\n<a href=http://x>x</a>\\n\n"
+      "  45  http  <p>hello</p>\\n\\n<a href=[-http://-]x>x</a>\\n\n"
+      "cleaned  index.html  (60 -> 49 bytes, removed: 0 iframe, 1 script, 0 noscript, 1 "
+      "http)\n"
+      "--- a.mht\n"
+      "  in the HTML part of the archive (offsets within the part, decoded):\n"
+      "  8  iframe  <p>a</p>[-<iframe></iframe>-]\n"
+      "  in the whole archive as rewritten (offsets within it):\n"
+      "  142  http  rt_0\\r\\nContent-Location: [-http://-]site/\\r\\n\n"
+      "cleaned  a.mht  (152 -> 149 bytes, removed: 1 iframe, 0 script, 0 noscript, 1 http)\n");
+}
+
+TEST_F(CliSite, TheSummaryCountsEveryOutcome) {
+  folder_.Write("a.htm", kInfected);
+  folder_.Write("b.htm", kMarked);
+  ProgramResult result = Run({"--summary", "--quiet", "a.htm", "b.htm", "gone.htm"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.errors, "carvemontrix-cli: gone.htm: no such file\n");
+  EXPECT_TRUE(std::regex_match(
+      result.out,
+      std::regex("summary: 3 of 3 files: 1 cleaned, 1 already-cleaned, 0 not-applicable, "
+                 "1 missing, 0 failed\n"
+                 "  bytes: 144 before, 83 after; removed: 1 iframe, 1 script, 1 noscript, 1 http\n"
+                 "  time: [0-9.]+ s( \\([0-9]+ files/s\\))?\n")))
+      << result.out;
+
+  folder_.Write("a.htm", kInfected);
+  result = Run({"--json", "--summary", "a.htm"});
+  const std::string last = result.out.substr(result.out.rfind("{\"summary\""));
+  EXPECT_TRUE(std::regex_match(
+      last, std::regex("\\{\"summary\": \\{\"total\": 1, \"done\": 1, \"outcomes\": "
+                       "\\{\"cleaned\": 1, \"already-cleaned\": 0, \"not-applicable\": 0, "
+                       "\"missing\": 0, \"failed\": 0\\}, \"bytes_before\": 108, \"bytes_after\": "
+                       "47, \"removed\": \\{\"iframe\": 1, \"script\": 1, \"noscript\": 1, "
+                       "\"http\": 1\\}, \"seconds\": [0-9.]+, \"dry_run\": false, "
+                       "\"interrupted\": false\\}\\}\n")))
+      << last;
+  // Not on a terminal, no summary unless asked.
+  folder_.Write("a.htm", kInfected);
+  EXPECT_EQ(Run({"a.htm"}).out.find("summary"), std::string::npos);
+}
+
+TEST_F(CliSite, ASignalStopsTheRunBetweenFilesAndLeavesEveryFileWhole) {
+  constexpr int kPages = 400;
+  for (int i = 0; i < kPages; ++i) folder_.Write("site/p" + std::to_string(i) + ".htm", kInfected);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const ProgramResult result =
+        RunProgramAndSignal(program_, {"-j", "2", "site"}, folder_.path(), signal, 1);
+    EXPECT_EQ(result.exitCode, 128 + signal) << result.errors;
+    const std::smatch match = [&] {
+      std::smatch m;
+      std::regex_search(result.errors, m, std::regex("interrupted: ([0-9]+) of ([0-9]+) files"));
+      return m;
+    }();
+    ASSERT_EQ(match.size(), 3u) << result.errors;
+    EXPECT_EQ(match[2].str(), std::to_string(kPages));
+    EXPECT_EQ(std::stoul(match[1].str()), Outcomes(result.out).size());
+    // Each page is old or new, and no temporary file is left.
+    for (const auto& [name, bytes] : Tree(folder_.path())) {
+      if (bytes == "/") continue;
+      EXPECT_EQ(name.find(".carvemontrix-"), std::string::npos) << name;
+      EXPECT_TRUE(bytes == kInfected || bytes == kCleaned) << name;
+    }
+    for (int i = 0; i < kPages; ++i)
+      folder_.Write("site/p" + std::to_string(i) + ".htm", kInfected);
+  }
+}
+
+TEST_F(CliSite, AFileWithHardLinksIsRefusedAndKeptWhole) {
+  folder_.Write("a.htm", kInfected);
+  fs::create_hard_link(folder_.File("a.htm"), folder_.File("b.htm"));
+  const ProgramResult result = Run({"a.htm"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.errors.rfind("carvemontrix-cli: a.htm: has 2 hard links; ", 0), 0u)
+      << result.errors;
+  EXPECT_EQ(folder_.Read("b.htm"), kInfected);
+  EXPECT_EQ(fs::hard_link_count(folder_.File("a.htm")), 2u);
+}
+
+TEST_F(CliSite, RewrittenFilesKeepTheirPermissionBits) {
+  folder_.Write("a.htm", kInfected);
+  fs::permissions(folder_.File("a.htm"), fs::perms(0640));
+  EXPECT_EQ(Run({"a.htm"}).exitCode, 0);
+  EXPECT_EQ(fs::status(folder_.File("a.htm")).permissions(), fs::perms(0640));
+  EXPECT_EQ(folder_.Read("a.htm"), kCleaned);
+}
+
+// A site as a new user meets it: nested folders, a folder named like a domain, links, a web
+// archive, a read-only file and a page whose name begins with a dash. Run as a user who owns
+// the site but not the read-only file (as root through setpriv, when the tests run as root).
+TEST_F(CliSite, ARealLookingSiteEndsAsItShould) {
+  const bool root = ::geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to drop root";
+  const std::string mht =
+      "Content-Type: text/html; charset=x\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "<p>a<script>b</script></p>\r\n------=_NextPart_0\r\n";
+  folder_.Write("www/index.html", kInfected);
+  folder_.Write("www/-x.htm", kInfected);
+  folder_.Write("www/shop/cart.shtml", kInfected);
+  folder_.Write("www/shop/archive.MHT", mht);
+  folder_.Write("www/example.org/mirror.htm", kInfected);
+  folder_.Write("www/locked.htm", kInfected);
+  folder_.Write("www/name with spaces.htm", kInfected);
+  folder_.Write("www/readme.txt", kInfected);
+  folder_.Write("shared/footer.htm", kInfected);
+  fs::create_symlink("../shared/footer.htm", folder_.File("www/footer.htm"));
+  fs::create_directory_symlink("../shared", folder_.File("www/shared"));
+  std::vector<std::string> command = {program_,   "-r", "-j",  "8",
+                                      "--backup", "--", "www", "www/-x.htm"};
+  if (root) {
+    // The user owns the site's folders and files but for the read-only one, which stays root's.
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
+      if (entry.path().filename() != "locked.htm")
+        (void)::lchown(entry.path().c_str(), 65534, 65534);
+    }
+    (void)::chown(folder_.path().c_str(), 65534, 65534);
+    command.insert(command.begin(),
+                   {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  fs::permissions(folder_.File("www/locked.htm"), fs::perms(0444));
+  const std::vector<std::string> arguments(command.begin() + 1, command.end());
+  const ProgramResult result = RunProgram(command.front(), arguments, folder_.path());
+
+  EXPECT_EQ(result.exitCode, 1) << result.errors;
+  EXPECT_NE(result.errors.find("www/locked.htm: cannot replace: the file is read-only"),
+            std::string::npos)
+      << result.errors;
+  std::vector<std::string> found = Outcomes(result.out);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "already-cleaned www/-x.htm", "cleaned www/-x.htm",
+                       "cleaned www/example.org/mirror.htm", "cleaned www/footer.htm",
+                       "cleaned www/index.html", "cleaned www/name with spaces.htm",
+                       "cleaned www/shop/archive.MHT", "cleaned www/shop/cart.shtml"}));
+  EXPECT_EQ(folder_.Read("www/-x.htm"), kCleaned);
+  EXPECT_EQ(folder_.Read("www/-x.old"), kInfected);
+  EXPECT_EQ(folder_.Read("www/locked.htm"), kInfected);
+  EXPECT_EQ(folder_.Read("www/readme.txt"), kInfected);
+  EXPECT_EQ(folder_.Read("shared/footer.htm"), kCleaned);
+  EXPECT_TRUE(fs::is_symlink(folder_.File("www/footer.htm")));
+  EXPECT_EQ(folder_.Read("www/shop/archive.MHT"),
+            "Content-Type: text/html; charset=x\r\nContent-Transfer-Encoding: "
+            "quoted-printable\r\n\r\n<p>a</p><!--Carvemontrix-->\r\n\r\n------=_NextPart_0\r\n");
+}
+
+}  // namespace
+}  // namespace carvemontrix::testing
