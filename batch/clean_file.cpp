@@ -18,6 +18,10 @@
 //   name from the others, which would keep the infected text.
 // - A file that changed after it was looked at (another size, modification time or identity)
 //   is not replaced: whoever changed it did so for a reason, and the cleaned text would undo it.
+// - Should the replacement fail after a new backup was put in place, that backup is removed
+//   again: the file is unchanged, so the folder is left as it was. A ".old" that stood there
+//   before the step has been replaced by then, as a successful step would have replaced it; it
+//   now holds a copy of the unchanged file.
 #include "batch/clean_file.h"
 
 #include <utility>
@@ -166,7 +170,9 @@ FileReport CleanFile(const std::string& path, const CleaningOptions& options, Ed
   if (!Unchanged(status, files.Status(target))) {
     return Failed(std::move(report), std::string(kChangedWhileCleaning));
   }
+  bool backupIsNew = false;
   if (backup) {
+    backupIsNew = !files.Status(backup->target()).exists;
     if (IoStatus committed = backup->Commit(status, settings.sync); !committed) {
       return Failed(std::move(report),
                     "cannot write the backup " + backup->target() + ": " + committed.error());
@@ -175,7 +181,11 @@ FileReport CleanFile(const std::string& path, const CleaningOptions& options, Ed
   }
   if (IoStatus committed = cleaned.Commit(status, settings.sync); !committed) {
     std::string error = "cannot replace: " + committed.error();
-    if (backup) error += " (the file is unchanged; " + backup->target() + " holds a copy of it)";
+    if (backupIsNew && files.RemoveFile(backup->target())) {
+      report.backupPath.clear();
+    } else if (backup) {
+      error += " (the file is unchanged; " + backup->target() + " holds a copy of it)";
+    }
     return Failed(std::move(report), std::move(error));
   }
 

@@ -221,10 +221,13 @@ TEST_F(CleanFileTest, AFailedBackupStopsTheStepBeforeTheFileIsTouched) {
   }
 }
 
-TEST_F(CleanFileTest, AFailedReplaceAfterTheBackupKeepsBothCopiesOfTheOriginal) {
+// A ".old" from an earlier run is replaced before the file is, as a successful step would have
+// replaced it; when the file's replacement then fails, the report says where the copy is.
+TEST_F(CleanFileTest, AFailedReplaceOverAnEarlierBackupSaysWhereTheCopyIs) {
   options_.keepOldFile = true;
   files_.Fail(FileOperation::CommitTemp, "index.html", "Input/output error");
   const std::string path = folder_.Write("index.html", kInfected);
+  folder_.Write("index.old", "<p>an earlier original</p>");
   const FileReport report = Clean(path);
   EXPECT_EQ(report.result, FileResult::Failed);
   EXPECT_EQ(report.error, "cannot replace: Input/output error (the file is unchanged; " +

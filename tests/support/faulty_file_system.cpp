@@ -10,21 +10,46 @@ bool Contains(const std::string& path, const std::string& part) {
 }  // namespace
 
 void FaultyFileSystem::Fail(FileOperation operation, std::string pathPart, std::string reason) {
-  faults_.push_back({operation, std::move(pathPart), std::move(reason)});
+  faults_.push_back({operation, std::move(pathPart), std::move(reason), std::nullopt});
+}
+
+void FaultyFileSystem::FailWrite(std::string pathPart, std::size_t bytesWritten,
+                                 std::string reason) {
+  faults_.push_back(
+      {FileOperation::WriteFile, std::move(pathPart), std::move(reason), bytesWritten});
+}
+
+void FaultyFileSystem::Before(FileOperation operation, std::string pathPart,
+                              std::function<void()> action) {
+  interferences_.push_back({operation, std::move(pathPart), std::move(action)});
 }
 
 bool FaultyFileSystem::Called(FileOperation operation, const std::string& pathPart) const {
+  return CallCount(operation, pathPart) > 0;
+}
+
+std::size_t FaultyFileSystem::CallCount(FileOperation operation,
+                                        const std::string& pathPart) const {
+  std::size_t count = 0;
   for (const Call& call : calls_) {
-    if (call.operation == operation && (pathPart.empty() || Contains(call.path, pathPart)))
-      return true;
+    if (call.operation == operation && (pathPart.empty() || Contains(call.path, pathPart))) ++count;
   }
-  return false;
+  return count;
 }
 
 const FaultyFileSystem::Fault* FaultyFileSystem::Check(FileOperation operation,
                                                        const std::string& path,
                                                        const std::string& otherPath) {
   calls_.push_back({operation, path});
+  for (Interference& interference : interferences_) {
+    if (interference.operation != operation || !interference.action) continue;
+    if (interference.pathPart.empty() || Contains(path, interference.pathPart) ||
+        Contains(otherPath, interference.pathPart)) {
+      std::function<void()> action = std::move(interference.action);
+      interference.action = nullptr;
+      action();
+    }
+  }
   for (const Fault& fault : faults_) {
     if (fault.operation != operation) continue;
     if (fault.pathPart.empty() || Contains(path, fault.pathPart) ||
@@ -53,7 +78,8 @@ IoStatus FaultyFileSystem::WriteFile(const std::string& path,
   if (!fault) return inner_.WriteFile(path, pieces);
   std::string bytes;
   for (std::string_view piece : pieces) bytes += piece;
-  inner_.WriteFile(path, {std::string_view(bytes).substr(0, bytes.size() / 2)});
+  const std::size_t written = fault->bytesWritten.value_or(bytes.size() / 2);
+  inner_.WriteFile(path, {std::string_view(bytes).substr(0, written)});
   return IoStatus::Failure(fault->reason);
 }
 

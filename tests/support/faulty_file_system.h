@@ -6,6 +6,9 @@
 // never written.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +42,18 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   // reports nothing there.
   void Fail(FileOperation operation, std::string pathPart = {},
             std::string reason = "Injected failure");
+  // Makes WriteFile to a path containing `pathPart` stop with `reason` once `bytesWritten`
+  // bytes have reached the file: 0 is a failure at the first chunk, more a failure later on.
+  void FailWrite(std::string pathPart, std::size_t bytesWritten, std::string reason);
+  // Runs `action` once, right before the first call of `operation` on a path containing
+  // `pathPart` is passed on: someone else deleting or replacing a file in the middle of a step.
+  void Before(FileOperation operation, std::string pathPart, std::function<void()> action);
 
   const std::vector<Call>& calls() const { return calls_; }
   // Whether `operation` was called with a path containing `pathPart`.
   bool Called(FileOperation operation, const std::string& pathPart = {}) const;
+  // How often `operation` was called with a path containing `pathPart`.
+  std::size_t CallCount(FileOperation operation, const std::string& pathPart = {}) const;
 
   FileStatus Status(const std::string& path) override;
   IoStatus ReadFile(const std::string& path, std::string& contents) override;
@@ -58,6 +69,12 @@ class FaultyFileSystem final : public ForwardingFileSystem {
     FileOperation operation;
     std::string pathPart;
     std::string reason;
+    std::optional<std::size_t> bytesWritten;  // WriteFile only; none: half of the bytes
+  };
+  struct Interference {
+    FileOperation operation;
+    std::string pathPart;
+    std::function<void()> action;  // empty once it has run
   };
 
   // The fault that applies to this call, or nullptr; logs the call either way.
@@ -65,6 +82,7 @@ class FaultyFileSystem final : public ForwardingFileSystem {
                      const std::string& otherPath = {});
 
   std::vector<Fault> faults_;
+  std::vector<Interference> interferences_;
   std::vector<Call> calls_;
 };
 

@@ -48,4 +48,13 @@ std::vector<std::string> TempFolder::Names() const {
   return names;
 }
 
+std::map<std::string, std::string> TempFolder::Snapshot() const {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+    const std::string name = std::filesystem::relative(entry.path(), path_).generic_string();
+    files[name] = entry.is_regular_file() ? Read(name) : std::string("<not a file>");
+  }
+  return files;
+}
+
 }  // namespace carvemontrix::testing

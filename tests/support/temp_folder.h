@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ class TempFolder {
   std::string Read(std::string_view name) const;
   // The names in the folder, sorted.
   std::vector<std::string> Names() const;
+  // Every file below the folder, hidden ones included, by its path relative to the folder,
+  // with its bytes: what a test compares to show that nothing else in the folder changed.
+  std::map<std::string, std::string> Snapshot() const;
 
  private:
   std::filesystem::path path_;
