@@ -218,7 +218,12 @@ std::string HelpText() {
       "\n"
       "Exit status: 0 when every file was handled (cleaned, already cleaned or not\n"
       "applicable), 1 when a path was missing or a file could not be cleaned, 2 when\n"
-      "the command line is wrong, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
+      "the command line is wrong, 130 or 143 when stopped by SIGINT or SIGTERM.\n"
+      "\n"
+      "Each file is written to a hidden file beside it, .NAME.carvemontrix-XXXXXX,\n"
+      "which then takes its place in one step. A run that is killed may leave such a\n"
+      "file behind; the file it belongs to is whole. Remove the leftovers with\n"
+      "  find DIR -name '.*.carvemontrix-\?\?\?\?\?\?' -type f -delete\n";
   return text;
 }
 

@@ -22,13 +22,11 @@ std::string ReadWhole(const std::string& path) {
   return bytes.str();
 }
 
-// Runs the program; `signal` 0 sends none.
-ProgramResult Run(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::filesystem::path& workingFolder, int signal,
-                  std::uintmax_t outputBytes) {
-  TempFolder capture;
-  const std::string outPath = capture.File("out");
-  const std::string errorsPath = capture.File("errors");
+// Starts `program` in `workingFolder` with an empty standard input and the two outputs going to
+// the named files; returns the child's id, or -1.
+pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
+            const std::filesystem::path& workingFolder, const std::string& outPath,
+            const std::string& errorsPath) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -46,6 +44,17 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+// Runs the program; `signal` 0 sends none.
+ProgramResult Run(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& workingFolder, int signal,
+                  std::uintmax_t outputBytes) {
+  TempFolder capture;
+  const std::string outPath = capture.File("out");
+  const std::string errorsPath = capture.File("errors");
+  const pid_t child = Start(program, arguments, workingFolder, outPath, errorsPath);
   ProgramResult result;
   int status = 0;
   if (child < 0) return result;
@@ -81,6 +90,23 @@ ProgramResult RunProgramAndSignal(const std::string& program,
                                   const std::filesystem::path& workingFolder, int signal,
                                   std::uintmax_t outputBytes) {
   return Run(program, arguments, workingFolder, signal, outputBytes);
+}
+
+BackgroundProgram::BackgroundProgram(const std::string& program,
+                                     const std::vector<std::string>& arguments,
+                                     const std::filesystem::path& workingFolder)
+    : process_(Start(program, arguments, workingFolder, "/dev/null", "/dev/null")) {}
+
+BackgroundProgram::~BackgroundProgram() { Kill(); }
+
+bool BackgroundProgram::Kill() {
+  if (process_ < 0) return false;
+  ::kill(process_, SIGKILL);
+  int status = 0;
+  const bool ended = ::waitpid(process_, &status, 0) == process_;
+  process_ = -1;
+  // A program that had ended by itself shows its exit, not the signal.
+  return ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 }  // namespace carvemontrix::testing

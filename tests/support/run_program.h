@@ -26,4 +26,21 @@ ProgramResult RunProgramAndSignal(const std::string& program,
                                   const std::filesystem::path& workingFolder, int signal,
                                   std::uintmax_t outputBytes);
 
+// A program started like RunProgram's but not waited for, its output thrown away: a test kills
+// it at a moment of its choosing, as a crash or a power cut would end it.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& workingFolder);
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+  ~BackgroundProgram();  // kills it if it still runs
+
+  // Sends SIGKILL and waits for the end; true when the program was still running then.
+  bool Kill();
+
+ private:
+  int process_ = -1;
+};
+
 }  // namespace carvemontrix::testing

@@ -1,0 +1,150 @@
+// carvemontrix-cli killed with SIGKILL at random moments while it cleans a tree of 1,000 files.
+// Afterwards every file is wholly old or wholly new, a ".old" beside a new file holds the old
+// bytes, the only other files are temporary ones named as the help text says, the command the
+// help text gives removes them, and a second run finishes the job.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 1000;
+constexpr int kFolders = 10;
+constexpr int kRounds = 4;
+
+std::string Name(int i) { return "d" + std::to_string(i % kFolders) + "/p" + std::to_string(i); }
+std::string PagePath(int i) { return Name(i) + ".html"; }
+std::string BackupPath(int i) { return Name(i) + ".old"; }
+// Sizes from a few dozen bytes to about 5 KB, so that some writes take more than one chunk.
+std::string Page(int i) {
+  return "<p>" + std::to_string(i) + "<iframe src=http://x></iframe><script>s()</script>" +
+         std::string(static_cast<std::size_t>(i * 37 % 5000), 't') + "</p>";
+}
+std::string Cleaned(int i) {
+  return "<p>" + std::to_string(i) + std::string(static_cast<std::size_t>(i * 37 % 5000), 't') +
+         "</p><!--Carvemontrix-->";
+}
+
+class CliKilled : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* program = std::getenv("CARVEMONTRIX_CLI");
+    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
+    program_ = program;
+  }
+
+  static void WriteTree(const TempFolder& folder) {
+    for (int i = 0; i < kFiles; ++i) folder.Write(PagePath(i), Page(i));
+  }
+  static std::vector<std::string> Arguments(bool backup, int jobs) {
+    std::vector<std::string> arguments{"--quiet", "--jobs", std::to_string(jobs)};
+    if (backup) arguments.push_back("--backup");
+    for (int i = 0; i < kFiles; ++i) arguments.push_back(PagePath(i));
+    return arguments;
+  }
+
+  std::string program_;
+};
+
+TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+
+  // One whole run with backups gives the span in which the kills fall; a run without them takes
+  // about half as long.
+  TempFolder timing;
+  WriteTree(timing);
+  const Clock::time_point start = Clock::now();
+  ASSERT_EQ(RunProgram(program_, Arguments(true, 1), timing.path()).exitCode, 0);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+
+  // The help text says how to remove what a killed run leaves behind.
+  const std::string help = RunProgram(program_, {"--help"}, timing.path()).out;
+  const std::size_t command = help.find("find DIR ");
+  ASSERT_NE(command, std::string::npos) << help;
+  const std::string removeCommand = help.substr(command, help.find('\n', command) - command);
+  const std::regex temporary(R"(\.(.+)\.carvemontrix-[A-Za-z0-9]{6})");
+  int killedMidway = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const bool backup = round % 2 == 0;
+    const int jobs = round < 2 ? 1 : 4;
+    TempFolder folder;
+    WriteTree(folder);
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long long>(
+        0, backup ? span.count() : span.count() / 2)(random));
+    {
+      BackgroundProgram cli(program_, Arguments(backup, jobs), folder.path());
+      std::this_thread::sleep_for(delay);
+      if (cli.Kill()) ++killedMidway;
+    }
+
+    int renewed = 0;
+    std::set<std::string> expectedNames;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string text = folder.Read(PagePath(i));
+      const bool isNew = text == Cleaned(i);
+      ASSERT_TRUE(isNew || text == Page(i)) << PagePath(i) << " is neither old nor new";
+      expectedNames.insert(PagePath(i));
+      if (isNew) ++renewed;
+      if (backup && std::filesystem::exists(folder.path() / BackupPath(i))) {
+        EXPECT_EQ(folder.Read(BackupPath(i)), Page(i)) << BackupPath(i);
+        expectedNames.insert(BackupPath(i));
+      } else {
+        EXPECT_FALSE(backup && isNew) << PagePath(i) << " is new but has no backup";
+      }
+    }
+    int leftovers = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = entry.path().lexically_relative(folder.path()).generic_string();
+      if (expectedNames.count(name)) continue;
+      std::smatch parts;
+      const std::string leaf = entry.path().filename().string();
+      ASSERT_TRUE(std::regex_match(leaf, parts, temporary)) << "unexpected file " << name;
+      const std::string of = entry.path().parent_path().lexically_relative(folder.path()).string() +
+                             "/" + parts[1].str();
+      EXPECT_TRUE(expectedNames.count(of) || (backup && of.ends_with(".old")))
+          << name << " is not the temporary file of a file here";
+      ++leftovers;
+    }
+    // Each job is in one step at a time: its backup and its cleaned text at most.
+    EXPECT_LE(leftovers, 2 * jobs);
+    std::string removeLeftovers = removeCommand;
+    removeLeftovers.replace(removeLeftovers.find("DIR"), 3, "'" + folder.path().string() + "'");
+    ASSERT_EQ(std::system(removeLeftovers.c_str()), 0) << removeLeftovers;
+
+    const ProgramResult again = RunProgram(program_, Arguments(backup, jobs), folder.path());
+    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    std::size_t names = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+      names += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(names, static_cast<std::size_t>(backup ? 2 * kFiles : kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+      ASSERT_EQ(folder.Read(PagePath(i)), Cleaned(i)) << PagePath(i);
+      if (backup) {
+        ASSERT_EQ(folder.Read(BackupPath(i)), Page(i)) << BackupPath(i);
+      }
+    }
+    RecordProperty("round" + std::to_string(round) + "_renewed", renewed);
+  }
+  // Most kills land while the program still runs; a few may come after it ended.
+  EXPECT_GT(killedMidway, 0);
+}
+
+}  // namespace
+}  // namespace carvemontrix::testing
