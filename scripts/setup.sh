@@ -8,7 +8,7 @@ want() { for p in "$@"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep 
 
 for group in "$@"; do
   case "$group" in
-    native) want g++ cmake make googletest libgtest-dev libbenchmark-dev ;;
+    native) want g++ cmake make googletest libgtest-dev libbenchmark-dev dpkg-dev ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done
