@@ -63,7 +63,10 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   CleaningCallbacks callbacks;
   callbacks.done = [&](std::size_t index, const ItemResult& result) {
     const std::string& path = work.items[index].path;
-    if (progress) progress->Clear();
+    // The bar is wiped only when a line is about to be written on the terminal it is on.
+    const bool linesOnTerminal =
+        IsFailure(result.report.result) || (environment.outIsTerminal && !config.quiet);
+    if (progress && linesOnTerminal) progress->Clear();
     if (!result.preview.empty() && !config.quiet) out << "--- " << path << "\n" << result.preview;
     if (report) report->FileDone(path, result.report);
     errorLines.FileDone(path, result.report);

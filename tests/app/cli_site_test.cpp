@@ -3,6 +3,7 @@
 // real program runs in a temporary folder; CTest names it in CARVEMONTRIX_CLI.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -298,12 +299,21 @@ TEST_F(CliSite, AFileWithHardLinksIsRefusedAndKeptWhole) {
   EXPECT_EQ(fs::hard_link_count(folder_.File("a.htm")), 2u);
 }
 
-TEST_F(CliSite, RewrittenFilesKeepTheirPermissionBits) {
+TEST_F(CliSite, RewrittenFilesKeepTheirPermissionBitsAndUnderRootTheirOwner) {
   folder_.Write("a.htm", kInfected);
   fs::permissions(folder_.File("a.htm"), fs::perms(0640));
-  EXPECT_EQ(Run({"a.htm"}).exitCode, 0);
-  EXPECT_EQ(fs::status(folder_.File("a.htm")).permissions(), fs::perms(0640));
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(folder_.File("a.htm").c_str(), 65534, 65533), 0);
+  EXPECT_EQ(Run({"--backup", "a.htm"}).exitCode, 0);
   EXPECT_EQ(folder_.Read("a.htm"), kCleaned);
+  for (const char* name : {"a.htm", "a.old"}) {
+    EXPECT_EQ(fs::status(folder_.File(name)).permissions(), fs::perms(0640)) << name;
+    if (!root) continue;
+    struct stat info {};
+    ASSERT_EQ(::stat(folder_.File(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u) << name;
+    EXPECT_EQ(info.st_gid, 65533u) << name;
+  }
 }
 
 // A site as a new user meets it: nested folders, a folder named like a domain, links, a web
