@@ -1,0 +1,110 @@
+// Fuzz target: CleanHtmlPage over MemoryEditBuffer. The first byte of an input chooses the
+// options (see OptionsFromByte), the rest is the page.
+//
+// Properties, for every page P and its cleaned text C:
+// - The gap buffer and the model buffer give the same text, outcome and progress.
+// - NotApplicable is never set. AlreadyCleaned is set exactly when P counts as marked and
+//   repeated processing is off; P then comes back byte for byte and the progress is not moved.
+//   P counts as marked when "<!--Carvemont" (letters in any case) stands at a position above 0
+//   in the occurrence the marker test sees: the first one for a page of at most 40 bytes, the
+//   last one for a longer page.
+// - Otherwise C is a subsequence of P (the passes only delete), followed by
+//   "<!--Carvemontrix-->" when P did not count as marked. So the multiset of C's bytes is a
+//   sub-multiset of P's plus the marker's. With every removal off, nothing is deleted.
+// - The fragment observer is told of one text, P itself, and deleting the fragments it is told
+//   of from P gives C without its appended marker.
+// - Deleted bytes are at least 16 per iframe, 17 per script block, 20 per noscript block and
+//   exactly 7 per "http://" (the shortest fragment of each kind); the progress goes 25, 60 (only
+//   when scripts are removed), 100.
+// - Cleaning C again with repeated processing off reports AlreadyCleaned and leaves C as it is,
+//   whenever the first run appended the marker. One exception follows from the rules: a C of at
+//   most 40 bytes that begins with "<!--Carvemont" (the whole page was removed, or it began
+//   with the marker) is searched forward, the occurrence at 0 does not count, and it is cleaned
+//   again and gains another marker. After a run with repeated processing on over a marked page
+//   no marker is appended, and the removals may have deleted the only one; C then counts as
+//   marked exactly as the marker test says, nothing more.
+#include <cstdint>
+#include <string>
+
+#include "engine/html_page_cleaner.h"
+#include "fuzz/fuzz_support.h"
+
+namespace carvemontrix::fuzzing {
+namespace {
+
+constexpr std::size_t kForwardMarkerSearchLimit = 40;
+
+std::string Folded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+bool CountsAsMarked(std::string_view page) {
+  const std::string folded = Folded(page);
+  const std::string prefix = Folded(MarkerPrefix);
+  const std::size_t at =
+      page.size() <= kForwardMarkerSearchLimit ? folded.find(prefix) : folded.rfind(prefix);
+  return at != std::string::npos && at > 0;
+}
+
+void CheckPage(std::string_view page, const CleaningOptions& options) {
+  const CleaningRun first = RunCleaner(CleanHtmlPage, page, options);
+  const FileOutcome& outcome = first.outcome;
+  const bool marked = CountsAsMarked(page);
+  FUZZ_CHECK(!outcome.notApplicable);
+  FUZZ_CHECK(outcome.alreadyCleaned == (marked && !options.allowRepeatedProcessing));
+  if (outcome.alreadyCleaned) {
+    FUZZ_CHECK(first.text == page);
+    FUZZ_CHECK(first.progress.empty());
+    return;
+  }
+
+  std::string_view kept = first.text;
+  if (!marked) {
+    FUZZ_CHECK(EndsWith(kept, CleanedMarker));
+    kept.remove_suffix(CleanedMarker.size());
+  }
+  FUZZ_CHECK(IsSubsequence(kept, page));
+  FUZZ_CHECK(first.observed.size() == 1);
+  FUZZ_CHECK(first.observed[0].kind == CleanedText::WholeFile);
+  FUZZ_CHECK(first.observed[0].before == page);
+  FUZZ_CHECK(first.observed[0].after == kept);
+  const bool anyRemoval = options.removeIframes || options.removeHttp || options.removeScripts;
+  if (!anyRemoval) FUZZ_CHECK(kept == page);
+
+  const FragmentCounts& removed = outcome.removed;
+  const std::size_t deleted = page.size() - kept.size();
+  FUZZ_CHECK(deleted >=
+             16 * removed.iframe + 17 * removed.script + 20 * removed.noscript + 7 * removed.http);
+  if (!options.removeIframes && !options.removeScripts) FUZZ_CHECK(deleted == 7 * removed.http);
+  const std::vector<int> milestones =
+      options.removeScripts ? std::vector<int>{25, 60, 100} : std::vector<int>{25, 100};
+  FUZZ_CHECK(first.progress == milestones);
+
+  CleaningOptions again = options;
+  again.allowRepeatedProcessing = false;
+  const CleaningRun second = RunCleaner(CleanHtmlPage, first.text, again);
+  FUZZ_CHECK(second.outcome.alreadyCleaned == CountsAsMarked(first.text));
+  if (marked) return;
+  const bool seenOnlyAtZero = first.text.size() <= kForwardMarkerSearchLimit &&
+                              StartsWithIgnoringCase(first.text, MarkerPrefix);
+  if (seenOnlyAtZero) {
+    FUZZ_CHECK(second.outcome.Cleaned());
+    FUZZ_CHECK(EndsWith(second.text, std::string(CleanedMarker) + std::string(CleanedMarker)));
+  } else {
+    FUZZ_CHECK(second.outcome.alreadyCleaned);
+    FUZZ_CHECK(second.text == first.text);
+  }
+}
+
+}  // namespace
+}  // namespace carvemontrix::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view page(reinterpret_cast<const char*>(data) + 1, size - 1);
+  carvemontrix::fuzzing::CheckPage(page, carvemontrix::fuzzing::OptionsFromByte(data[0]));
+  return 0;
+}

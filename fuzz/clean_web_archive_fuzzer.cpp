@@ -1,0 +1,214 @@
+// Fuzz target: CleanWebArchive over MemoryEditBuffer. The first byte of an input chooses the
+// options (see OptionsFromByte), the rest is the archive.
+//
+// Properties, for every archive W, with the body located in it (the whole of W when it has no
+// HTML part), its rebuilt text R (the text the cleaner puts back before its last "http://"
+// pass over the whole archive) and the cleaned archive C:
+// - The gap buffer and the model buffer give the same text, outcome and progress.
+// - NotApplicable is set exactly for a part in another encoding, a part without a blank line and
+//   a Base64 body that holds nothing but line breaks; AlreadyCleaned exactly when the text to
+//   clean holds "<!--Carvemont" (exact case) and repeated processing is off. Either way C is W
+//   byte for byte.
+// - Otherwise R is the text before the body, the new body B, and the text after the body, both
+//   as they stood in W; C is a subsequence of R, and R itself when "http://" is kept.
+//   Plain or quoted-printable body: B is a subsequence of the old body with no empty line left,
+//   then the marker when none was found, then CR LF. Base64 body: B is lines of at most 76
+//   alphabet characters (padding in the last group only), each ended by CR LF, and its strict
+//   decoding is a subsequence of the leniently decoded old body with no empty line left, then
+//   the marker when none was found.
+//   In bytes: a plain or quoted-printable C holds each byte value at most as often as W and the
+//   marker together, plus one CR and one LF; a Base64 C holds each byte value outside the
+//   alphabet, "=", CR and LF at most as often as W does.
+// - The fragment observer is told first of the text to clean (as a whole file when W has no
+//   HTML part), and the fragments it is told of, deleted from that text, leave the text the new
+//   body carries once its empty lines are deleted (the marker after it when one was appended);
+//   then, when "http://" is removed, of R, whose fragments deleted give C.
+// - Progress values stay between 0 and 132 (the codec's values on short bodies pass 100).
+// - Cleaning C again with repeated processing off reports AlreadyCleaned and leaves C as it is,
+//   unless the cleaning changed what the second run will find. The rules allow that in three
+//   ways, and only then is the second outcome free:
+//   1. the removals deleted the only marker of an archive cleaned with repeated processing on;
+//   2. the text they cleaned moved the HTML part: a plain archive gained
+//      "Content-Type: text/html;"; a quoted-printable body gained "=_NextPart_" or
+//      "Encoding: base64", or lost the only "Encoding: quoted-printable" of its part; a Base64
+//      body was the only place of its part's "Encoding: base64";
+//   3. the last "http://" pass formed one of those texts, or a blank line, out of the pieces
+//      around a removed "http://".
+#include <cstdint>
+#include <string>
+
+#include "engine/web_archive_cleaner.h"
+#include "fuzz/base64_model.h"
+#include "fuzz/fuzz_support.h"
+
+namespace carvemontrix::fuzzing {
+namespace {
+
+constexpr std::string_view kPartStart = "Content-Type: text/html;";
+constexpr std::string_view kBoundary = "=_NextPart_";
+constexpr std::string_view kBase64Label = "Encoding: base64";
+constexpr std::string_view kQuotedPrintableLabel = "Encoding: quoted-printable";
+constexpr std::string_view kBlankLine = "\r\n\r\n";
+constexpr int kHighestProgress = 67 + 65;
+
+std::string WithoutLineBreakPairs(std::string_view body) {
+  std::string joined;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n') {
+      ++i;
+      continue;
+    }
+    joined += body[i];
+  }
+  return joined;
+}
+
+// The text the cleaner cleans: the body as it stands, or decoded without its pad bytes.
+std::string TextToClean(std::string_view body, PartEncoding encoding) {
+  if (encoding != PartEncoding::Base64) return std::string(body);
+  const std::string joined = WithoutLineBreakPairs(body);
+  std::string decoded = LenientBase64Decode(joined);
+  std::size_t pads = joined.back() == '=' ? 1 : 0;
+  if (joined.size() >= 2 && joined[joined.size() - 2] == '=') pads = 2;
+  decoded.resize(decoded.size() - pads);
+  return decoded;
+}
+
+// Checks the new body and returns the text it carries: the cleaned text and the marker.
+std::string CheckedNewBody(std::string_view body, PartEncoding encoding) {
+  if (encoding != PartEncoding::Base64) {
+    FUZZ_CHECK(EndsWith(body, "\r\n"));
+    return std::string(body.substr(0, body.size() - 2));
+  }
+  std::string joined;
+  FUZZ_CHECK(EndsWith(body, "\r\n"));
+  for (std::size_t from = 0; from < body.size();) {
+    const std::size_t end = body.find("\r\n", from);
+    FUZZ_CHECK(end != std::string_view::npos && end - from <= 76);
+    joined += body.substr(from, end - from);
+    from = end + 2;
+  }
+  const std::optional<std::string> decoded = StrictBase64Decode(joined);
+  FUZZ_CHECK(decoded.has_value());
+  return *decoded;
+}
+
+void CheckBytes(std::string_view archive, std::string_view cleaned, PartEncoding encoding) {
+  const std::vector<std::size_t> before = ByteCounts(archive);
+  const std::vector<std::size_t> after = ByteCounts(cleaned);
+  const std::vector<std::size_t> marker = ByteCounts(CleanedMarker);
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    if (encoding == PartEncoding::Base64) {
+      if (IsBase64Character(c) || c == '=' || c == '\r' || c == '\n') continue;
+      FUZZ_CHECK(after[b] <= before[b]);
+    } else {
+      FUZZ_CHECK(after[b] <= before[b] + marker[b] + (c == '\r' || c == '\n' ? 1 : 0));
+    }
+  }
+}
+
+// Whether the second run must find the body where the first one wrote it (see the list above).
+bool PartStaysInPlace(std::string_view archive, const ArchiveBody& body, std::string_view newBody,
+                      std::string_view rebuilt, std::string_view cleaned) {
+  for (std::string_view structure :
+       {kPartStart, kBoundary, kBase64Label, kQuotedPrintableLabel, kBlankLine}) {
+    if (Occurrences(cleaned, structure) != Occurrences(rebuilt, structure)) return false;
+  }
+  switch (body.encoding) {
+    case PartEncoding::None:
+      return Occurrences(newBody, kPartStart) == 0;
+    case PartEncoding::QuotedPrintable: {
+      const std::string_view header =
+          archive.substr(archive.find(kPartStart), body.start - archive.find(kPartStart));
+      return Occurrences(newBody, kBoundary) == 0 && Occurrences(newBody, kBase64Label) == 0 &&
+             Occurrences(header, kQuotedPrintableLabel) +
+                     Occurrences(newBody, kQuotedPrintableLabel) >
+                 0;
+    }
+    case PartEncoding::Base64: {
+      const std::string_view header =
+          archive.substr(archive.find(kPartStart), body.start - archive.find(kPartStart));
+      return Occurrences(header, kBase64Label) > 0;
+    }
+    case PartEncoding::Unsupported:
+      break;
+  }
+  return false;
+}
+
+void CheckArchive(std::string_view archive, const CleaningOptions& options) {
+  const CleaningRun first = RunCleaner(CleanWebArchive, archive, options);
+  const FileOutcome& outcome = first.outcome;
+  FUZZ_CHECK(!(outcome.notApplicable && outcome.alreadyCleaned));
+  for (int value : first.progress) FUZZ_CHECK(value >= 0 && value <= kHighestProgress);
+
+  const ArchiveBody body = LocateHtmlBody(archive);
+  const std::string_view oldBody = archive.substr(body.start, body.length);
+  const bool unusable =
+      body.encoding == PartEncoding::Unsupported ||
+      (body.encoding == PartEncoding::Base64 && WithoutLineBreakPairs(oldBody).empty());
+  FUZZ_CHECK(outcome.notApplicable == unusable);
+  if (unusable) {
+    FUZZ_CHECK(first.text == archive);
+    return;
+  }
+  const std::string toClean = TextToClean(oldBody, body.encoding);
+  const bool marked = toClean.find(MarkerPrefix) != std::string::npos;
+  FUZZ_CHECK(outcome.alreadyCleaned == (marked && !options.allowRepeatedProcessing));
+  if (outcome.alreadyCleaned) {
+    FUZZ_CHECK(first.text == archive);
+    return;
+  }
+
+  FUZZ_CHECK(!first.sets.empty());
+  const std::string& rebuilt = first.sets.back();
+  const std::string_view before = archive.substr(0, body.start);
+  const std::string_view after = archive.substr(body.start + body.length);
+  FUZZ_CHECK(rebuilt.size() >= before.size() + after.size());
+  FUZZ_CHECK(rebuilt.compare(0, before.size(), before) == 0);
+  FUZZ_CHECK(EndsWith(rebuilt, after));
+  const std::string_view newBody = std::string_view(rebuilt).substr(
+      before.size(), rebuilt.size() - before.size() - after.size());
+  FUZZ_CHECK(IsSubsequence(first.text, rebuilt));
+  if (!options.removeHttp) FUZZ_CHECK(first.text == rebuilt);
+
+  std::string carried = CheckedNewBody(newBody, body.encoding);
+  if (!marked) {
+    FUZZ_CHECK(EndsWith(carried, CleanedMarker));
+    carried.resize(carried.size() - CleanedMarker.size());
+  }
+  FUZZ_CHECK(carried.find(kBlankLine) == std::string::npos);
+  FUZZ_CHECK(IsSubsequence(carried, toClean));
+
+  FUZZ_CHECK(first.observed.size() == (options.removeHttp ? 2u : 1u));
+  const ObservedText& part = first.observed[0];
+  FUZZ_CHECK(part.kind == (body.encoding == PartEncoding::None ? CleanedText::WholeFile
+                                                               : CleanedText::ArchiveHtmlPart));
+  FUZZ_CHECK(part.before == toClean);
+  FUZZ_CHECK(WithoutEmptyLines(part.after) == carried);
+  if (options.removeHttp) {
+    FUZZ_CHECK(first.observed[1].kind == CleanedText::RebuiltArchive);
+    FUZZ_CHECK(first.observed[1].before == rebuilt);
+    FUZZ_CHECK(first.observed[1].after == first.text);
+  }
+  CheckBytes(archive, first.text, body.encoding);
+
+  const bool markerLeft = !marked || carried.find(MarkerPrefix) != std::string::npos;
+  if (!markerLeft || !PartStaysInPlace(archive, body, newBody, rebuilt, first.text)) return;
+  CleaningOptions again = options;
+  again.allowRepeatedProcessing = false;
+  const CleaningRun second = RunCleaner(CleanWebArchive, first.text, again);
+  FUZZ_CHECK(second.outcome.alreadyCleaned);
+  FUZZ_CHECK(second.text == first.text);
+}
+
+}  // namespace
+}  // namespace carvemontrix::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view archive(reinterpret_cast<const char*>(data) + 1, size - 1);
+  carvemontrix::fuzzing::CheckArchive(archive, carvemontrix::fuzzing::OptionsFromByte(data[0]));
+  return 0;
+}

@@ -1,0 +1,174 @@
+#include "fuzz/fuzz_support.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/file_system.h"
+#include "engine/memory_edit_buffer.h"
+#include "fuzz/model_edit_buffer.h"
+
+namespace carvemontrix::fuzzing {
+namespace {
+
+class RecordingProgress final : public ProgressIndicator {
+ public:
+  void SetProgress(int value) override { values.push_back(value); }
+  std::vector<int> values;
+};
+
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsFragmentOf(FragmentKind kind, std::string_view fragment) {
+  const auto opensAndCloses = [&](std::string_view opening, std::string_view closing,
+                                  std::size_t shortest) {
+    return fragment.size() >= shortest && StartsWithIgnoringCase(fragment, opening) &&
+           StartsWithIgnoringCase(fragment.substr(fragment.size() - closing.size()), closing);
+  };
+  switch (kind) {
+    case FragmentKind::Iframe:
+      return opensAndCloses("<iframe", "</iframe>", 16);
+    case FragmentKind::Script:
+      return opensAndCloses("<script", "</script>", 17);
+    case FragmentKind::Noscript:
+      return opensAndCloses("<noscript", "</noscript>", 20);
+    case FragmentKind::Http:
+      return fragment.size() == 7 && StartsWithIgnoringCase(fragment, "http://");
+  }
+  return false;
+}
+
+class CheckingObserver final : public FragmentObserver {
+ public:
+  explicit CheckingObserver(EditBuffer& buffer) : buffer_(buffer) {}
+
+  void TextBegins(CleanedText kind) override {
+    std::string text = buffer_.GetText();
+    observed.push_back({kind, text, std::move(text)});
+  }
+  void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override {
+    FUZZ_CHECK(!observed.empty());
+    std::string& text = observed.back().after;
+    FUZZ_CHECK(start > 0 && length > 0 && static_cast<std::size_t>(start + length) <= text.size());
+    const auto at = static_cast<std::size_t>(start);
+    const auto count = static_cast<std::size_t>(length);
+    FUZZ_CHECK(IsFragmentOf(kind, std::string_view(text).substr(at, count)));
+    text.erase(at, count);
+    switch (kind) {
+      case FragmentKind::Iframe:
+        ++told.iframe;
+        break;
+      case FragmentKind::Script:
+        ++told.script;
+        break;
+      case FragmentKind::Noscript:
+        ++told.noscript;
+        break;
+      case FragmentKind::Http:
+        ++told.http;
+        break;
+    }
+  }
+
+  std::vector<ObservedText> observed;
+  FragmentCounts told;
+
+ private:
+  EditBuffer& buffer_;
+};
+
+bool SameCounts(const FragmentCounts& a, const FragmentCounts& b) {
+  return a.iframe == b.iframe && a.script == b.script && a.noscript == b.noscript &&
+         a.http == b.http;
+}
+
+bool SameOutcome(const FileOutcome& a, const FileOutcome& b) {
+  return a.notApplicable == b.notApplicable && a.alreadyCleaned == b.alreadyCleaned &&
+         SameCounts(a.removed, b.removed);
+}
+
+}  // namespace
+
+void PropertyBroken(const char* property, const char* file, int line) {
+  std::fprintf(stderr, "\n*** property broken at %s:%d:\n***   %s\n", file, line, property);
+  std::fflush(stderr);
+  __builtin_trap();
+}
+
+CleaningOptions OptionsFromByte(unsigned char byte) {
+  CleaningOptions options;
+  options.removeIframes = (byte & 1) != 0;
+  options.removeHttp = (byte & 2) != 0;
+  options.removeScripts = (byte & 4) != 0;
+  options.allowRepeatedProcessing = (byte & 8) != 0;
+  return options;
+}
+
+CleaningRun RunCleaner(Cleaner cleaner, std::string_view input, const CleaningOptions& options) {
+  // The memory buffer touches files only in LoadFile and SaveFile, which no cleaner calls.
+  static const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+  MemoryEditBuffer memory(*files);
+  memory.SetText(input);
+  CleaningRun run;
+  RecordingProgress progress;
+  CheckingObserver observer(memory);
+  cleaner({memory, options, progress, run.outcome, &observer});
+  run.text = memory.GetText();
+  run.progress = std::move(progress.values);
+  FUZZ_CHECK(SameCounts(observer.told, run.outcome.removed));
+  run.observed = std::move(observer.observed);
+
+  ModelEditBuffer model;
+  model.SetText(input);
+  FileOutcome modelOutcome;
+  RecordingProgress modelProgress;
+  cleaner({model, options, modelProgress, modelOutcome});
+  FUZZ_CHECK(model.GetText() == run.text);
+  FUZZ_CHECK(SameOutcome(modelOutcome, run.outcome));
+  FUZZ_CHECK(modelProgress.values == run.progress);
+  run.sets.assign(model.sets().begin() + 1, model.sets().end());
+  return run;
+}
+
+bool IsSubsequence(std::string_view part, std::string_view whole) {
+  std::size_t matched = 0;
+  for (std::size_t i = 0; i < whole.size() && matched < part.size(); ++i)
+    if (whole[i] == part[matched]) ++matched;
+  return matched == part.size();
+}
+
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (Folded(text[i]) != Folded(prefix[i])) return false;
+  return true;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string WithoutEmptyLines(std::string_view text) {
+  std::string kept;
+  for (std::size_t at = text.find("\r\n\r\n"); at != std::string_view::npos;
+       at = text.find("\r\n\r\n")) {
+    kept += text.substr(0, at);
+    text.remove_prefix(at + 2);
+  }
+  kept += text;
+  return kept;
+}
+
+std::vector<std::size_t> ByteCounts(std::string_view text) {
+  std::vector<std::size_t> counts(256, 0);
+  for (char c : text) ++counts[static_cast<unsigned char>(c)];
+  return counts;
+}
+
+}  // namespace carvemontrix::fuzzing

@@ -1,0 +1,40 @@
+// ModelEditBuffer: the plainest EditBuffer there is, a std::string edited in place, used by the
+// fuzz targets as the model that MemoryEditBuffer's gap buffer must agree with. It also keeps
+// every text put into it, so a target can see the stages of a cleaning.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/edit_buffer.h"
+
+namespace carvemontrix::fuzzing {
+
+class ModelEditBuffer final : public EditBuffer {
+ public:
+  // The model holds texts only; it reads and writes no file.
+  IoStatus LoadFile(const std::string& path) override;
+  IoStatus SaveFile(const std::string& path) override;
+  std::string GetText() override { return text_; }
+  void SetText(std::string_view text) override;
+  Position TextLength() override { return static_cast<Position>(text_.size()); }
+  Position SearchText(std::string_view text, Position start, Position end,
+                      SearchDirection direction) override;
+  void SetSelectionStart(Position position) override;
+  void SetSelectionLength(Position length) override;
+  void DeleteSelection() override;
+  void AppendText(std::string_view text) override;
+  void SetTextLimit(Position) override {}
+
+  const std::vector<std::string>& sets() const { return sets_; }
+
+ private:
+  Position Clamp(Position position) const;
+
+  std::string text_;
+  Position selectionStart_ = 0;
+  Position selectionEnd_ = 0;
+  std::vector<std::string> sets_;
+};
+
+}  // namespace carvemontrix::fuzzing
