@@ -2,6 +2,7 @@
 # Installs the Debian/Ubuntu packages a build needs, only those that are missing.
 #   setup.sh native    compilers, CMake, GoogleTest, Google Benchmark
 #   setup.sh fuzz      clang 14 with libFuzzer and the sanitizer runtimes
+#   setup.sh windows   mingw-w64 for 32-bit Windows, Wine (32-bit), Xvfb, the ru_RU.UTF-8 locale
 set -euo pipefail
 
 need=()
@@ -11,14 +12,34 @@ for group in "$@"; do
   case "$group" in
     native) want g++ cmake make googletest libgtest-dev libbenchmark-dev dpkg-dev ;;
     fuzz) want clang-14 libclang-rt-14-dev ;;
+    windows)
+      want g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb xauth locales
+      windows=1
+      ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
 if ((${#need[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  # wine32 comes from the i386 half of the archive.
+  if [ -n "${windows:-}" ] && ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
+    $sudo dpkg --add-architecture i386
+  fi
   echo "== installing: ${need[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+fi
+
+# Wine takes its ANSI code page from the locale: ru_RU.UTF-8 gives 1251, the desktop program's.
+if [ -n "${windows:-}" ] && ! locale -a 2>/dev/null | grep -ix 'ru_RU.utf-\?8' >/dev/null; then
+  echo "== generating the ru_RU.UTF-8 locale"
+  if grep -q '^# *ru_RU.UTF-8 UTF-8' /etc/locale.gen; then
+    $sudo sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  elif ! grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen; then
+    echo 'ru_RU.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  fi
+  $sudo locale-gen >/dev/null
 fi
