@@ -10,6 +10,7 @@
 #include <string>
 
 #include "batch/clean_file.h"
+#include "batch/path_rules.h"
 #include "engine/memory_edit_buffer.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_folder.h"
@@ -49,7 +50,9 @@ struct FaultRow {
   bool keepOldFile;
   std::function<void(Scene&)> arrange;
   FileResult result;
-  const char* error;  // the report's reason, with "{folder}" for the folder's path
+  // The report's reason, with "{folder}/" for the folder's path and its separator, and
+  // "{missing}" for what the system says of a file that is not there.
+  const char* error;
 };
 
 // What differs between two snapshots, one line per file; empty when they are equal.
@@ -70,10 +73,16 @@ std::string Differences(const Snapshot& expected, const Snapshot& actual) {
   return lines;
 }
 
-std::string Expand(std::string text, const std::string& folder) {
-  const std::string key = "{folder}";
-  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key))
-    text.replace(at, key.size(), folder);
+std::string Expand(std::string text, const TempFolder& folder) {
+  std::string missing;
+  const std::string noSuchFile =
+      MakeSystemFileSystem()->ReadFile(folder.File("never-there"), missing).error();
+  const std::pair<std::string, std::string> keys[] = {
+      {"{folder}/", JoinPath(folder.path().string(), "")}, {"{missing}", noSuchFile}};
+  for (const auto& [key, value] : keys) {
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key))
+      text.replace(at, key.size(), value);
+  }
   return text;
 }
 
@@ -116,7 +125,7 @@ const FaultRow kRows[] = {
      FileResult::Missing, "no such file"},
     {"deleted between status and read", true,
      [](Scene& s) { s.files.Before(FileOperation::ReadFile, "index.html", [&s] { s.Delete(); }); },
-     FileResult::Failed, "cannot read: No such file or directory"},
+     FileResult::Failed, "cannot read: {missing}"},
     {"deleted while being cleaned", true,
      [](Scene& s) {
        s.files.Before(FileOperation::CreateTempBeside, "index.html", [&s] { s.Delete(); });
@@ -163,7 +172,7 @@ TEST_P(CleanFileFaults, LeaveTheFolderAsItWasAndSayFailed) {
   const FileReport report = CleanFile(path, options, buffer, files, progress, backups, {});
 
   EXPECT_EQ(FileResultName(report.result), FileResultName(row.result));
-  EXPECT_EQ(report.error, Expand(row.error, folder.path().string()));
+  EXPECT_EQ(report.error, Expand(row.error, folder));
   EXPECT_FALSE(report.sizeAfter);
   EXPECT_TRUE(report.backupPath.empty()) << report.backupPath;
   EXPECT_EQ(Differences(expected, folder.Snapshot()), "");
