@@ -119,6 +119,35 @@ TEST_P(Edit, LoadReplacesTheWholeTextAndSaveCutsTheOldTail) {
   EXPECT_EQ(folder.Read("new.htm"), "short");
 }
 
+TEST_P(Edit, SavingAnEmptyTextEmptiesTheFile) {
+  TempFolder folder;
+  const std::string path = folder.Write("page.htm", "old content");
+  Put("");
+  ASSERT_TRUE(buffer_->SaveFile(path));
+  EXPECT_EQ(folder.Read("page.htm"), "");
+}
+
+// A line break is one character to the rich edit control and two to TextLength; the callers'
+// bounds and positions must work all the same.
+TEST_P(Edit, LineBreaksLeaveSearchesAndSelectionsIntact) {
+  Put("a\r\nb<x>\r\nc</x>");
+  const Position first = Forward(*buffer_, "<x>", 0);
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(Backward(*buffer_, "</x>"), Forward(*buffer_, "</x>", first));  // ends the text
+  buffer_->SetSelectionStart(first);
+  buffer_->SetSelectionLength(3);
+  buffer_->DeleteSelection();
+  EXPECT_EQ(Text(), "a\r\nb\r\nc</x>");
+  const Position last = Forward(*buffer_, "</x>", first);
+  ASSERT_GT(last, first);
+  buffer_->SetSelectionStart(last);
+  buffer_->SetSelectionLength(4);
+  buffer_->DeleteSelection();
+  EXPECT_EQ(Text(), "a\r\nb\r\nc");
+  buffer_->AppendText("<!--m-->");
+  EXPECT_EQ(Text(), "a\r\nb\r\nc<!--m-->");
+}
+
 TEST_P(Edit, LoadOfAMissingFileFailsAndLeavesTheBufferEmpty) {
   TempFolder folder;
   Put("previous text");

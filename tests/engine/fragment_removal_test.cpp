@@ -74,12 +74,14 @@ TEST_P(Removal, RemoveScriptBlocksWorkedExamplesAndEdges) {
   }
 }
 
+// One fragment a line: under Wine the rich edit control lays out the whole line again after
+// each deletion, which for 2,000 deletions in one 80 KB line takes minutes.
 TEST_P(Removal, ManyFragmentsAreAllRemoved) {
   std::string page = "<html>";
   std::string expected = "<html>";
   for (int i = 0; i < 2000; ++i) {
-    page += "<p>" + std::to_string(i) + "<iframe src=http://evil></iframe>";
-    expected += "<p>" + std::to_string(i);
+    page += "<p>" + std::to_string(i) + "<iframe src=http://evil></iframe>\r\n";
+    expected += "<p>" + std::to_string(i) + "\r\n";
   }
   Put(page);
   EXPECT_EQ(RemoveRanges(*buffer_, kIframeOpening, kIframeClosing), 2000u);

@@ -22,14 +22,26 @@ std::string BufferKindName(const ::testing::TestParamInfo<BufferKind>& info);
 void PrintTo(BufferKind kind, std::ostream* out);
 
 // A fixture that gives each test a fresh buffer of the kind under test.
+//
+// The rich edit control holds exactly only the texts it gives back byte for byte: none with a
+// lone CR or LF, for instance, since it writes every line break as CR LF. The desktop program
+// never writes any other text, so neither does a test compare one: Put checks that the control
+// refuses to save such a text and goes on with the case in a memory buffer. Every text the
+// control does hold must be cleaned to exactly the same bytes in both buffers.
 class BufferTest : public ::testing::TestWithParam<BufferKind> {
  protected:
-  std::unique_ptr<FileSystem> files_ = MakeSystemFileSystem();
-  std::unique_ptr<EditBuffer> buffer_ = MakeBuffer(GetParam(), *files_);
-
-  // Loads `text` as the buffer's whole text.
-  void Put(const std::string& text) { buffer_->SetText(text); }
+  // Loads `text` as the buffer's whole text; buffer_ then points to the buffer holding it.
+  void Put(const std::string& text);
   std::string Text() { return buffer_->GetText(); }
+
+  std::unique_ptr<FileSystem> files_ = MakeSystemFileSystem();
+
+ private:
+  std::unique_ptr<EditBuffer> tested_ = MakeBuffer(GetParam(), *files_);
+  std::unique_ptr<EditBuffer> fallback_;  // for texts the rich edit control does not hold
+
+ protected:
+  EditBuffer* buffer_ = tested_.get();
 };
 
 #define CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Suite)                                    \

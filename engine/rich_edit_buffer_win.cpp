@@ -1,0 +1,355 @@
+// Rich Edit reference: https://learn.microsoft.com/windows/win32/controls/rich-edit-controls
+#include "engine/rich_edit_buffer_win.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/win32_io_win.h"
+
+namespace carvemontrix {
+namespace {
+
+constexpr DWORD kStyles = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_MULTILINE | WS_HSCROLL |
+                          ES_AUTOHSCROLL | WS_VSCROLL | ES_AUTOVSCROLL;
+// The control is never shown; the desktop program places it where its window wants it.
+constexpr int kInitialSize = 100;
+constexpr char kInitialText[] = "RichEdit1\r\n";
+
+struct RichEditLibrary {
+  const char* className = nullptr;  // null when no rich edit library loads
+  bool countsLineBreaksOnce = true;
+};
+
+// OLE is initialised and the library loaded once for the process, the newest that loads.
+const RichEditLibrary& LoadRichEditLibrary() {
+  static const RichEditLibrary library = [] {
+    ::OleInitialize(nullptr);
+    if (::LoadLibraryA("RICHED20.DLL")) return RichEditLibrary{"RichEdit20A", true};
+    if (::LoadLibraryA("RICHED32.DLL") || ::LoadLibraryA("RICHED.DLL"))
+      return RichEditLibrary{"RichEdit", false};
+    return RichEditLibrary{};
+  }();
+  return library;
+}
+
+// EM_STREAMIN and EM_STREAMOUT call back into a source or a sink; a false result stops the
+// transfer, and the control reports it in EDITSTREAM's dwError.
+template <typename Source>
+DWORD CALLBACK ReadCallback(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* got) {
+  auto* source = reinterpret_cast<Source*>(cookie);
+  return source->Read(reinterpret_cast<char*>(buffer), wanted, *got) ? 0 : 1;
+}
+
+template <typename Sink>
+DWORD CALLBACK WriteCallback(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* done) {
+  *done = count;
+  auto* sink = reinterpret_cast<Sink*>(cookie);
+  return sink->Write(reinterpret_cast<const char*>(buffer), count) ? 0 : 1;
+}
+
+// Replaces the control's whole text with the source's bytes (SF_TEXT without SFF_SELECTION).
+template <typename Source>
+DWORD StreamIn(HWND control, Source& source) {
+  EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, &ReadCallback<Source>};
+  ::SendMessageA(control, EM_STREAMIN, SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+  return stream.dwError;
+}
+
+// Hands the control's whole text to the sink.
+template <typename Sink>
+DWORD StreamOut(HWND control, Sink& sink) {
+  EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&sink), 0, &WriteCallback<Sink>};
+  ::SendMessageA(control, EM_STREAMOUT, SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+  return stream.dwError;
+}
+
+struct BytesSource {
+  std::string_view rest;
+
+  bool Read(char* into, LONG wanted, LONG& got) {
+    const std::size_t count = std::min(rest.size(), static_cast<std::size_t>(wanted));
+    std::memcpy(into, rest.data(), count);
+    rest.remove_prefix(count);
+    got = static_cast<LONG>(count);
+    return true;
+  }
+};
+
+std::string ZeroByte(std::size_t at) {
+  return "holds a zero byte (at byte " + std::to_string(at) +
+         "), which the rich edit control cannot hold";
+}
+
+// Reads a file into the control and keeps a copy of its bytes to compare with what the control
+// holds afterwards. Stops at a failed read, at a zero byte and past the limit.
+struct FileSource {
+  FileSource(HANDLE file, std::size_t limit) : file(file), limit(limit) {}
+
+  HANDLE file;
+  std::size_t limit;
+  std::string bytes;
+  DWORD readError = ERROR_SUCCESS;
+  std::string refusal;
+
+  bool Read(char* into, LONG wanted, LONG& got) {
+    DWORD count = 0;
+    got = 0;
+    if (!::ReadFile(file, into, static_cast<DWORD>(wanted), &count, nullptr)) {
+      readError = ::GetLastError();
+      return false;
+    }
+    if (const void* zero = std::memchr(into, 0, count)) {
+      refusal = ZeroByte(bytes.size() + (static_cast<const char*>(zero) - into));
+      return false;
+    }
+    bytes.append(into, count);
+    if (bytes.size() > limit) {
+      refusal = "longer than the text limit of " + std::to_string(limit) + " characters";
+      return false;
+    }
+    got = static_cast<LONG>(count);
+    return true;
+  }
+};
+
+struct StringSink {
+  std::string text;
+
+  bool Write(const char* bytes, LONG count) {
+    text.append(bytes, static_cast<std::size_t>(count));
+    return true;
+  }
+};
+
+// Writes each chunk at the file's current position and cuts the file behind it, so that a
+// transfer that stops early leaves nothing of the old content after what was written.
+struct FileSink {
+  HANDLE file;
+  DWORD error = ERROR_SUCCESS;
+
+  bool Write(const char* bytes, LONG count) {
+    while (count > 0) {
+      DWORD written = 0;
+      if (!::WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr)) {
+        error = ::GetLastError();
+        return false;
+      }
+      bytes += written;
+      count -= static_cast<LONG>(written);
+    }
+    if (!::SetEndOfFile(file)) {
+      error = ::GetLastError();
+      return false;
+    }
+    return true;
+  }
+};
+
+// Why `held` is not `wanted`, the text the control was given; empty when they are equal.
+std::string Difference(std::string_view wanted, std::string_view held) {
+  if (held == wanted) return {};
+  const auto isBreak = [](std::string_view text, std::size_t at) {
+    return at < text.size() && (text[at] == '\r' || text[at] == '\n');
+  };
+  std::size_t at =
+      std::mismatch(wanted.begin(), wanted.end(), held.begin(), held.end()).first - wanted.begin();
+  // A lone CR shows only at the byte after it, where the control put an LF.
+  if (at > 0 && wanted[at - 1] == '\r' && at < held.size() && held[at] == '\n') --at;
+  if (isBreak(wanted, at) || isBreak(held, at)) {
+    return "holds a line break other than CR LF (at byte " + std::to_string(at) +
+           "), which the rich edit control would write back changed";
+  }
+  return "would not come back unchanged from the rich edit control (from byte " +
+         std::to_string(at) + " on)";
+}
+
+IoStatus TransferFailure(DWORD error) {
+  return IoStatus::Failure("the rich edit control failed the transfer (error " +
+                           std::to_string(error) + ")");
+}
+
+}  // namespace
+
+RichEditBuffer::RichEditBuffer(HWND parent) { Create(parent); }
+
+RichEditBuffer::RichEditBuffer() {
+  ownParent_ = ::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 ::GetModuleHandleA(nullptr), nullptr);
+  if (ownParent_ == nullptr) {
+    created_ = LastErrorFailure();
+    return;
+  }
+  Create(ownParent_);
+}
+
+RichEditBuffer::~RichEditBuffer() {
+  if (control_ != nullptr) ::DestroyWindow(control_);
+  if (ownParent_ != nullptr) ::DestroyWindow(ownParent_);
+}
+
+void RichEditBuffer::Create(HWND parent) {
+  const RichEditLibrary& library = LoadRichEditLibrary();
+  if (library.className == nullptr) {
+    created_ = IoStatus::Failure("no rich edit library loads (RICHED20.DLL, RICHED32.DLL)");
+    return;
+  }
+  countsLineBreaksOnce_ = library.countsLineBreaksOnce;
+  control_ = ::CreateWindowExA(0, library.className, "", kStyles, 0, 0, kInitialSize, kInitialSize,
+                               parent, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  if (control_ == nullptr) {
+    created_ = LastErrorFailure();
+    return;
+  }
+  ::ShowWindow(control_, SW_HIDE);
+  SetText(kInitialText);
+  SetTextLimit(kRichEditTextLimit);
+}
+
+Position RichEditBuffer::CharacterCount() {
+  if (!countsLineBreaksOnce_) return TextLength();
+  GETTEXTLENGTHEX how{GTL_NUMCHARS | GTL_PRECISE, CP_ACP};
+  return ::SendMessageA(control_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0);
+}
+
+Position RichEditBuffer::CharactersOf(std::string_view text) const {
+  auto count = static_cast<Position>(text.size());
+  if (!countsLineBreaksOnce_) return count;
+  for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
+       at = text.find("\r\n", at + 2)) {
+    --count;
+  }
+  return count;
+}
+
+Position RichEditBuffer::TextLimit() { return ::SendMessageA(control_, EM_GETLIMITTEXT, 0, 0); }
+
+std::string RichEditBuffer::Replace(std::string_view text) {
+  BytesSource source{text};
+  if (const DWORD error = StreamIn(control_, source); error != 0)
+    return "was not taken whole by the rich edit control (error " + std::to_string(error) + ")";
+  if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos)
+    return ZeroByte(zero);
+  if (static_cast<Position>(text.size()) > TextLimit())
+    return "is longer than the text limit of " + std::to_string(TextLimit()) + " characters";
+  return Difference(text, GetText());
+}
+
+IoStatus RichEditBuffer::Refuse(IoStatus reason) {
+  Replace({});
+  return reason;
+}
+
+IoStatus RichEditBuffer::LoadFile(const std::string& path) {
+  if (control_ == nullptr) return created_;
+  unsaveable_.clear();
+  FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return Refuse(LastErrorFailure());
+  const auto limit = static_cast<std::size_t>(TextLimit());
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.get(), &size)) return Refuse(LastErrorFailure());
+  if (static_cast<unsigned long long>(size.QuadPart) > limit) {
+    return Refuse(IoStatus::Failure("longer than the text limit of " + std::to_string(limit) +
+                                    " characters"));
+  }
+
+  FileSource source(file.get(), limit);
+  source.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  const DWORD error = StreamIn(control_, source);
+  if (source.readError != ERROR_SUCCESS) return Refuse(Win32Failure(source.readError));
+  if (!source.refusal.empty()) return Refuse(IoStatus::Failure(source.refusal));
+  if (error != 0) return Refuse(TransferFailure(error));
+  if (std::string difference = Difference(source.bytes, GetText()); !difference.empty())
+    return Refuse(IoStatus::Failure(std::move(difference)));
+  return IoStatus::Ok();
+}
+
+IoStatus RichEditBuffer::SaveFile(const std::string& path) {
+  if (control_ == nullptr) return created_;
+  if (!unsaveable_.empty()) return IoStatus::Failure("not written: the text " + unsaveable_);
+  FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastErrorFailure();
+  FileSink sink{file.get()};
+  const DWORD error = StreamOut(control_, sink);
+  if (sink.error != ERROR_SUCCESS) return Win32Failure(sink.error);
+  if (error != 0) return TransferFailure(error);
+  // An empty text delivers no chunk: the file is cut here too, so that it holds nothing else.
+  if (!::SetEndOfFile(file.get())) return LastErrorFailure();
+  if (!file.Close()) return LastErrorFailure();
+  return IoStatus::Ok();
+}
+
+std::string RichEditBuffer::GetText() {
+  StringSink sink;
+  if (control_ != nullptr) StreamOut(control_, sink);
+  return std::move(sink.text);
+}
+
+void RichEditBuffer::SetText(std::string_view text) {
+  if (control_ == nullptr) return;
+  // The first text the control could not hold keeps the buffer from saving until a new load.
+  if (std::string lost = Replace(text); unsaveable_.empty()) unsaveable_ = std::move(lost);
+}
+
+Position RichEditBuffer::TextLength() {
+  return control_ != nullptr ? ::GetWindowTextLengthA(control_) : 0;
+}
+
+Position RichEditBuffer::SearchText(std::string_view text, Position start, Position end,
+                                    SearchDirection direction) {
+  if (control_ == nullptr || text.empty()) return -1;
+  const bool forward = direction == SearchDirection::Forward;
+  // The control searches the characters from `from` up to but not including `to`. The callers'
+  // inclusive upper bound, often TextLength() - 1, is mapped to at most the control's end: a
+  // literal TextLength() - 1 would leave out the last character of a text without line breaks.
+  const Position from = std::max<Position>(forward ? start : end, 0);
+  const Position to = std::min<Position>((forward ? end : start) + 1, CharacterCount());
+  if (to <= from) return -1;
+  const std::string sought(text);
+  FINDTEXTA find{};
+  find.chrg = forward ? CHARRANGE{static_cast<LONG>(from), static_cast<LONG>(to)}
+                      : CHARRANGE{static_cast<LONG>(to), static_cast<LONG>(from)};
+  find.lpstrText = sought.c_str();
+  return ::SendMessageA(control_, EM_FINDTEXT, forward ? FR_DOWN : 0,
+                        reinterpret_cast<LPARAM>(&find));
+}
+
+void RichEditBuffer::SetSelectionStart(Position position) {
+  CHARRANGE caret{static_cast<LONG>(position), static_cast<LONG>(position)};
+  ::SendMessageA(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+}
+
+void RichEditBuffer::SetSelectionLength(Position length) {
+  CHARRANGE selection{};
+  ::SendMessageA(control_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+  selection.cpMax = selection.cpMin + static_cast<LONG>(length);
+  ::SendMessageA(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+}
+
+void RichEditBuffer::DeleteSelection() {
+  ::SendMessageA(control_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+}
+
+void RichEditBuffer::AppendText(std::string_view text) {
+  SetSelectionStart(TextLength());
+  if (!text.empty()) {
+    const std::string appended(text);
+    const Position before = CharacterCount();
+    ::SendMessageA(control_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(appended.c_str()));
+    // Past the text limit the control takes only part of the text, or none of it.
+    if (CharacterCount() - before < CharactersOf(appended) && unsaveable_.empty()) {
+      unsaveable_ = "would pass the text limit of " + std::to_string(TextLimit()) +
+                    " characters with the appended text";
+    }
+  }
+  SetSelectionStart(TextLength());
+}
+
+void RichEditBuffer::SetTextLimit(Position limit) {
+  ::SendMessageA(control_, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(limit));
+}
+
+}  // namespace carvemontrix

@@ -1,0 +1,182 @@
+// What only the rich edit buffer promises: the control as the desktop program creates it, its
+// line-break model, and that a text it cannot hold exactly is never written.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html_page_cleaner.h"
+#include "engine/rich_edit_buffer_win.h"
+#include "tests/support/temp_folder.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+using namespace std::string_literals;
+
+Position Forward(EditBuffer& buffer, std::string_view text, Position start) {
+  return buffer.SearchText(text, start, buffer.TextLength() - 1, SearchDirection::Forward);
+}
+
+// Every byte but the zero byte, CR and LF, then the line break the control keeps: CR LF.
+std::string EveryHeldByte() {
+  std::string bytes;
+  for (int c = 1; c < 256; ++c) {
+    if (c != '\r' && c != '\n') bytes += static_cast<char>(c);
+  }
+  return bytes + "\r\nlast line";
+}
+
+TEST(RichEditBuffer, RunsUnderTheRussianCodePage) {
+  // The harness's promise: the desktop program's texts are in code page 1251.
+  EXPECT_EQ(::GetACP(), 1251u);
+}
+
+TEST(RichEditBuffer, IsCreatedHiddenWithItsInitialTextAndLimit) {
+  RichEditBuffer buffer;
+  ASSERT_TRUE(buffer.created()) << buffer.created().error();
+  char className[32] = {};
+  ::GetClassNameA(buffer.window(), className, sizeof className);
+  EXPECT_STREQ(className, "RichEdit20A");
+  EXPECT_FALSE(::IsWindowVisible(buffer.window()));
+  EXPECT_EQ(buffer.GetText(), "RichEdit1\r\n");
+  EXPECT_EQ(::SendMessageA(buffer.window(), EM_GETLIMITTEXT, 0, 0), kRichEditTextLimit);
+}
+
+TEST(RichEditBuffer, IsAChildOfTheWindowItIsGiven) {
+  HWND parent = ::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(parent, nullptr);
+  {
+    RichEditBuffer buffer(parent);
+    ASSERT_TRUE(buffer.created()) << buffer.created().error();
+    EXPECT_EQ(::GetParent(buffer.window()), parent);
+    EXPECT_EQ(::GetWindowLongA(buffer.window(), GWL_STYLE) & WS_CHILD, WS_CHILD);
+  }
+  ::DestroyWindow(parent);
+}
+
+TEST(RichEditBuffer, KeepsEveryByteOfAFileItHoldsExactly) {
+  TempFolder folder;
+  const std::string bytes = EveryHeldByte();
+  RichEditBuffer buffer;
+  ASSERT_TRUE(buffer.LoadFile(folder.Write("all.htm", bytes)));
+  EXPECT_EQ(buffer.GetText(), bytes);
+  // TextLength counts the line break twice, as the file does; positions count it once.
+  EXPECT_EQ(buffer.TextLength(), static_cast<Position>(bytes.size()));
+  EXPECT_EQ(Forward(buffer, "last", 0), static_cast<Position>(bytes.size()) - 10);
+  ASSERT_TRUE(buffer.SaveFile(folder.File("copy.htm")));
+  EXPECT_EQ(folder.Read("copy.htm"), bytes);
+}
+
+TEST(RichEditBuffer, RefusesAFileItWouldNotGiveBackUnchanged) {
+  const struct {
+    std::string bytes;
+    const char* reason;  // a part of the reason given
+  } cases[] = {
+      {"<p>a\0b</p>"s, "zero byte (at byte 4)"},
+      {"<p>a</p>\n<p>b</p>", "line break other than CR LF (at byte 8)"},
+      {"<p>a</p>\r<p>b</p>", "line break other than CR LF (at byte 8)"},
+      {"<p>a</p>\n\r<p>b</p>", "line break other than CR LF (at byte 8)"},
+      {"<p>a</p>\r\r\n<p>b</p>", "line break other than CR LF (at byte 8)"},
+      {"<p>a</p>\r\n\n", "line break other than CR LF (at byte 10)"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const std::string path = folder.Write("page.htm", c.bytes);
+    RichEditBuffer buffer;
+    const IoStatus loaded = buffer.LoadFile(path);
+    EXPECT_FALSE(loaded.ok()) << c.reason;
+    EXPECT_NE(loaded.error().find(c.reason), std::string::npos) << loaded.error();
+    EXPECT_EQ(buffer.TextLength(), 0) << c.reason;
+    EXPECT_EQ(folder.Read("page.htm"), c.bytes);
+  }
+}
+
+TEST(RichEditBuffer, RefusesAFileLongerThanItsLimit) {
+  TempFolder folder;
+  RichEditBuffer buffer;
+  const std::string path =
+      folder.Write("big.htm", std::string(static_cast<std::size_t>(kRichEditTextLimit) + 1, 'a'));
+  const IoStatus loaded = buffer.LoadFile(path);
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.error().find("text limit of 10000000"), std::string::npos) << loaded.error();
+  EXPECT_EQ(buffer.TextLength(), 0);
+
+  const std::string small = folder.Write("small.htm", "0123456789");
+  buffer.SetTextLimit(9);
+  EXPECT_FALSE(buffer.LoadFile(small).ok());
+  buffer.SetTextLimit(10);
+  ASSERT_TRUE(buffer.LoadFile(small));
+  EXPECT_EQ(buffer.GetText(), "0123456789");
+}
+
+// The control holds every line break as one character and writes it as CR LF. Positions from
+// a search stay valid selection starts whatever the line breaks were.
+TEST(RichEditBuffer, HoldsEveryLineBreakAsOneCharacter) {
+  RichEditBuffer buffer;
+  buffer.SetText("a\nb<x>c\rd<x>");
+  EXPECT_EQ(buffer.GetText(), "a\r\nb<x>c\r\nd<x>");
+  EXPECT_EQ(buffer.TextLength(), 14);
+  const Position first = Forward(buffer, "<x>", 0);
+  EXPECT_EQ(first, 3);
+  buffer.SetSelectionStart(first);
+  buffer.SetSelectionLength(3);
+  buffer.DeleteSelection();
+  EXPECT_EQ(buffer.GetText(), "a\r\nbc\r\nd<x>");
+  EXPECT_EQ(Forward(buffer, "<x>", first), 6);
+}
+
+TEST(RichEditBuffer, DoesNotSaveATextItWasGivenButCouldNotHold) {
+  TempFolder folder;
+  const std::string page = folder.Write("page.htm", "<p>a</p>\r\n");
+  RichEditBuffer buffer;
+  for (const std::string& text : {"a\nb"s, "a\0b"s, "a\r\r\nb"s}) {
+    ASSERT_TRUE(buffer.LoadFile(page));
+    buffer.SetText(text);
+    buffer.SetText("<p>exact</p>");  // what was lost stays lost: still not saved
+    const IoStatus saved = buffer.SaveFile(folder.File("out.htm"));
+    EXPECT_FALSE(saved.ok()) << text;
+    EXPECT_NE(saved.error().find("not written"), std::string::npos) << saved.error();
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"page.htm"}));
+  }
+  ASSERT_TRUE(buffer.LoadFile(page));  // a new load may be saved again
+  EXPECT_TRUE(buffer.SaveFile(folder.File("out.htm")));
+  EXPECT_EQ(folder.Read("out.htm"), "<p>a</p>\r\n");
+}
+
+// Whether the control takes text past its limit by EM_REPLACESEL differs between versions
+// (Wine's takes it all); a page is written with its whole marker or not at all.
+TEST(RichEditBuffer, SavesAPageWithItsWholeMarkerOrNotAtAll) {
+  TempFolder folder;
+  RichEditBuffer buffer;
+  buffer.SetTextLimit(20);
+  const std::string page = "<p>0123456789</p>";
+  ASSERT_TRUE(buffer.LoadFile(folder.Write("page.htm", page)));
+  CleaningOptions options;
+  NoProgress progress;
+  FileOutcome outcome;
+  CleanHtmlPage({buffer, options, progress, outcome});
+  EXPECT_TRUE(outcome.Cleaned());
+  if (buffer.SaveFile(folder.File("page.htm"))) {
+    EXPECT_EQ(folder.Read("page.htm"), page + std::string(CleanedMarker));
+  } else {
+    EXPECT_EQ(folder.Read("page.htm"), page);
+  }
+}
+
+TEST(RichEditBuffer, FindsTheMarkerThatEndsALoadedPage) {
+  TempFolder folder;
+  const std::string page =
+      "<html>\r\n<body><p>a long enough page</p></body>\r\n</html><!--Carvemontrix-->";
+  RichEditBuffer buffer;
+  ASSERT_TRUE(buffer.LoadFile(folder.Write("page.htm", page)));
+  CleaningOptions options;
+  NoProgress progress;
+  FileOutcome outcome;
+  CleanHtmlPage({buffer, options, progress, outcome});
+  EXPECT_TRUE(outcome.alreadyCleaned);
+  EXPECT_EQ(buffer.GetText(), page);
+}
+
+}  // namespace
+}  // namespace carvemontrix::testing
