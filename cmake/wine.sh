@@ -5,6 +5,8 @@
 #   wine.sh STATE start                   begin a session: a virtual display and a wineserver
 #                                         kept running, shared by every run until stop
 #   wine.sh STATE stop                    end the session; no Xvfb or Wine process is left
+#   wine.sh STATE show PROGRAM [ARGS...]  run one program on the display in $DISPLAY (the
+#                                         user's own, for ./run), with its exit code
 #
 # STATE is a folder of the build tree holding the Wine prefix (never ~/.wine), created once
 # under a lock so that tests started in parallel do not race to make it. The Russian locale
@@ -117,6 +119,10 @@ case "$command" in
     )
     echo "$DISPLAY $xvfb_pid" >"$session"
     ;;
+  show)
+    ensure_prefix
+    exec wine "$@"
+    ;;
   stop)
     rm -f "$session"
     if [ -d "$WINEPREFIX" ]; then wineserver --kill 2>/dev/null || true; fi
@@ -129,7 +135,7 @@ case "$command" in
     done
     ;;
   *)
-    echo "usage: wine.sh STATE run PROGRAM [ARGS...] | start | stop" >&2
+    echo "usage: wine.sh STATE run PROGRAM [ARGS...] | start | stop | show PROGRAM [ARGS...]" >&2
     exit 2
     ;;
 esac

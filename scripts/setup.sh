@@ -2,7 +2,8 @@
 # Installs the Debian/Ubuntu packages a build needs, only those that are missing.
 #   setup.sh native    compilers, CMake, GoogleTest, Google Benchmark
 #   setup.sh fuzz      clang 14 with libFuzzer and the sanitizer runtimes
-#   setup.sh windows   mingw-w64 for 32-bit Windows, Wine (32-bit), Xvfb, the ru_RU.UTF-8 locale
+#   setup.sh windows   mingw-w64 for 32-bit Windows, Wine (32-bit), Xvfb, the ru_RU.UTF-8 locale,
+#                      Python 3, chmcmd, NSIS and unzip for the desktop program and its packages
 set -euo pipefail
 
 need=()
@@ -14,6 +15,8 @@ for group in "$@"; do
     fuzz) want clang-14 libclang-rt-14-dev ;;
     windows)
       want g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb xauth locales
+      # The desktop program's images and help file, and its packages.
+      want python3 fp-utils nsis unzip
       windows=1
       ;;
     *) echo "setup.sh: unknown group $group" >&2; exit 2 ;;

@@ -24,7 +24,6 @@ class Menu {
   Menu& operator=(const Menu&) = delete;
 
   HMENU bar() const { return bar_.get(); }
-  const std::vector<MenuTemplateItem>& items() const { return items_; }
 
   bool IsChecked(int id) const;
   void SetChecked(int id, bool checked);

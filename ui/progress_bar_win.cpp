@@ -16,8 +16,4 @@ void ProgressBar::SetPosition(int position) {
   UpdateWindow(hwnd());
 }
 
-int ProgressBar::Position() const {
-  return static_cast<int>(SendMessageA(hwnd(), PBM_GETPOS, 0, 0));
-}
-
 }  // namespace carvemontrix::ui

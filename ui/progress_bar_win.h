@@ -13,7 +13,6 @@ class ProgressBar : public Window {
   // Moves the bar and repaints it at once, since the caller may not return to the message loop
   // for a while.
   void SetPosition(int position);
-  int Position() const;
 };
 
 }  // namespace carvemontrix::ui

@@ -87,7 +87,6 @@ class Window {
   std::string Text() const;
 
   void SetAlign(Align align);
-  Align align() const { return align_; }
   // Space kept free inside the client area when aligned children are placed.
   void SetMargins(const Margins& margins);
   void LayoutChildren();
