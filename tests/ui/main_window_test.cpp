@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -184,6 +185,15 @@ TEST_F(MainWindowTest, ToolbarSlotsAtStart) {
     EXPECT_EQ(width, 24);
     EXPECT_EQ(height, 24);
   }
+  // The manifest brings version 6 of the common controls, the one with the visual styles, from
+  // the side-by-side assembly (Wine's copy reports 5 as its version, so its folder tells).
+  char comctl32[MAX_PATH] = {};
+  GetModuleFileNameA(GetModuleHandleA("comctl32.dll"), comctl32, sizeof comctl32);
+  std::string loaded = comctl32;
+  std::transform(loaded.begin(), loaded.end(), loaded.begin(), ::tolower);
+  EXPECT_NE(loaded.find("microsoft.windows.common-controls_6595b64144ccf1df_6.0."),
+            std::string::npos)
+      << comctl32;
   DWORD style = static_cast<DWORD>(SendMessageA(toolbar(), TB_GETSTYLE, 0, 0));
   const DWORD bits[] = {TBSTYLE_TOOLTIPS, TBSTYLE_LIST,     TBSTYLE_FLAT,       CCS_NODIVIDER,
                         CCS_TOP,          TBSTYLE_WRAPABLE, TBSTYLE_TRANSPARENT};
