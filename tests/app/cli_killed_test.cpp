@@ -56,6 +56,15 @@ class CliKilled : public ::testing::Test {
     return arguments;
   }
 
+  // How long a whole run of the same kind takes on a fresh tree: the span in which a kill falls.
+  std::chrono::microseconds WholeRun(bool backup, int jobs) {
+    TempFolder timing;
+    WriteTree(timing);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(RunProgram(program_, Arguments(backup, jobs), timing.path()).exitCode, 0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  }
+
   std::string program_;
 };
 
@@ -64,16 +73,9 @@ TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
 
-  // One whole run with backups gives the span in which the kills fall; a run without them takes
-  // about half as long.
-  TempFolder timing;
-  WriteTree(timing);
-  const Clock::time_point start = Clock::now();
-  ASSERT_EQ(RunProgram(program_, Arguments(true, 1), timing.path()).exitCode, 0);
-  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-
   // The help text says how to remove what a killed run leaves behind.
-  const std::string help = RunProgram(program_, {"--help"}, timing.path()).out;
+  TempFolder helpFolder;
+  const std::string help = RunProgram(program_, {"--help"}, helpFolder.path()).out;
   const std::size_t command = help.find("find DIR ");
   ASSERT_NE(command, std::string::npos) << help;
   const std::string removeCommand = help.substr(command, help.find('\n', command) - command);
@@ -83,10 +85,11 @@ TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
     SCOPED_TRACE("round " + std::to_string(round));
     const bool backup = round % 2 == 0;
     const int jobs = round < 2 ? 1 : 4;
+    const std::chrono::microseconds span = WholeRun(backup, jobs);
     TempFolder folder;
     WriteTree(folder);
-    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long long>(
-        0, backup ? span.count() : span.count() / 2)(random));
+    const auto delay = std::chrono::microseconds(
+        std::uniform_int_distribution<long long>(0, span.count())(random));
     {
       BackgroundProgram cli(program_, Arguments(backup, jobs), folder.path());
       std::this_thread::sleep_for(delay);
@@ -140,7 +143,9 @@ TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
         ASSERT_EQ(folder.Read(BackupPath(i)), Page(i)) << BackupPath(i);
       }
     }
-    RecordProperty("round" + std::to_string(round) + "_renewed", renewed);
+    const std::string name = "round" + std::to_string(round);
+    RecordProperty(name + "_renewed", renewed);
+    RecordProperty(name + "_leftovers", leftovers);
   }
   // Most kills land while the program still runs; a few may come after it ended.
   EXPECT_GT(killedMidway, 0);
