@@ -4,7 +4,8 @@
 // Properties, for every archive W, with the body located in it (the whole of W when it has no
 // HTML part), its rebuilt text R (the text the cleaner puts back before its last "http://"
 // pass over the whole archive) and the cleaned archive C:
-// - The gap buffer and the model buffer give the same text, outcome and progress.
+// - The gap buffer and the model buffer give the same text, outcome and progress, and
+//   LocateHtmlBody finds the body that a plain restatement of the part rules finds.
 // - NotApplicable is set exactly for a part in another encoding, a part without a blank line and
 //   a Base64 body that holds nothing but line breaks; AlreadyCleaned exactly when the text to
 //   clean holds "<!--Carvemont" (exact case) and repeated processing is off. Either way C is W
@@ -50,6 +51,28 @@ constexpr std::string_view kBase64Label = "Encoding: base64";
 constexpr std::string_view kQuotedPrintableLabel = "Encoding: quoted-printable";
 constexpr std::string_view kBlankLine = "\r\n\r\n";
 constexpr int kHighestProgress = 67 + 65;
+
+// The part rules with std::string_view::find: the part begins at the first
+// "Content-Type: text/html;" and ends two characters before the last CR or LF ahead of the next
+// "=_NextPart_" (before the boundary itself when no line break comes first), or with the text.
+ArchiveBody PlainLocate(std::string_view archive) {
+  const std::size_t start = archive.find(kPartStart);
+  if (start == std::string_view::npos) return {PartEncoding::None, 0, archive.size()};
+  std::size_t end = archive.size();
+  const std::size_t boundary = archive.find(kBoundary, start);
+  if (boundary != std::string_view::npos) {
+    const std::size_t lastBreak = archive.substr(start, boundary - start).find_last_of("\r\n");
+    end = (lastBreak == std::string_view::npos ? boundary : start + lastBreak) - 1;
+  }
+  const std::string_view part = archive.substr(start, end - start);
+  const bool base64 = part.find(kBase64Label) != std::string_view::npos;
+  if (!base64 && part.find(kQuotedPrintableLabel) == std::string_view::npos)
+    return {PartEncoding::Unsupported, 0, 0};
+  const std::size_t blank = part.find(kBlankLine);
+  if (blank == std::string_view::npos) return {PartEncoding::Unsupported, 0, 0};
+  return {base64 ? PartEncoding::Base64 : PartEncoding::QuotedPrintable, start + blank + 4,
+          part.size() - blank - 4};
+}
 
 std::string WithoutLineBreakPairs(std::string_view body) {
   std::string joined;
@@ -144,6 +167,9 @@ void CheckArchive(std::string_view archive, const CleaningOptions& options) {
   for (int value : first.progress) FUZZ_CHECK(value >= 0 && value <= kHighestProgress);
 
   const ArchiveBody body = LocateHtmlBody(archive);
+  const ArchiveBody plain = PlainLocate(archive);
+  FUZZ_CHECK(body.encoding == plain.encoding && body.start == plain.start &&
+             body.length == plain.length);
   const std::string_view oldBody = archive.substr(body.start, body.length);
   const bool unusable =
       body.encoding == PartEncoding::Unsupported ||
