@@ -87,6 +87,23 @@ stop_xvfb() {
   rm -f "$state/xvfb.$1.pid"
 }
 
+# Ends the session and every Xvfb and Wine process of this prefix, whoever started them.
+end_session() {
+  rm -f "$session"
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver --kill 2>/dev/null || true
+    wineserver --wait 2>/dev/null || true
+  fi
+  local pidfile pid
+  for pidfile in "$state"/xvfb.*.pid; do
+    [ -e "$pidfile" ] || continue
+    pid=$(<"$pidfile")
+    # Only an Xvfb this script started is ended.
+    if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then kill "$pid" 2>/dev/null || true; fi
+    rm -f "$pidfile"
+  done
+}
+
 case "$command" in
   run)
     ensure_prefix
@@ -106,12 +123,13 @@ case "$command" in
     ;;
   start)
     ensure_prefix
+    # What an interrupted run left (a session, or a wineserver still winding down) goes first.
+    end_session
     start_xvfb
     export DISPLAY=":$xvfb_display"
-    # A wineserver left by an earlier run ends within seconds. The one started here stays, and
-    # so do the services and the desktop process that rundll32 brings up, so each test program
-    # starts in a fraction of a second and none of them spawns a process that outlives it.
-    wineserver --wait
+    # The wineserver started here stays, and so do the services and the desktop process that
+    # rundll32 brings up, so each test program starts in a fraction of a second and none of
+    # them spawns a process that outlives it.
     (
       close_inherited_descriptors
       wineserver --persistent
@@ -124,15 +142,7 @@ case "$command" in
     exec wine "$@"
     ;;
   stop)
-    rm -f "$session"
-    if [ -d "$WINEPREFIX" ]; then wineserver --kill 2>/dev/null || true; fi
-    for pidfile in "$state"/xvfb.*.pid; do
-      [ -e "$pidfile" ] || continue
-      pid=$(<"$pidfile")
-      # Only an Xvfb this script started is ended.
-      if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then kill "$pid" 2>/dev/null || true; fi
-      rm -f "$pidfile"
-    done
+    end_session
     ;;
   *)
     echo "usage: wine.sh STATE run PROGRAM [ARGS...] | start | stop | show PROGRAM [ARGS...]" >&2

@@ -203,6 +203,9 @@ void RichEditBuffer::Create(HWND parent) {
     return;
   }
   ::ShowWindow(control_, SW_HIDE);
+  // Nothing is ever undone. Without an undo stack a deletion keeps no copy of what it removed,
+  // and under Wine it is 1.5 to 5 times faster.
+  ::SendMessageA(control_, EM_SETUNDOLIMIT, 0, 0);
   SetText(kInitialText);
   SetTextLimit(kRichEditTextLimit);
 }
