@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -130,7 +131,7 @@ class WindowsFileSystem final : public FileSystem {
   IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) override {
     // "<file>.carvemontrix-<8 hex digits>" in the file's own folder, so the rename that commits
     // it stays on one volume; CREATE_NEW makes the name ours alone.
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};  // the command-line cleaner works in threads
     unsigned seed = ::GetCurrentProcessId() * 2654435761u ^ ::GetTickCount();
     for (int attempt = 0; attempt < 100; ++attempt) {
       char suffix[32];
