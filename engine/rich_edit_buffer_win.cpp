@@ -123,31 +123,41 @@ struct StringSink {
   }
 };
 
-// Writes each chunk at the file's current position and cuts the file behind it, so that a
-// transfer that stops early leaves nothing of the old content after what was written.
-struct FileSink {
-  HANDLE file;
-  DWORD error = ERROR_SUCCESS;
-
-  bool Write(const char* bytes, LONG count) {
-    while (count > 0) {
-      DWORD written = 0;
-      if (!::WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr)) {
-        error = ::GetLastError();
-        return false;
-      }
-      bytes += written;
-      count -= static_cast<LONG>(written);
-    }
-    if (!::SetEndOfFile(file)) {
-      error = ::GetLastError();
-      return false;
-    }
-    return true;
+// Writes `bytes` at the file's current position and cuts the file behind them.
+DWORD WriteWhole(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+      return ::GetLastError();
+    bytes.remove_prefix(written);
   }
-};
+  return ::SetEndOfFile(file) ? ERROR_SUCCESS : ::GetLastError();
+}
 
-// Why `held` is not `wanted`, the text the control was given; empty when they are equal.
+// The text's line break is the first one it holds; a text without any gets the control's own.
+LineBreak LineBreakOf(std::string_view text) {
+  const std::size_t at = text.find_first_of("\r\n");
+  if (at == std::string_view::npos) return LineBreak::CrLf;
+  if (text[at] == '\n') return LineBreak::Lf;
+  return text.substr(at, 2) == "\r\n" ? LineBreak::CrLf : LineBreak::Cr;
+}
+
+// The control writes every line break as CR LF; each becomes the text's own break again. The
+// text only shrinks, so one pass in place does it.
+void ToLineBreak(std::string& text, LineBreak lineBreak) {
+  if (lineBreak == LineBreak::CrLf) return;
+  const char kept = lineBreak == LineBreak::Lf ? '\n' : '\r';
+  std::size_t out = 0;
+  for (std::size_t in = 0; in < text.size(); ++in, ++out) {
+    const bool crLf = text[in] == '\r' && in + 1 < text.size() && text[in + 1] == '\n';
+    text[out] = crLf ? kept : text[in];
+    in += crLf;
+  }
+  text.resize(out);
+}
+
+// Why `held` is not `wanted`, the text the control was given; empty when they are equal. Both
+// are in the line break of `wanted`, so a break that differs is one of a second kind.
 std::string Difference(std::string_view wanted, std::string_view held) {
   if (held == wanted) return {};
   const auto isBreak = [](std::string_view text, std::size_t at) {
@@ -155,11 +165,14 @@ std::string Difference(std::string_view wanted, std::string_view held) {
   };
   std::size_t at =
       std::mismatch(wanted.begin(), wanted.end(), held.begin(), held.end()).first - wanted.begin();
-  // A lone CR shows only at the byte after it, where the control put an LF.
-  if (at > 0 && wanted[at - 1] == '\r' && at < held.size() && held[at] == '\n') --at;
+  // A CR LF against a lone CR shows only at the LF, after the CR both texts hold.
+  const auto isLf = [](std::string_view text, std::size_t at) {
+    return at < text.size() && text[at] == '\n';
+  };
+  if (at > 0 && wanted[at - 1] == '\r' && (isLf(wanted, at) || isLf(held, at))) --at;
   if (isBreak(wanted, at) || isBreak(held, at)) {
-    return "holds a line break other than CR LF (at byte " + std::to_string(at) +
-           "), which the rich edit control would write back changed";
+    return "mixes line breaks of more than one kind (at byte " + std::to_string(at) +
+           "), which the rich edit control would write back as one";
   }
   return "would not come back unchanged from the rich edit control (from byte " +
          std::to_string(at) + " on)";
@@ -211,7 +224,7 @@ void RichEditBuffer::Create(HWND parent) {
 }
 
 Position RichEditBuffer::CharacterCount() {
-  if (!countsLineBreaksOnce_) return TextLength();
+  if (!countsLineBreaksOnce_) return ::GetWindowTextLengthA(control_);
   GETTEXTLENGTHEX how{GTL_NUMCHARS | GTL_PRECISE, CP_ACP};
   return ::SendMessageA(control_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0);
 }
@@ -229,6 +242,7 @@ Position RichEditBuffer::CharactersOf(std::string_view text) const {
 Position RichEditBuffer::TextLimit() { return ::SendMessageA(control_, EM_GETLIMITTEXT, 0, 0); }
 
 std::string RichEditBuffer::Replace(std::string_view text) {
+  lineBreak_ = LineBreakOf(text);
   BytesSource source{text};
   if (const DWORD error = StreamIn(control_, source); error != 0)
     return "was not taken whole by the rich edit control (error " + std::to_string(error) + ")";
@@ -264,6 +278,7 @@ IoStatus RichEditBuffer::LoadFile(const std::string& path) {
   if (source.readError != ERROR_SUCCESS) return Refuse(Win32Failure(source.readError));
   if (!source.refusal.empty()) return Refuse(IoStatus::Failure(source.refusal));
   if (error != 0) return Refuse(TransferFailure(error));
+  lineBreak_ = LineBreakOf(source.bytes);
   if (std::string difference = Difference(source.bytes, GetText()); !difference.empty())
     return Refuse(IoStatus::Failure(std::move(difference)));
   return IoStatus::Ok();
@@ -272,23 +287,29 @@ IoStatus RichEditBuffer::LoadFile(const std::string& path) {
 IoStatus RichEditBuffer::SaveFile(const std::string& path) {
   if (control_ == nullptr) return created_;
   if (!unsaveable_.empty()) return IoStatus::Failure("not written: the text " + unsaveable_);
+  DWORD error = 0;
+  const std::string text = ReadBack(error);
+  if (error != 0) return TransferFailure(error);
   FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastErrorFailure();
-  FileSink sink{file.get()};
-  const DWORD error = StreamOut(control_, sink);
-  if (sink.error != ERROR_SUCCESS) return Win32Failure(sink.error);
-  if (error != 0) return TransferFailure(error);
-  // An empty text delivers no chunk: the file is cut here too, so that it holds nothing else.
-  if (!::SetEndOfFile(file.get())) return LastErrorFailure();
+  if (const DWORD written = WriteWhole(file.get(), text); written != ERROR_SUCCESS)
+    return Win32Failure(written);
   if (!file.Close()) return LastErrorFailure();
   return IoStatus::Ok();
 }
 
-std::string RichEditBuffer::GetText() {
+std::string RichEditBuffer::ReadBack(DWORD& error) {
   StringSink sink;
-  if (control_ != nullptr) StreamOut(control_, sink);
+  sink.text.reserve(static_cast<std::size_t>(::GetWindowTextLengthA(control_)));
+  error = StreamOut(control_, sink);
+  ToLineBreak(sink.text, lineBreak_);
   return std::move(sink.text);
+}
+
+std::string RichEditBuffer::GetText() {
+  DWORD error = 0;
+  return control_ != nullptr ? ReadBack(error) : std::string();
 }
 
 void RichEditBuffer::SetText(std::string_view text) {
@@ -297,8 +318,11 @@ void RichEditBuffer::SetText(std::string_view text) {
   if (std::string lost = Replace(text); unsaveable_.empty()) unsaveable_ = std::move(lost);
 }
 
+// The length of the text as GetText gives it, so that a page's measure is the same in every
+// buffer: the control's own length counts each break as CR LF, twice.
 Position RichEditBuffer::TextLength() {
-  return control_ != nullptr ? ::GetWindowTextLengthA(control_) : 0;
+  if (control_ == nullptr) return 0;
+  return lineBreak_ == LineBreak::CrLf ? ::GetWindowTextLengthA(control_) : CharacterCount();
 }
 
 Position RichEditBuffer::SearchText(std::string_view text, Position start, Position end,

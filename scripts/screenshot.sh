@@ -21,10 +21,6 @@ state="$root/build/windows/screenshot"
 work="$(mktemp -d)"
 trap 'touch "$work/done"; cmake/wine.sh "$state" stop; rm -rf "$work"' EXIT
 cp -R samples/site "$work/site"
-# The desktop program's buffer, the rich edit control, keeps line breaks as CR LF and leaves a
-# page with bare LF line ends alone rather than change its bytes; the sample site is written with
-# LF, so the copy gets the CR LF a Windows editor saves.
-find "$work/site" -type f -exec perl -pi -e 's/(?<!\r)\n/\r\n/g' {} +
 
 cmake/wine.sh "$state" start
 read -r display _ <"$state/session"

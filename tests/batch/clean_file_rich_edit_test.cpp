@@ -1,10 +1,12 @@
 // The per-file step on the desktop program's buffer: a page the rich edit control cannot hold
-// exactly is reported as failed and left exactly as it was; one it holds is cleaned as always.
+// exactly is reported as failed and left exactly as it was; one it holds, whatever its one kind
+// of line break, is cleaned to the bytes the memory buffer makes of it.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "batch/clean_file.h"
+#include "engine/memory_edit_buffer.h"
 #include "engine/rich_edit_buffer_win.h"
 #include "tests/support/temp_folder.h"
 
@@ -21,6 +23,16 @@ class CleanFileInRichEdit : public ::testing::Test {
     return CleanFile(path, options_, buffer_, *files_, progress, backups, {});
   }
 
+  // What the per-file step makes of `page` with the memory buffer the command-line cleaner uses.
+  std::string CleanInMemory(const std::string& page) {
+    TempFolder folder;
+    MemoryEditBuffer buffer(*files_);
+    BackupNames backups;
+    NoProgress progress;
+    CleanFile(folder.Write("page.htm", page), options_, buffer, *files_, progress, backups, {});
+    return folder.Read("page.htm");
+  }
+
   std::unique_ptr<FileSystem> files_ = MakeSystemFileSystem();
   RichEditBuffer buffer_;
   CleaningOptions options_;
@@ -34,6 +46,9 @@ TEST_F(CleanFileInRichEdit, CleansAPageAndFindsItsMarkerNextTime) {
   } cases[] = {
       {"<html>\r\n<iframe src=http://x></iframe><p>text</p>\r\n</html>",
        "<html>\r\n<p>text</p>\r\n</html><!--Carvemontrix-->"},
+      // A page saved with LF line breaks is written with LF only.
+      {"<html>\n<iframe src=http://x\n></iframe><p>text</p>\n</html>\n",
+       "<html>\n<p>text</p>\n</html>\n<!--Carvemontrix-->"},
       // On one line, where TextLength and the control agree on where the text ends.
       {"<html><iframe src=http://x></iframe><p>a page on one line</p></html>",
        "<html><p>a page on one line</p></html><!--Carvemontrix-->"},
@@ -44,6 +59,7 @@ TEST_F(CleanFileInRichEdit, CleansAPageAndFindsItsMarkerNextTime) {
     EXPECT_EQ(Clean(path).result, FileResult::Cleaned);
     EXPECT_EQ(folder.Read("index.html"), c.cleaned);
     EXPECT_EQ(folder.Read("index.old"), c.page);
+    EXPECT_EQ(CleanInMemory(c.page), c.cleaned);
 
     EXPECT_EQ(Clean(path).result, FileResult::AlreadyCleaned) << c.cleaned;
     EXPECT_EQ(folder.Read("index.html"), c.cleaned);
@@ -57,7 +73,7 @@ TEST_F(CleanFileInRichEdit, APageTheControlCannotHoldIsLeftAsItWas) {
     const char* reason;
   } cases[] = {
       {"<p>a\0<iframe></iframe>b</p>"s, "zero byte"},
-      {"<p>a<iframe></iframe>\nb</p>", "line break other than CR LF"},
+      {"<p>a<iframe></iframe>\nb</p>\r\n", "line breaks of more than one kind"},
       {std::string(static_cast<std::size_t>(kRichEditTextLimit) + 1, 'a') + "<iframe></iframe>",
        "text limit"},
   };

@@ -1,10 +1,15 @@
 // What only the rich edit buffer promises: the control as the desktop program creates it, its
-// line-break model, and that a text it cannot hold exactly is never written.
+// line-break model (a page keeps its own line break), and that a text it cannot hold exactly is
+// never written.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
 
+#include "engine/file_system.h"
 #include "engine/html_page_cleaner.h"
+#include "engine/memory_edit_buffer.h"
 #include "engine/rich_edit_buffer_win.h"
 #include "tests/support/temp_folder.h"
 
@@ -74,11 +79,14 @@ TEST(RichEditBuffer, RefusesAFileItWouldNotGiveBackUnchanged) {
     const char* reason;  // a part of the reason given
   } cases[] = {
       {"<p>a\0b</p>"s, "zero byte (at byte 4)"},
-      {"<p>a</p>\n<p>b</p>", "line break other than CR LF (at byte 8)"},
-      {"<p>a</p>\r<p>b</p>", "line break other than CR LF (at byte 8)"},
-      {"<p>a</p>\n\r<p>b</p>", "line break other than CR LF (at byte 8)"},
-      {"<p>a</p>\r\r\n<p>b</p>", "line break other than CR LF (at byte 8)"},
-      {"<p>a</p>\r\n\n", "line break other than CR LF (at byte 10)"},
+      {"<p>a</p>\n<p>b</p>\r\n", "more than one kind (at byte 17)"},
+      {"<p>a</p>\r\n<p>b</p>\n", "more than one kind (at byte 18)"},
+      {"<p>a</p>\r\n<p>b</p>\r", "more than one kind (at byte 18)"},
+      {"<p>a</p>\r<p>b</p>\n", "more than one kind (at byte 17)"},
+      {"<p>a</p>\n\r<p>b</p>", "more than one kind (at byte 9)"},
+      // The control makes a space of CR CR LF.
+      {"<p>a</p>\r\r\n<p>b</p>", "more than one kind (at byte 8)"},
+      {"<p>a</p>\r\n\n", "more than one kind (at byte 10)"},
   };
   for (const auto& c : cases) {
     TempFolder folder;
@@ -89,6 +97,41 @@ TEST(RichEditBuffer, RefusesAFileItWouldNotGiveBackUnchanged) {
     EXPECT_NE(loaded.error().find(c.reason), std::string::npos) << loaded.error();
     EXPECT_EQ(buffer.TextLength(), 0) << c.reason;
     EXPECT_EQ(folder.Read("page.htm"), c.bytes);
+  }
+}
+
+// A page keeps the one line break it was saved with, and is cleaned to the very bytes the
+// memory buffer makes of it: positions and the text's end agree whatever the break.
+TEST(RichEditBuffer, CleansAPageOfEachLineBreakAsTheMemoryBufferDoes) {
+  const std::string page =
+      "<html>\n<body><iframe src=x\nwidth=1></iframe><p>a\nb</p>\n<script>\ngo()\n</script>\n"
+      "<a href=\"http://x\">link</a></body>\n</html>\n";
+  const auto withBreak = [&](std::string_view lineBreak) {
+    std::string text;
+    for (const char c : page) c == '\n' ? text.append(lineBreak) : text.append(1, c);
+    return text;
+  };
+  for (const std::string& bytes : {page, withBreak("\r"), withBreak("\r\n")}) {
+    TempFolder folder;
+    std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+    MemoryEditBuffer memory(*files);
+    RichEditBuffer rich;
+    ASSERT_TRUE(memory.LoadFile(folder.Write("memory.htm", bytes)));
+    ASSERT_TRUE(rich.LoadFile(folder.Write("rich.htm", bytes)));
+    EXPECT_EQ(rich.GetText(), bytes);
+    EXPECT_EQ(rich.TextLength(), memory.TextLength());
+    for (EditBuffer* buffer : std::initializer_list<EditBuffer*>{&memory, &rich}) {
+      CleaningOptions options;
+      NoProgress progress;
+      FileOutcome outcome;
+      CleanHtmlPage({*buffer, options, progress, outcome});
+      EXPECT_TRUE(outcome.Cleaned());
+    }
+    ASSERT_TRUE(memory.SaveFile(folder.File("memory.htm")));
+    ASSERT_TRUE(rich.SaveFile(folder.File("rich.htm")));
+    const std::string cleaned = folder.Read("memory.htm");
+    EXPECT_EQ(cleaned.find("<iframe"), std::string::npos);
+    EXPECT_EQ(folder.Read("rich.htm"), cleaned);
   }
 }
 
@@ -110,27 +153,32 @@ TEST(RichEditBuffer, RefusesAFileLongerThanItsLimit) {
   EXPECT_EQ(buffer.GetText(), "0123456789");
 }
 
-// The control holds every line break as one character and writes it as CR LF. Positions from
-// a search stay valid selection starts whatever the line breaks were.
+// The control holds every line break as one character, as the memory buffer holds an LF. Positions
+// from a search stay valid selection starts, and the text keeps its line break.
 TEST(RichEditBuffer, HoldsEveryLineBreakAsOneCharacter) {
-  RichEditBuffer buffer;
-  buffer.SetText("a\nb<x>c\rd<x>");
-  EXPECT_EQ(buffer.GetText(), "a\r\nb<x>c\r\nd<x>");
-  EXPECT_EQ(buffer.TextLength(), 14);
-  const Position first = Forward(buffer, "<x>", 0);
-  EXPECT_EQ(first, 3);
-  buffer.SetSelectionStart(first);
-  buffer.SetSelectionLength(3);
-  buffer.DeleteSelection();
-  EXPECT_EQ(buffer.GetText(), "a\r\nbc\r\nd<x>");
-  EXPECT_EQ(Forward(buffer, "<x>", first), 6);
+  for (const std::string lineBreak : {"\n", "\r", "\r\n"}) {
+    RichEditBuffer buffer;
+    const auto text = [&](std::string_view a, std::string_view b, std::string_view c) {
+      return std::string(a) + lineBreak + std::string(b) + lineBreak + std::string(c);
+    };
+    buffer.SetText(text("a", "b<x>c", "d<x>"));
+    EXPECT_EQ(buffer.GetText(), text("a", "b<x>c", "d<x>"));
+    const Position first = Forward(buffer, "<x>", 0);
+    EXPECT_EQ(first, 3);
+    buffer.SetSelectionStart(first);
+    buffer.SetSelectionLength(3);
+    buffer.DeleteSelection();
+    EXPECT_EQ(buffer.GetText(), text("a", "bc", "d<x>"));
+    EXPECT_EQ(Forward(buffer, "<x>", first), 6);
+    EXPECT_EQ(buffer.TextLength(), static_cast<Position>(buffer.GetText().size()));
+  }
 }
 
 TEST(RichEditBuffer, DoesNotSaveATextItWasGivenButCouldNotHold) {
   TempFolder folder;
   const std::string page = folder.Write("page.htm", "<p>a</p>\r\n");
   RichEditBuffer buffer;
-  for (const std::string& text : {"a\nb"s, "a\0b"s, "a\r\r\nb"s}) {
+  for (const std::string& text : {"a\nb\r\nc"s, "a\0b"s, "a\r\r\nb"s}) {
     ASSERT_TRUE(buffer.LoadFile(page));
     buffer.SetText(text);
     buffer.SetText("<p>exact</p>");  // what was lost stays lost: still not saved

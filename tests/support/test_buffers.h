@@ -23,11 +23,11 @@ void PrintTo(BufferKind kind, std::ostream* out);
 
 // A fixture that gives each test a fresh buffer of the kind under test.
 //
-// The rich edit control holds exactly only the texts it gives back byte for byte: none with a
-// lone CR or LF, for instance, since it writes every line break as CR LF. The desktop program
-// never writes any other text, so neither does a test compare one: Put checks that the control
-// refuses to save such a text and goes on with the case in a memory buffer. Every text the
-// control does hold must be cleaned to exactly the same bytes in both buffers.
+// The rich edit control holds exactly only the texts it gives back byte for byte: none that
+// mixes line breaks of more than one kind, for instance, since it writes every break alike. The
+// desktop program never writes any other text, so neither does a test compare one: Put checks
+// that the control refuses to save such a text and goes on with the case in a memory buffer.
+// Every text the control does hold must be cleaned to exactly the same bytes in both buffers.
 class BufferTest : public ::testing::TestWithParam<BufferKind> {
  protected:
   // Loads `text` as the buffer's whole text; buffer_ then points to the buffer holding it.
@@ -44,8 +44,8 @@ class BufferTest : public ::testing::TestWithParam<BufferKind> {
   EditBuffer* buffer_ = tested_.get();
 };
 
-#define CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Suite)                                    \
-  INSTANTIATE_TEST_SUITE_P(Buffers, Suite,                                             \
+#define CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Suite)                                           \
+  INSTANTIATE_TEST_SUITE_P(Buffers, Suite,                                                    \
                            ::testing::ValuesIn(::carvemontrix::testing::TestedBufferKinds()), \
                            ::carvemontrix::testing::BufferKindName)
 
