@@ -158,7 +158,7 @@ class Window {
   std::optional<COLORREF> textColour_;
 };
 
-// A font of the system dialog font's face, changed as the spec says.
+// A font of the system dialog font's face, with the height and style `spec` asks for.
 OwnedFont MakeFont(const FontSpec& spec);
 
 }  // namespace carvemontrix::ui
