@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/chain_schedule.h"
 #include "app/dry_run_file_system.h"
 #include "app/fragment_preview.h"
 #include "batch/backup_names.h"
@@ -18,11 +19,17 @@ namespace carvemontrix {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+// Enough chains ahead for every worker to find a folder of its own in a tree of small folders.
+constexpr std::size_t kLookAheadPerWorker = 64;
 
 class Cleaning {
  public:
   Cleaning(FileSystem& files, const WorkList& work, const CleaningJob& job)
-      : files_(files), work_(work), job_(job), results_(work.items.size()) {
+      : files_(files),
+        work_(work),
+        job_(job),
+        schedule_(work, kLookAheadPerWorker * job.workers),
+        results_(work.items.size()) {
     if (job.options.keepOldFile) backups_.ClaimInOrder(BackupClaimOrder(files, work));
   }
 
@@ -68,10 +75,11 @@ class Cleaning {
     CleanFileSettings settings = job_.settings;
     if (job_.preview) settings.observer = &preview;
     NoProgress progress;
-    for (std::size_t chain = nextChain_++; chain < work_.chains.size() && !stop_;
-         chain = nextChain_++) {
+    while (!stop_) {
+      const std::optional<std::size_t> chain = schedule_.Next();
+      if (!chain) break;
       dryRun.Forget();  // what one chain wrote concerns no other
-      for (const std::size_t index : work_.chains[chain]) {
+      for (const std::size_t index : work_.chains[*chain]) {
         if (stop_) break;
         const WorkItem& item = work_.items[index];
         ItemResult result;
@@ -87,6 +95,7 @@ class Cleaning {
         results_[index] = std::move(result);
         changed_.notify_one();
       }
+      schedule_.Finished(*chain);
     }
     std::lock_guard lock(mutex_);
     --running_;
@@ -97,7 +106,7 @@ class Cleaning {
   const WorkList& work_;
   const CleaningJob& job_;
   BackupNames backups_;
-  std::atomic<std::size_t> nextChain_{0};
+  ChainSchedule schedule_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,11 +1,12 @@
 // CleanWork: cleans a WorkList on several threads and reports in the order of the list.
 //
 // Each worker has its own MemoryEditBuffer (and, for a dry run, its own DryRunFileSystem) and
-// takes whole chains, in list order, so the items that name one file are cleaned one after the
-// other as a single thread would. The ".old" names are claimed in list order before any worker
-// starts, so every result, backup names included, is the same whatever the number of workers.
-// The results come back on the calling thread in list order; a stop request lets the items being
-// cleaned finish (each file is then whole, old or new) and starts no other.
+// takes whole chains as a ChainSchedule hands them out (in list order, spread over folders), so
+// the items that name one file are cleaned one after the other as a single thread would. The ".old"
+// names are claimed in list order before any worker starts, so every result, backup names included,
+// is the same whatever the number of workers. The results come back on the calling thread in list
+// order; a stop request lets the items being cleaned finish (each file is then whole, old or new)
+// and starts no other.
 #pragma once
 
 #include <cstddef>
