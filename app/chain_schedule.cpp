@@ -1,28 +1,23 @@
 #include "app/chain_schedule.h"
 
 #include <algorithm>
-#include <string_view>
+#include <string>
 #include <unordered_map>
+#include <utility>
+
+#include "batch/path_rules.h"
 
 namespace carvemontrix {
-namespace {
-
-// The folder part of a path as written; "" for a bare name. Two spellings of one folder count
-// as two folders here, which only costs the schedule a little of its spread.
-std::string_view FolderPart(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-}  // namespace
 
 ChainSchedule::ChainSchedule(const WorkList& work, std::size_t lookAhead)
     : lookAhead_(lookAhead), handedOut_(work.chains.size(), false) {
-  std::unordered_map<std::string_view, std::size_t> folderNumbers;
+  // Two spellings of one folder count as two folders here, which only costs a little spread.
+  std::unordered_map<std::string, std::size_t> folderNumbers;
   folderOf_.reserve(work.chains.size());
   for (const std::vector<std::size_t>& chain : work.chains) {
-    const std::string_view folder = FolderPart(work.items[chain.front()].path);
-    folderOf_.push_back(folderNumbers.try_emplace(folder, folderNumbers.size()).first->second);
+    std::string folder = FolderOfFile(work.items[chain.front()].path);
+    const std::size_t number = folderNumbers.size();
+    folderOf_.push_back(folderNumbers.try_emplace(std::move(folder), number).first->second);
   }
   workersInFolder_.assign(folderNumbers.size(), 0);
 }

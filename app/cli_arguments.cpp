@@ -220,10 +220,11 @@ std::string HelpText() {
       "applicable), 1 when a path was missing or a file could not be cleaned, 2 when\n"
       "the command line is wrong, 130 or 143 when stopped by SIGINT or SIGTERM.\n"
       "\n"
-      "Each file is written to a hidden file beside it, .NAME.carvemontrix-XXXXXX,\n"
-      "which then takes its place in one step. A run that is killed may leave such a\n"
-      "file behind; the file it belongs to is whole. Remove the leftovers with\n"
-      "  find DIR -name '.*.carvemontrix-\?\?\?\?\?\?' -type f -delete\n";
+      "Each file is written to a new file beside it, which then takes its place in\n"
+      "one step; where the file system allows, the new file has no name until then.\n"
+      "A run that is killed leaves every file whole, and at most a hidden file\n"
+      ".NAME.carvemontrix-XXXXXX beside one, which the next run over its folder\n"
+      "removes.\n";
   return text;
 }
 

@@ -22,6 +22,19 @@ bool IsFailure(FileResult result) {
   return result == FileResult::Missing || result == FileResult::Failed;
 }
 
+// A run that was killed may have left a temporary file beside a file it was replacing.
+void RemoveAbandonedTemps(const CliEnvironment& environment,
+                          const std::vector<std::string>& folders) {
+  std::vector<std::string> removed;
+  for (const std::string& folder : folders) {
+    if (!environment.files.RemoveAbandonedTemps(folder, removed)) continue;
+    for (const std::string& path : removed) {
+      environment.errors << kProgramName << ": removed " << path
+                         << ", a temporary file left by a run that was killed\n";
+    }
+  }
+}
+
 // Cleans the work list and reports each file; returns the exit code.
 int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   const auto started = std::chrono::steady_clock::now();
@@ -34,6 +47,7 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   const WorkList work = CollectWork(environment.files, config.paths, scan);
   for (const std::string& folder : work.emptyFolders)
     errors << kProgramName << ": " << folder << ": no pages or web archives in this folder\n";
+  if (!config.dryRun) RemoveAbandonedTemps(environment, work.folders);
 
   std::unique_ptr<ReportSink> report;
   if (config.quiet) {

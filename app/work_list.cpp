@@ -1,7 +1,10 @@
 #include "app/work_list.h"
 
 #include <map>
+#include <set>
 #include <utility>
+
+#include "batch/path_rules.h"
 
 namespace carvemontrix {
 namespace {
@@ -50,13 +53,19 @@ WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
                      const ScanOptions& scan) {
   WorkList work;
   Collector collector(files, work);
+  std::set<std::string> foldersSeen;
+  const auto addFolder = [&](std::string folder) {
+    if (foldersSeen.insert(folder).second) work.folders.push_back(std::move(folder));
+  };
   for (const std::string& path : paths) {
     if (!files.Status(path).isFolder) {
       collector.Add(path);
+      addFolder(FolderOfFile(path));
       continue;
     }
     ScanResults found;
     ScanFolder(files, path, scan, found);
+    for (std::string& folder : found.folders) addFolder(std::move(folder));
     for (std::string& page : found.paths) collector.Add(std::move(page));
     for (const ScanProblem& problem : found.problems) collector.AddUnlisted(problem);
     if (found.paths.empty() && found.problems.empty()) work.emptyFolders.push_back(path);

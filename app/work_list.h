@@ -30,6 +30,8 @@ struct WorkList {
   std::vector<WorkItem> items;
   std::vector<std::vector<std::size_t>> chains;  // item indexes, each chain in item order
   std::vector<std::string> emptyFolders;         // named folders in which nothing was found
+  // The folders the run writes in, each once: those scanned and those of the files named.
+  std::vector<std::string> folders;
 };
 
 WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,

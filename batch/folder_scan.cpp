@@ -20,6 +20,7 @@ class Scan {
       results_.problems.push_back({folder, listed.error()});
       return;
     }
+    results_.folders.push_back(folder);
     for (const FolderEntry& entry : entries) {
       const std::string path = JoinPath(folder, entry.name);
       // A plain file of another kind is not worth a status call.

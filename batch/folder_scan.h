@@ -31,6 +31,7 @@ struct ScanProblem {
 struct ScanResults {
   std::vector<std::string> paths;  // regular files with an accepted extension, in order found
   std::vector<ScanProblem> problems;
+  std::vector<std::string> folders;  // every folder listed, in order listed
 };
 
 // Appends to `results` every regular file under `folder` whose own name has an accepted

@@ -27,6 +27,13 @@ std::string_view FileNameOf(std::string_view path) {
   return path.substr(start);
 }
 
+std::string FolderOfFile(std::string_view path) {
+  std::size_t end = path.size() - FileNameOf(path).size();
+  if (end == 0) return ".";
+  while (end > 1 && IsPathSeparator(path[end - 2])) --end;  // "a//b" is in "a"
+  return std::string(path.substr(0, end == 1 ? 1 : end - 1));
+}
+
 std::string_view ExtensionOf(std::string_view path) {
   const std::string_view name = FileNameOf(path);
   const std::size_t dot = name.rfind('.');

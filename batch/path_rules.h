@@ -1,5 +1,5 @@
 // The path rules the batch and the command-line cleaner share: the separator, joining a folder
-// and a name, a file's extension and the extensions a folder scan accepts.
+// and a name, a file's name, folder and extension, and the extensions a folder scan accepts.
 #pragma once
 
 #include <string>
@@ -22,6 +22,9 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 
 // The file's own name: what follows the last separator.
 std::string_view FileNameOf(std::string_view path);
+// The folder the file's own name is in: the path before the last separator ("." for a bare
+// name, the separator itself for a file at the root).
+std::string FolderOfFile(std::string_view path);
 
 // The characters from the last "." of the file's own name to its end, the "." included; empty
 // when the name holds no ".". Dots in folder names do not count, so "site/example.com/index"

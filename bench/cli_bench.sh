@@ -2,6 +2,9 @@
 # carvemontrix-cli against its floors, with hyperfine, on a tree of PAGES pages of 30 KB each
 # (default 10000) in nested folders, a fresh copy for every run:
 #   - `cp -r` of the same tree: the cleaner with --no-sync should stay within 3x of it;
+#   - the same loop as below without flushing (write_fsync_rename --no-sync): what replacing
+#     every file costs on this file system at all, on one core, beyond what `cp -r` pays (on a
+#     mount with `discard` every replaced file's blocks are given back to the disk);
 #   - a bare loop that rewrites every file safely (write, fsync, rename, one after the other,
 #     bench/write_fsync_rename.c): the cleaner by default should stay within 1.5x of it.
 # Prints files/s of each and the two ratios. Usage: bench/cli_bench.sh [PAGES] (after a build of
@@ -38,6 +41,7 @@ fresh="rm -rf '$work/tree' && cp -r '$work/source' '$work/tree' && sync"
 (cd "$work/source" && find . -type f -name '*.html' | sed "s|^\.|$work/tree|") >"$work/list"
 hyperfine --warmup 1 --runs "${RUNS:-5}" --export-json "$work/results.json" \
   -n "cp -r" --prepare "rm -rf '$work/copy' && sync" "cp -r '$work/source' '$work/copy'" \
+  -n "write+rename loop" --prepare "$fresh" "'$work/write_fsync_rename' --no-sync <'$work/list'" \
   -n "cli --no-sync" --prepare "$fresh" "'$cli' -q -r --no-sync '$work/tree'" \
   -n "write+fsync+rename loop" --prepare "$fresh" "'$work/write_fsync_rename' <'$work/list'" \
   -n "cli" --prepare "$fresh" "'$cli' -q -r '$work/tree'"
@@ -51,5 +55,7 @@ for name, seconds in results.items():
 nosync = results["cli --no-sync"] / results["cp -r"]
 synced = results["cli"] / results["write+fsync+rename loop"]
 print("cli --no-sync / cp -r:               %.2fx (bar: 3x)   %s" % (nosync, "ok" if nosync <= 3 else "MISSED"))
+print("write+rename loop / cp -r:           %.2fx (the file system's own cost of replacing)"
+      % (results["write+rename loop"] / results["cp -r"]))
 print("cli / write+fsync+rename loop:       %.2fx (bar: 1.5x) %s" % (synced, "ok" if synced <= 1.5 else "MISSED"))
 PY

@@ -1,7 +1,7 @@
 /* The floor for a safe rewrite: for each file named on standard input (one per line), read it,
  * write the same bytes to a new file beside it, flush that to disk, rename it over the file and
- * flush the folder; one file after the other, nothing else. cli_bench.sh compares
- * carvemontrix-cli with this loop. */
+ * flush the folder; one file after the other, nothing else. With --no-sync it flushes nothing:
+ * the floor of replacing files at all. cli_bench.sh compares carvemontrix-cli with this loop. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,7 +15,8 @@ static void fail(const char* what, const char* path) {
   exit(1);
 }
 
-int main(void) {
+int main(int argc, char** argv) {
+  const int sync = !(argc > 1 && strcmp(argv[1], "--no-sync") == 0);
   char path[4096], temp[4200], folder[4096];
   char* bytes = NULL;
   size_t room = 0;
@@ -34,9 +35,11 @@ int main(void) {
     close(in);
     snprintf(temp, sizeof temp, "%s.tmp", path);
     int out = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || write(out, bytes, (size_t)got) != got || fsync(out) != 0 || close(out) != 0)
+    if (out < 0 || write(out, bytes, (size_t)got) != got || (sync && fsync(out) != 0) ||
+        close(out) != 0)
       fail("write", temp);
     if (rename(temp, path) != 0) fail("rename", path);
+    if (!sync) continue;
     strcpy(folder, path);
     char* slash = strrchr(folder, '/');
     if (slash) *slash = '\0'; else strcpy(folder, ".");

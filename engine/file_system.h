@@ -48,17 +48,30 @@ class FileSystem {
   // Creates or truncates the file and writes the pieces one after the other.
   virtual IoStatus WriteFile(const std::string& path,
                              const std::vector<std::string_view>& pieces) = 0;
-  // Creates a new, empty file with a unique name in the folder of `path`; its name goes to
-  // `tempPath`. The name is recognisable as ours so that nothing mistakes it for a page.
+  // Creates a new, empty file in the folder of `path`, to be written through WriteFile with
+  // the path that goes to `tempPath`. Where it has a name in the folder, the name is
+  // recognisable as ours so that nothing mistakes it for a page; where the system allows, it
+  // has none until CommitTemp, so that a process killed meanwhile leaves nothing behind.
   virtual IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) = 0;
   // Makes the finished temporary file take the place of `path` in one step: flushes it to disk
   // first when `sync` is set, gives it the permission bits (and, where allowed, the owner) of
   // `keepFrom` when that exists, then renames it over `path`. A `path` the program may not
   // write is refused, as a write in place would be. On failure `path` is untouched; the caller
-  // removes the temporary file.
+  // removes the temporary file with RemoveFile.
   virtual IoStatus CommitTemp(const std::string& tempPath, const std::string& path,
                               const FileStatus& keepFrom, bool sync) = 0;
   virtual IoStatus RemoveFile(const std::string& path) = 0;
+  // Removes the temporary files in `folder` that a killed process left behind (a temporary file
+  // has a name for the instant before its rename, or throughout where the system cannot make
+  // one without a name); one that a running process is still working with stays. The paths
+  // removed go to `removed`. A file system whose temporary files cannot be told apart removes
+  // none.
+  virtual IoStatus RemoveAbandonedTemps(const std::string& folder,
+                                        std::vector<std::string>& removed) {
+    (void)folder;
+    removed.clear();
+    return IoStatus::Ok();
+  }
   // The path of the file a symbolic link finally leads to, so that a replacement can be made
   // there and the link stays. A file system without links gives the path itself.
   virtual IoStatus ResolveLink(const std::string& path, std::string& target) {

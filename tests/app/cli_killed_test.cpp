@@ -1,7 +1,8 @@
 // carvemontrix-cli killed with SIGKILL at random moments while it cleans a tree of 1,000 files.
 // Afterwards every file is wholly old or wholly new, a ".old" beside a new file holds the old
-// bytes, the only other files are temporary ones named as the help text says, the command the
-// help text gives removes them, and a second run finishes the job.
+// bytes, the only other files are temporary ones of the files there (a temporary file has a
+// name only for the instant before its rename), and a second run removes those and finishes
+// the job.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,12 +74,6 @@ TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
 
-  // The help text says how to remove what a killed run leaves behind.
-  TempFolder helpFolder;
-  const std::string help = RunProgram(program_, {"--help"}, helpFolder.path()).out;
-  const std::size_t command = help.find("find DIR ");
-  ASSERT_NE(command, std::string::npos) << help;
-  const std::string removeCommand = help.substr(command, help.find('\n', command) - command);
   const std::regex temporary(R"(\.(.+)\.carvemontrix-[A-Za-z0-9]{6})");
   int killedMidway = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -125,11 +120,8 @@ TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
           << name << " is not the temporary file of a file here";
       ++leftovers;
     }
-    // Each job is in one step at a time: its backup and its cleaned text at most.
-    EXPECT_LE(leftovers, 2 * jobs);
-    std::string removeLeftovers = removeCommand;
-    removeLeftovers.replace(removeLeftovers.find("DIR"), 3, "'" + folder.path().string() + "'");
-    ASSERT_EQ(std::system(removeLeftovers.c_str()), 0) << removeLeftovers;
+    // Each job renames one file at a time.
+    EXPECT_LE(leftovers, jobs);
 
     const ProgramResult again = RunProgram(program_, Arguments(backup, jobs), folder.path());
     EXPECT_EQ(again.exitCode, 0) << again.errors;

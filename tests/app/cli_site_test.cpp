@@ -207,6 +207,30 @@ TEST_F(CliSite, ADryRunWritesNothingAndReportsWhatARunWouldDo) {
   EXPECT_NE(preview.out.find("\"outcome\": \"already-cleaned\""), std::string::npos);
 }
 
+TEST_F(CliSite, ATemporaryFileAKilledRunLeftIsRemovedByTheNextRunOverItsFolder) {
+  // Named as a killed run leaves one; nothing holds it any more.
+  const std::string leftover = "site/.index.html.carvemontrix-Ab12Cd";
+  const std::string lookalike = "site/.index.html.carvemontrix-old";
+  folder_.Write("site/index.html", kInfected);
+  folder_.Write(leftover, "<html>half");
+  folder_.Write(lookalike, "kept");
+
+  const ProgramResult dry = Run({"--dry-run", "site"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.errors;
+  EXPECT_TRUE(fs::exists(folder_.File(leftover)));
+
+  const ProgramResult run = Run({"site"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_FALSE(fs::exists(folder_.File(leftover)));
+  EXPECT_NE(run.errors.find("removed " + leftover +
+                            ", a temporary file left by a run that was "
+                            "killed"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(folder_.Read(lookalike), "kept");
+  EXPECT_EQ(folder_.Read("site/index.html"), kCleaned);
+}
+
 TEST_F(CliSite, DiffShowsEachFragmentWithItsOffsetAndWritesNothing) {
   folder_.Write("index.html", "<p>hello</p>\n<script>evil()</script>\n<a href=http://x>x</a>\n");
   folder_.Write("a.mht",
@@ -303,7 +327,9 @@ TEST_F(CliSite, RewrittenFilesKeepTheirPermissionBitsAndUnderRootTheirOwner) {
   folder_.Write("a.htm", kInfected);
   fs::permissions(folder_.File("a.htm"), fs::perms(0640));
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(folder_.File("a.htm").c_str(), 65534, 65533), 0);
+  if (root) {
+    ASSERT_EQ(::chown(folder_.File("a.htm").c_str(), 65534, 65533), 0);
+  }
   EXPECT_EQ(Run({"--backup", "a.htm"}).exitCode, 0);
   EXPECT_EQ(folder_.Read("a.htm"), kCleaned);
   for (const char* name : {"a.htm", "a.old"}) {

@@ -35,6 +35,13 @@ TEST(PathRules, JoinPutsOneSeparatorBetween) {
   EXPECT_EQ(FileNameOf("a.htm"), "a.htm");
 }
 
+TEST(PathRules, FolderOfAFileIsWhatPrecedesItsName) {
+  EXPECT_EQ(FolderOfFile("site" + S + "pages" + S + "a.htm"), "site" + S + "pages");
+  EXPECT_EQ(FolderOfFile("site" + S + S + "a.htm"), "site");
+  EXPECT_EQ(FolderOfFile("a.htm"), ".");
+  EXPECT_EQ(FolderOfFile(S + "a.htm"), S);
+}
+
 TEST(PathRules, ScanAcceptsSixExtensionsIgnoringCase) {
   for (const char* accepted :
        {".htm", ".html", ".dhtml", ".shtml", ".phtml", ".mht", ".PHTML", ".Mht", ".HtMl"})

@@ -9,6 +9,12 @@ bool Contains(const std::string& path, const std::string& part) {
 
 }  // namespace
 
+std::string FaultyFileSystem::TempPathShown(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, nameStart) + "." + path.substr(nameStart) + ".carvemontrix-temporary";
+}
+
 void FaultyFileSystem::Fail(FileOperation operation, std::string pathPart, std::string reason) {
   faults_.push_back({operation, std::move(pathPart), std::move(reason), std::nullopt});
 }
@@ -40,11 +46,17 @@ std::size_t FaultyFileSystem::CallCount(FileOperation operation,
 const FaultyFileSystem::Fault* FaultyFileSystem::Check(FileOperation operation,
                                                        const std::string& path,
                                                        const std::string& otherPath) {
-  calls_.push_back({operation, path});
+  // A temporary file may have no name of its own: it goes by the path it was made beside.
+  const auto beside = madeBeside_.find(path);
+  const std::string& shownPath = beside == madeBeside_.end() ? path : beside->second;
+  const auto otherBeside = madeBeside_.find(otherPath);
+  const std::string& shownOtherPath =
+      otherBeside == madeBeside_.end() ? otherPath : otherBeside->second;
+  calls_.push_back({operation, shownPath});
   for (Interference& interference : interferences_) {
     if (interference.operation != operation || !interference.action) continue;
-    if (interference.pathPart.empty() || Contains(path, interference.pathPart) ||
-        Contains(otherPath, interference.pathPart)) {
+    if (interference.pathPart.empty() || Contains(shownPath, interference.pathPart) ||
+        Contains(shownOtherPath, interference.pathPart)) {
       std::function<void()> action = std::move(interference.action);
       interference.action = nullptr;
       action();
@@ -52,8 +64,8 @@ const FaultyFileSystem::Fault* FaultyFileSystem::Check(FileOperation operation,
   }
   for (const Fault& fault : faults_) {
     if (fault.operation != operation) continue;
-    if (fault.pathPart.empty() || Contains(path, fault.pathPart) ||
-        Contains(otherPath, fault.pathPart))
+    if (fault.pathPart.empty() || Contains(shownPath, fault.pathPart) ||
+        Contains(shownOtherPath, fault.pathPart))
       return &fault;
   }
   return nullptr;
@@ -86,7 +98,9 @@ IoStatus FaultyFileSystem::WriteFile(const std::string& path,
 IoStatus FaultyFileSystem::CreateTempBeside(const std::string& path, std::string& tempPath) {
   if (const Fault* fault = Check(FileOperation::CreateTempBeside, path))
     return IoStatus::Failure(fault->reason);
-  return inner_.CreateTempBeside(path, tempPath);
+  IoStatus created = inner_.CreateTempBeside(path, tempPath);
+  if (created) madeBeside_[tempPath] = TempPathShown(path);
+  return created;
 }
 
 IoStatus FaultyFileSystem::CommitTemp(const std::string& tempPath, const std::string& path,

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +32,16 @@ class FaultyFileSystem final : public ForwardingFileSystem {
  public:
   struct Call {
     FileOperation operation;
-    std::string path;  // for CommitTemp the target, for the others the path passed in
+    // For CommitTemp the target, for the others the path passed in; a temporary file made by
+    // CreateTempBeside shows as TempPathShown of the path it was made beside.
+    std::string path;
   };
 
   explicit FaultyFileSystem(FileSystem& real) : ForwardingFileSystem(real) {}
+
+  // How the calls and faults name a temporary file made beside `path` (whatever name, or none,
+  // the file system gives it): ".NAME.carvemontrix-temporary" in path's folder.
+  static std::string TempPathShown(const std::string& path);
 
   // Makes `operation` fail with `reason` whenever one of its paths (for CommitTemp the temporary
   // file or the target) contains `pathPart`; an empty part matches every path. A failing
@@ -84,6 +91,7 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   std::vector<Fault> faults_;
   std::vector<Interference> interferences_;
   std::vector<Call> calls_;
+  std::map<std::string, std::string> madeBeside_;  // temporary path -> TempPathShown
 };
 
 }  // namespace carvemontrix::testing

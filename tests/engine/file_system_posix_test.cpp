@@ -1,0 +1,130 @@
+// The system file layer on POSIX: temporary files that have no name until they are committed,
+// and the removal of those a killed process left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/file_system.h"
+#include "tests/support/temp_folder.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<FileSystem> files_ = MakeSystemFileSystem();
+  TempFolder folder_;
+};
+
+TEST_F(PosixFileSystemTest, ATemporaryFileHasNoNameUntilItTakesThePlaceOfTheFile) {
+  const std::string page = folder_.Write("index.html", "old");
+  std::string temp;
+  ASSERT_TRUE(files_->CreateTempBeside(page, temp));
+  ASSERT_TRUE(files_->WriteFile(temp, {"ne", "w"}));
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"index.html"});
+  ASSERT_TRUE(files_->CommitTemp(temp, page, files_->Status(page), true));
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"index.html"});
+  EXPECT_EQ(folder_.Read("index.html"), "new");
+}
+
+TEST_F(PosixFileSystemTest, ARemovedTemporaryFileLeavesTheFolderAsItWas) {
+  const std::string page = folder_.Write("index.html", "old");
+  std::string temp;
+  ASSERT_TRUE(files_->CreateTempBeside(page, temp));
+  ASSERT_TRUE(files_->WriteFile(temp, {"new"}));
+  EXPECT_TRUE(files_->RemoveFile(temp));
+  EXPECT_EQ(folder_.Snapshot(), (std::map<std::string, std::string>{{"index.html", "old"}}));
+  EXPECT_FALSE(files_->CommitTemp(temp, page, files_->Status(page), false));
+}
+
+TEST_F(PosixFileSystemTest, ARefusedRenameLeavesNoNameBehind) {
+  const std::string page = folder_.Write("index.html", "old");
+  fs::create_directory(folder_.File("folder.html"));
+  folder_.Write("folder.html/inside", "x");
+  std::string temp;
+  ASSERT_TRUE(files_->CreateTempBeside(page, temp));
+  ASSERT_TRUE(files_->WriteFile(temp, {"new"}));
+  EXPECT_FALSE(files_->CommitTemp(temp, folder_.File("folder.html"), FileStatus{}, false));
+  EXPECT_TRUE(files_->RemoveFile(temp));
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"folder.html", "index.html"}));
+}
+
+// What RemoveAbandonedTemps does with one entry of a folder.
+struct AbandonedCase {
+  const char* what;
+  const char* name;
+  const char* bytes;  // nullptr: not a plain file (see `make`)
+  enum Make { File, LockedFile, OldFile, Link, Folder } make;
+  bool removed;
+};
+
+TEST_F(PosixFileSystemTest, RemovesOnlyTemporaryFilesNobodyHolds) {
+  const AbandonedCase cases[] = {
+      {"left by a killed run", ".index.html.carvemontrix-Ab12Cd", "text", AbandonedCase::File,
+       true},
+      {"still written by a running cleaner", ".index.html.carvemontrix-Ab12Cd", "text",
+       AbandonedCase::LockedFile, false},
+      {"empty and just made", ".index.html.carvemontrix-Ab12Cd", "", AbandonedCase::File, false},
+      {"empty and old", ".index.html.carvemontrix-Ab12Cd", "", AbandonedCase::OldFile, true},
+      {"a page", "index.html", "text", AbandonedCase::File, false},
+      {"five letters after the mark", ".index.html.carvemontrix-Ab12C", "text", AbandonedCase::File,
+       false},
+      {"not hidden", "index.html.carvemontrix-Ab12Cd", "text", AbandonedCase::File, false},
+      {"a link named like one", ".index.html.carvemontrix-Ab12Cd", nullptr, AbandonedCase::Link,
+       false},
+      {"a folder named like one", ".index.html.carvemontrix-Ab12Cd", nullptr, AbandonedCase::Folder,
+       false},
+  };
+  for (const AbandonedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.Write("page.html", "keep");
+    const std::string path = folder.File(c.name);
+    int held = -1;
+    switch (c.make) {
+      case AbandonedCase::File:
+      case AbandonedCase::LockedFile:
+      case AbandonedCase::OldFile:
+        folder.Write(c.name, c.bytes);
+        break;
+      case AbandonedCase::Link:
+        fs::create_symlink("page.html", path);
+        break;
+      case AbandonedCase::Folder:
+        fs::create_directory(path);
+        break;
+    }
+    if (c.make == AbandonedCase::LockedFile) {
+      held = ::open(path.c_str(), O_RDONLY);
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    }
+    if (c.make == AbandonedCase::OldFile) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    std::vector<std::string> removed;
+    ASSERT_TRUE(files_->RemoveAbandonedTemps(folder.path().string(), removed));
+    if (held >= 0) ::close(held);
+    EXPECT_EQ(removed, c.removed ? std::vector<std::string>{path} : std::vector<std::string>{});
+    EXPECT_EQ(fs::exists(fs::symlink_status(path)), !c.removed);
+    EXPECT_EQ(folder.Read("page.html"), "keep");
+  }
+}
+
+TEST_F(PosixFileSystemTest, AFolderThatCannotBeListedIsAFailure) {
+  std::vector<std::string> removed{"stale"};
+  EXPECT_FALSE(files_->RemoveAbandonedTemps(folder_.File("missing"), removed));
+  EXPECT_TRUE(removed.empty());
+}
+
+}  // namespace
+}  // namespace carvemontrix::testing
