@@ -1,9 +1,10 @@
 // carvemontrix-cli killed with SIGKILL at random moments while it cleans a tree of 1,000 files.
 // Afterwards every file is wholly old or wholly new, a ".old" beside a new file holds the old
-// bytes, the only other files are temporary ones of the files there (a temporary file has a
-// name only for the instant before its rename), and a second run removes those and finishes
-// the job.
+// bytes, the only other files are temporary ones of the files there, and a second run removes
+// those and finishes the job.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -69,6 +70,15 @@ class CliKilled : public ::testing::Test {
   std::string program_;
 };
 
+// Whether the file system of `folder` makes files without a name, as the cleaner's temporary
+// files are made where it can.
+bool MakesFilesWithoutAName(const TempFolder& folder) {
+  const int fd = ::open(folder.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
   const unsigned seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -120,8 +130,10 @@ TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
           << name << " is not the temporary file of a file here";
       ++leftovers;
     }
-    // Each job renames one file at a time.
-    EXPECT_LE(leftovers, jobs);
+    // A job holds at most its backup's temporary file and its cleaned text's. Where they have
+    // no name until their rename, only the one being renamed can be left, and a job renames
+    // one file at a time.
+    EXPECT_LE(leftovers, MakesFilesWithoutAName(folder) ? jobs : 2 * jobs);
 
     const ProgramResult again = RunProgram(program_, Arguments(backup, jobs), folder.path());
     EXPECT_EQ(again.exitCode, 0) << again.errors;
