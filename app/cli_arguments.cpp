@@ -210,7 +210,7 @@ std::string HelpText() {
     const std::string shortName =
         option.shortName ? std::string{'-', option.shortName, ',', ' '} : "    ";
     std::string names = shortName + "--" + std::string(option.longName);
-    if (!option.value.empty()) names += " " + std::string(option.value);
+    if (!option.value.empty()) names.append(" ").append(option.value);
     line(std::move(names), option.help);
   }
   line("    --", "end of options: every later word is a path");

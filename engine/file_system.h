@@ -54,10 +54,10 @@ class FileSystem {
   // has none until CommitTemp, so that a process killed meanwhile leaves nothing behind.
   virtual IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) = 0;
   // Makes the finished temporary file take the place of `path` in one step: flushes it to disk
-  // first when `sync` is set, gives it the permission bits (and, where allowed, the owner) of
-  // `keepFrom` when that exists, then renames it over `path`. A `path` the program may not
-  // write is refused, as a write in place would be. On failure `path` is untouched; the caller
-  // removes the temporary file with RemoveFile.
+  // first when `sync` is set, gives it the permission bits (and, where allowed, the owner and
+  // group) of `keepFrom` when that exists, then renames it over `path`. A `path` the program
+  // may not write is refused, as a write in place would be. On failure `path` is untouched;
+  // the caller removes the temporary file with RemoveFile.
   virtual IoStatus CommitTemp(const std::string& tempPath, const std::string& path,
                               const FileStatus& keepFrom, bool sync) = 0;
   virtual IoStatus RemoveFile(const std::string& path) = 0;

@@ -216,8 +216,13 @@ class PosixFileSystem final : public FileSystem {
     if (!temp) return ErrnoFailure(ENOENT);
     const int fd = temp->fd;
     if (keepFrom.exists) {
-      if (::geteuid() == 0 && ::fchown(fd, keepFrom.owner, keepFrom.group) != 0)
+      if (::geteuid() == 0) {
+        if (::fchown(fd, keepFrom.owner, keepFrom.group) != 0) return ErrnoFailure(errno);
+      } else if (::fchown(fd, static_cast<uid_t>(-1), keepFrom.group) != 0 && errno != EPERM) {
+        // Another user can keep only the group, and only one it belongs to (EPERM otherwise).
+        // It is worth keeping: the group often says who else reads the page, a web server say.
         return ErrnoFailure(errno);
+      }
       if (::fchmod(fd, keepFrom.mode & 07777) != 0) return ErrnoFailure(errno);
     }
     // A file we may not write stays as it is, as it would if it were written in place; the

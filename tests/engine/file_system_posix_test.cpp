@@ -1,9 +1,11 @@
 // The system file layer on POSIX: temporary files that have no name until they are committed,
 // and the removal of those a killed process left behind.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,6 +58,46 @@ TEST_F(PosixFileSystemTest, ARefusedRenameLeavesNoNameBehind) {
   EXPECT_FALSE(files_->CommitTemp(temp, folder_.File("folder.html"), FileStatus{}, false));
   EXPECT_TRUE(files_->RemoveFile(temp));
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"folder.html", "index.html"}));
+}
+
+// A site's pages often belong to the web server's group, which reads them; a user who is not
+// root but belongs to that group keeps it on the files it rewrites.
+TEST_F(PosixFileSystemTest, AUserWhoIsNotRootKeepsAGroupItBelongsTo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  constexpr uid_t kUser = 65534;
+  constexpr gid_t kPrimaryGroup = 65534, kWebGroup = 65533, kForeignGroup = 65532;
+  const struct {
+    gid_t fileGroup;
+    gid_t groupAfter;
+  } cases[] = {{kWebGroup, kWebGroup}, {kForeignGroup, kPrimaryGroup}};
+  ASSERT_EQ(::chown(folder_.path().c_str(), kUser, kPrimaryGroup), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("the file's group " + std::to_string(c.fileGroup));
+    const std::string page = folder_.Write("index.html", "old");
+    ASSERT_EQ(::chown(page.c_str(), kUser, c.fileGroup), 0);
+    ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgroups(1, &kWebGroup) != 0 || ::setgid(kPrimaryGroup) != 0 || ::setuid(kUser) != 0)
+        ::_exit(2);
+      std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+      std::string temp;
+      const bool done = files->CreateTempBeside(page, temp) && files->WriteFile(temp, {"new"}) &&
+                        files->CommitTemp(temp, page, files->Status(page), false);
+      ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(folder_.Read("index.html"), "new");
+    struct stat after {};
+    ASSERT_EQ(::stat(page.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, kUser);
+    EXPECT_EQ(after.st_gid, c.groupAfter);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+  }
 }
 
 // What RemoveAbandonedTemps does with one entry of a folder.
