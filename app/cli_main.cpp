@@ -3,6 +3,7 @@
 #include <io.h>
 #define isatty _isatty
 #else
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -16,8 +17,23 @@
 #include "app/cli_run.h"
 #include "app/interruption.h"
 
+#ifndef _WIN32
+// A job holds up to three files open at once (the page it reads and the new files of its backup
+// and its cleaned text), so the usual soft limit of 1,024 open files would fail files of a run
+// with a few hundred jobs. The hard limit is what the system allows this process.
+void AllowAsManyOpenFilesAsTheSystemDoes() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);  // when refused, the files that find no room say so
+}
+#endif
+
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+#ifndef _WIN32
+  AllowAsManyOpenFilesAsTheSystemDoes();
+#endif
   carvemontrix::CatchInterruptions();
   const std::vector<std::string> words(argv + 1, argv + argc);
   const auto files = carvemontrix::MakeSystemFileSystem();

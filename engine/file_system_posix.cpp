@@ -234,7 +234,8 @@ class PosixFileSystem final : public FileSystem {
     if (sync && ::fsync(fd) != 0) return ErrnoFailure(errno);
     // Some file systems report a failed write only when a descriptor is closed; closing a copy
     // shows it while the file is still ours and locked.
-    if (::close(::dup(fd)) != 0) return ErrnoFailure(errno);
+    const int copy = ::dup(fd);
+    if (copy < 0 || ::close(copy) != 0) return ErrnoFailure(errno);
     std::string name = tempPath;
     if (!temp->named) {
       if (IoStatus linked = LinkBeside(tempPath, path, name); !linked) return linked;

@@ -323,6 +323,20 @@ TEST_F(CliSite, AFileWithHardLinksIsRefusedAndKeptWhole) {
   EXPECT_EQ(fs::hard_link_count(folder_.File("a.htm")), 2u);
 }
 
+TEST_F(CliSite, ASmallSoftLimitOfOpenFilesDoesNotFailTheRun) {
+  // With a backup a job holds two new files open at once; a soft limit of four descriptors,
+  // all others closed, leaves room for one beside standard input, output and error.
+  folder_.Write("a.htm", kInfected);
+  const std::string lowerTheLimit =
+      "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done; "
+      "ulimit -Sn 4 && exec \"$0\" \"$@\"";
+  const ProgramResult run =
+      RunProgram("/bin/bash", {"-c", lowerTheLimit, program_, "--backup", "a.htm"}, folder_.path());
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(folder_.Read("a.htm"), kCleaned);
+  EXPECT_EQ(folder_.Read("a.old"), kInfected);
+}
+
 TEST_F(CliSite, RewrittenFilesKeepTheirPermissionBitsAndUnderRootTheirOwner) {
   folder_.Write("a.htm", kInfected);
   fs::permissions(folder_.File("a.htm"), fs::perms(0640));
