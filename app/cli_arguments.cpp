@@ -220,11 +220,18 @@ std::string HelpText() {
       "applicable), 1 when a path was missing or a file could not be cleaned, 2 when\n"
       "the command line is wrong, 130 or 143 when stopped by SIGINT or SIGTERM.\n"
       "\n"
+#ifdef _WIN32
+      "Each file is written to a new file beside it, NAME.carvemontrix-XXXXXXXX,\n"
+      "which then takes its place in one step. A run that is killed leaves every\n"
+      "file whole, but may leave such a file beside one; remove those once no run\n"
+      "is going.\n";
+#else
       "Each file is written to a new file beside it, which then takes its place in\n"
       "one step; where the file system allows, the new file has no name until then.\n"
       "A run that is killed leaves every file whole, and at most a hidden file\n"
       ".NAME.carvemontrix-XXXXXX beside one, which the next run over its folder\n"
       "removes.\n";
+#endif
   return text;
 }
 
