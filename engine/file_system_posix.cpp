@@ -199,7 +199,9 @@ class PosixFileSystem final : public FileSystem {
       if (fd < 0) return ErrnoFailure(errno);
     }
     temp.fd = fd;
-    if (::flock(fd, LOCK_EX) != 0) {
+    // A file system without locks (NFS without its lock service, say) leaves the file unlocked;
+    // RemoveAbandonedTemps cannot lock one there either, so it removes none.
+    if (::flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
       const int error = errno;
       if (temp.named) ::unlink(tempPath.c_str());
       ::close(fd);
