@@ -1,4 +1,5 @@
-// The system FileSystem on POSIX systems.
+#include "engine/file_system_posix.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,8 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <random>
-
-#include "engine/file_system.h"
 
 namespace carvemontrix {
 namespace {
@@ -112,7 +111,7 @@ bool ProcessDescriptorsReachable() {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  PosixFileSystem() = default;
+  explicit PosixFileSystem(PosixTempFiles temps) : tempsKind_(temps) {}
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
   ~PosixFileSystem() override {
@@ -187,7 +186,9 @@ class PosixFileSystem final : public FileSystem {
   // a temporary file still being written from one a killed run left.
   IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) override {
     const std::string folder = FolderOf(path);
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = tempsKind_ == PosixTempFiles::NamelessWherePossible
+                 ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                 : -1;
     Temp temp;
     if (fd >= 0 && ProcessDescriptorsReachable()) {
       tempPath = DescriptorPath(fd);
@@ -393,12 +394,19 @@ class PosixFileSystem final : public FileSystem {
     return ErrnoFailure(EEXIST);
   }
 
+  const PosixTempFiles tempsKind_;
   std::mutex tempsMutex_;  // the command-line cleaner's workers share this file system
   std::map<std::string, Temp> temps_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<FileSystem> MakePosixFileSystem(PosixTempFiles temps) {
+  return std::make_unique<PosixFileSystem>(temps);
+}
+
+std::unique_ptr<FileSystem> MakeSystemFileSystem() {
+  return MakePosixFileSystem(PosixTempFiles::NamelessWherePossible);
+}
 
 }  // namespace carvemontrix

@@ -1,5 +1,8 @@
-// The system file layer on POSIX: temporary files that have no name until they are committed,
-// and the removal of those a killed process left behind.
+// The system file layer on POSIX: temporary files, with no name until they are committed where
+// the file system allows and named throughout where it does not, and the removal of those a
+// killed process left behind.
+#include "engine/file_system_posix.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -10,35 +13,59 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
-#include "engine/file_system.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix {
+
+// Names the kind in test names and failure messages.
+void PrintTo(PosixTempFiles temps, std::ostream* out) {
+  *out << (temps == PosixTempFiles::Named ? "named" : "nameless");
+}
+
+namespace testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PosixFileSystemTest : public ::testing::Test {
+class PosixFileSystemTest : public ::testing::TestWithParam<PosixTempFiles> {
  protected:
-  std::unique_ptr<FileSystem> files_ = MakeSystemFileSystem();
+  bool Nameless() const { return GetParam() == PosixTempFiles::NamelessWherePossible; }
+  std::unique_ptr<FileSystem> MakeFiles() const { return MakePosixFileSystem(GetParam()); }
+
+  std::unique_ptr<FileSystem> files_ = MakeFiles();
   TempFolder folder_;
 };
 
-TEST_F(PosixFileSystemTest, ATemporaryFileHasNoNameUntilItTakesThePlaceOfTheFile) {
+INSTANTIATE_TEST_SUITE_P(Temps, PosixFileSystemTest,
+                         ::testing::Values(PosixTempFiles::NamelessWherePossible,
+                                           PosixTempFiles::Named),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(PosixFileSystemTest, ATemporaryFileHasANameOnlyWhereItMust) {
   const std::string page = folder_.Write("index.html", "old");
   std::string temp;
   ASSERT_TRUE(files_->CreateTempBeside(page, temp));
   ASSERT_TRUE(files_->WriteFile(temp, {"ne", "w"}));
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"index.html"});
+  const std::vector<std::string> names = folder_.Names();
+  if (Nameless()) {
+    EXPECT_EQ(names, std::vector<std::string>{"index.html"});
+  } else {
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\.index\.html\.carvemontrix-\w{6})")))
+        << names[0];
+    EXPECT_EQ(temp, folder_.File(names[0]));
+  }
   ASSERT_TRUE(files_->CommitTemp(temp, page, files_->Status(page), true));
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"index.html"});
   EXPECT_EQ(folder_.Read("index.html"), "new");
 }
 
-TEST_F(PosixFileSystemTest, ARemovedTemporaryFileLeavesTheFolderAsItWas) {
+TEST_P(PosixFileSystemTest, ARemovedTemporaryFileLeavesTheFolderAsItWas) {
   const std::string page = folder_.Write("index.html", "old");
   std::string temp;
   ASSERT_TRUE(files_->CreateTempBeside(page, temp));
@@ -48,7 +75,7 @@ TEST_F(PosixFileSystemTest, ARemovedTemporaryFileLeavesTheFolderAsItWas) {
   EXPECT_FALSE(files_->CommitTemp(temp, page, files_->Status(page), false));
 }
 
-TEST_F(PosixFileSystemTest, ARefusedRenameLeavesNoNameBehind) {
+TEST_P(PosixFileSystemTest, ARefusedRenameLeavesNoNameBehind) {
   const std::string page = folder_.Write("index.html", "old");
   fs::create_directory(folder_.File("folder.html"));
   folder_.Write("folder.html/inside", "x");
@@ -60,9 +87,30 @@ TEST_F(PosixFileSystemTest, ARefusedRenameLeavesNoNameBehind) {
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"folder.html", "index.html"}));
 }
 
+// Two runs over one folder: one is killed while it writes, the other goes on meanwhile.
+TEST_P(PosixFileSystemTest, ARunRemovesTheTemporaryFileOfAKilledRunButNotOfARunningOne) {
+  const std::string page = folder_.Write("index.html", "old");
+  const std::string other = folder_.Write("other.html", "old");
+  std::string running, killed;
+  ASSERT_TRUE(files_->CreateTempBeside(page, running));
+  ASSERT_TRUE(files_->WriteFile(running, {"new"}));
+  {
+    std::unique_ptr<FileSystem> killedRun = MakeFiles();
+    ASSERT_TRUE(killedRun->CreateTempBeside(other, killed));
+    ASSERT_TRUE(killedRun->WriteFile(killed, {"half"}));
+  }  // its process ends here: its descriptors close, its names stay
+
+  std::vector<std::string> removed;
+  ASSERT_TRUE(MakeFiles()->RemoveAbandonedTemps(folder_.path().string(), removed));
+  EXPECT_EQ(removed, Nameless() ? std::vector<std::string>{} : std::vector<std::string>{killed});
+  ASSERT_TRUE(files_->CommitTemp(running, page, files_->Status(page), false));
+  EXPECT_EQ(folder_.Snapshot(),
+            (std::map<std::string, std::string>{{"index.html", "new"}, {"other.html", "old"}}));
+}
+
 // A site's pages often belong to the web server's group, which reads them; a user who is not
 // root but belongs to that group keeps it on the files it rewrites.
-TEST_F(PosixFileSystemTest, AUserWhoIsNotRootKeepsAGroupItBelongsTo) {
+TEST_P(PosixFileSystemTest, AUserWhoIsNotRootKeepsAGroupItBelongsTo) {
   if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
   constexpr uid_t kUser = 65534;
   constexpr gid_t kPrimaryGroup = 65534, kWebGroup = 65533, kForeignGroup = 65532;
@@ -81,7 +129,7 @@ TEST_F(PosixFileSystemTest, AUserWhoIsNotRootKeepsAGroupItBelongsTo) {
     if (child == 0) {
       if (::setgroups(1, &kWebGroup) != 0 || ::setgid(kPrimaryGroup) != 0 || ::setuid(kUser) != 0)
         ::_exit(2);
-      std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+      std::unique_ptr<FileSystem> files = MakeFiles();
       std::string temp;
       const bool done = files->CreateTempBeside(page, temp) && files->WriteFile(temp, {"new"}) &&
                         files->CommitTemp(temp, page, files->Status(page), false);
@@ -109,7 +157,7 @@ struct AbandonedCase {
   bool removed;
 };
 
-TEST_F(PosixFileSystemTest, RemovesOnlyTemporaryFilesNobodyHolds) {
+TEST_P(PosixFileSystemTest, RemovesOnlyTemporaryFilesNobodyHolds) {
   const AbandonedCase cases[] = {
       {"left by a killed run", ".index.html.carvemontrix-Ab12Cd", "text", AbandonedCase::File,
        true},
@@ -162,11 +210,12 @@ TEST_F(PosixFileSystemTest, RemovesOnlyTemporaryFilesNobodyHolds) {
   }
 }
 
-TEST_F(PosixFileSystemTest, AFolderThatCannotBeListedIsAFailure) {
+TEST_P(PosixFileSystemTest, AFolderThatCannotBeListedIsAFailure) {
   std::vector<std::string> removed{"stale"};
   EXPECT_FALSE(files_->RemoveAbandonedTemps(folder_.File("missing"), removed));
   EXPECT_TRUE(removed.empty());
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace testing
+}  // namespace carvemontrix
