@@ -30,6 +30,10 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.CommitTemp(tempPath, path, keepFrom, sync);
   }
   IoStatus RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
+  IoStatus RemoveAbandonedTemps(const std::string& folder,
+                                std::vector<std::string>& removed) override {
+    return inner_.RemoveAbandonedTemps(folder, removed);
+  }
   IoStatus ResolveLink(const std::string& path, std::string& target) override {
     return inner_.ResolveLink(path, target);
   }
