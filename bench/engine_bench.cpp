@@ -64,12 +64,10 @@ void Base64WebArchive5MB(benchmark::State& state) {
 }
 BENCHMARK(Base64WebArchive5MB)->Unit(benchmark::kMillisecond);
 
-// Adversarial texts; the argument is the number of repeated pieces. Each text starts with a
-// character of its own so that the first piece is not at position 0, which counts as absent.
+// Adversarial texts; the argument is the number of repeated pieces.
 
 void UnclosedIframes(benchmark::State& state) {
-  std::string text = "x";
-  text += Repeat("<iframe", static_cast<std::size_t>(state.range(0)));
+  const std::string text = Repeat("<iframe", static_cast<std::size_t>(state.range(0)));
   MeasureCleaning(state, text, CleanHtmlPage);
   state.SetComplexityN(state.range(0));
 }
@@ -81,8 +79,7 @@ BENCHMARK(UnclosedIframes)
 
 void NestedScripts(benchmark::State& state) {
   const auto depth = static_cast<std::size_t>(state.range(0));
-  std::string text = "x";
-  text += Repeat("<script>", depth);
+  std::string text = Repeat("<script>", depth);
   text += Repeat("</script>", depth);
   MeasureCleaning(state, text, CleanHtmlPage);
   state.SetComplexityN(state.range(0));

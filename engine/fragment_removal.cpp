@@ -1,6 +1,6 @@
-// Only a search result greater than 0 counts as a hit: an occurrence at the text's very first
-// character is treated as absent, and when the opening itself stands there the pass removes
-// nothing at all. Stored pages were cleaned under this rule, so it stays.
+// Every search result of 0 or more is a hit, the text's very first character included. Earlier
+// versions counted only results above 0, so a page that began with its injection (an iframe
+// before <!DOCTYPE, a script saved as the whole page) kept every fragment and was marked cleaned.
 //
 // An unmatched opening ends the pass. For a range that is exact, not a shortcut: no closing
 // stands at or after the opening, so none stands after any later opening either. For a script
@@ -8,6 +8,8 @@
 // match blocks nested inside the unmatched one, and would make a text of many unclosed openings
 // cost time quadratic in its length.
 #include "engine/fragment_removal.h"
+
+#include <algorithm>
 
 #include "engine/edit_buffer.h"
 
@@ -18,7 +20,7 @@ constexpr Position kLengthOfHttp = 7;
 // One character behind the seven of "<script": where the searches inside a block start.
 constexpr Position kBehindScriptOpening = 8;
 
-bool IsHit(Position position) { return position > 0; }
+bool IsHit(Position position) { return position >= 0; }
 
 Position FindForward(EditBuffer& buffer, std::string_view text, Position start) {
   return buffer.SearchText(text, start, buffer.TextLength() - 1, SearchDirection::Forward);
@@ -65,8 +67,9 @@ std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::stri
 
 std::size_t RemoveScriptBlocks(EditBuffer& buffer, const RemovalCallback& removing) {
   std::size_t removed = 0;
+  // Each search after a removal starts one character before it, but never before the text.
   for (Position start = FindForward(buffer, kScriptOpening, 0); IsHit(start);
-       start = FindForward(buffer, kScriptOpening, start - 1)) {
+       start = FindForward(buffer, kScriptOpening, std::max<Position>(start - 1, 0))) {
     const Position end = FindScriptBlockEnd(buffer, start);
     if (end < 0) break;  // unmatched opening
     DeleteRange(buffer, start, end - start + static_cast<Position>(kScriptClosing.size()),

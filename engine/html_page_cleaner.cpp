@@ -10,8 +10,9 @@ namespace {
 // backward, so a long page is recognised by the marker at its end without a scan of the whole.
 constexpr Position kForwardMarkerSearchLimit = 40;
 
-// Whether the page holds MarkerPrefix at a position greater than 0 (one at the very first
-// character does not count, as with every search of the cleaners).
+// Whether the page holds MarkerPrefix at a position greater than 0. One at the very first
+// character does not count: such a page is cleaned again and gets a second marker, which loses
+// nothing.
 bool HoldsMarker(EditBuffer& buffer) {
   const Position length = buffer.TextLength();
   const Position found =

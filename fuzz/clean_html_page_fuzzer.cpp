@@ -13,6 +13,10 @@
 //   sub-multiset of P's plus the marker's. With every removal off, nothing is deleted.
 // - The fragment observer is told of one text, P itself, and deleting the fragments it is told
 //   of from P gives C without its appended marker.
+// - A fragment at P's first character is removed like any other: with iframes removed, a P that
+//   begins with "<iframe" and holds "</iframe>" after it loses at least one iframe (that pass
+//   runs first); with "http://" removed, a P that begins with it loses at least one (the passes
+//   before it delete only ranges that begin with "<").
 // - Deleted bytes are at least 16 per iframe, 17 per script block, 20 per noscript block and
 //   exactly 7 per "http://" (the shortest fragment of each kind); the progress goes 25, 60 (only
 //   when scripts are removed), 100.
@@ -75,6 +79,9 @@ void CheckPage(std::string_view page, const CleaningOptions& options) {
   if (!anyRemoval) FUZZ_CHECK(kept == page);
 
   const FragmentCounts& removed = outcome.removed;
+  if (options.removeIframes && BeginsWithRange(page, "<iframe", "</iframe>"))
+    FUZZ_CHECK(removed.iframe > 0);
+  if (options.removeHttp && StartsWithIgnoringCase(page, "http://")) FUZZ_CHECK(removed.http > 0);
   const std::size_t deleted = page.size() - kept.size();
   FUZZ_CHECK(deleted >=
              16 * removed.iframe + 17 * removed.script + 20 * removed.noscript + 7 * removed.http);

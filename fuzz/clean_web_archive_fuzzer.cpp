@@ -24,6 +24,9 @@
 //   HTML part), and the fragments it is told of, deleted from that text, leave the text the new
 //   body carries once its empty lines are deleted (the marker after it when one was appended);
 //   then, when "http://" is removed, of R, whose fragments deleted give C.
+// - A fragment at the first character of the text to clean is removed like any other: with
+//   iframes removed and scripts kept (so the iframe pass runs first), a text that begins with
+//   "<iframe" and holds "</iframe>" after it loses at least one iframe.
 // - Progress values stay between 0 and 132 (the codec's values on short bodies pass 100).
 // - Cleaning C again with repeated processing off reports AlreadyCleaned and leaves C as it is,
 //   unless the cleaning changed what the second run will find. The rules allow that in three
@@ -206,6 +209,10 @@ void CheckArchive(std::string_view archive, const CleaningOptions& options) {
   }
   FUZZ_CHECK(carried.find(kBlankLine) == std::string::npos);
   FUZZ_CHECK(IsSubsequence(carried, toClean));
+
+  if (options.removeIframes && !options.removeScripts &&
+      BeginsWithRange(toClean, "<iframe", "</iframe>"))
+    FUZZ_CHECK(outcome.removed.iframe > 0);
 
   FUZZ_CHECK(first.observed.size() == (options.removeHttp ? 2u : 1u));
   const ObservedText& part = first.observed[0];

@@ -48,7 +48,7 @@ class CheckingObserver final : public FragmentObserver {
   void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override {
     FUZZ_CHECK(!observed.empty());
     std::string& text = observed.back().after;
-    FUZZ_CHECK(start > 0 && length > 0 && static_cast<std::size_t>(start + length) <= text.size());
+    FUZZ_CHECK(start >= 0 && length > 0 && static_cast<std::size_t>(start + length) <= text.size());
     const auto at = static_cast<std::size_t>(start);
     const auto count = static_cast<std::size_t>(length);
     FUZZ_CHECK(IsFragmentOf(kind, std::string_view(text).substr(at, count)));
@@ -148,6 +148,13 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (Folded(text[i]) != Folded(prefix[i])) return false;
   return true;
+}
+
+bool BeginsWithRange(std::string_view text, std::string_view opening, std::string_view closing) {
+  if (!StartsWithIgnoringCase(text, opening)) return false;
+  for (std::size_t at = 1; at + closing.size() <= text.size(); ++at)
+    if (StartsWithIgnoringCase(text.substr(at), closing)) return true;
+  return false;
 }
 
 bool EndsWith(std::string_view text, std::string_view suffix) {

@@ -44,9 +44,9 @@ using Cleaner = void (*)(const CleaningContext&);
 // Runs `cleaner` over `input` in a MemoryEditBuffer and in the model buffer and checks that the
 // two agree on the text, the outcome and the progress. A difference is a fault of the gap buffer.
 // The run over MemoryEditBuffer has a fragment observer, which checks every fragment it is told
-// of: it lies inside the text, not at its first character, and it is a fragment of its kind (it
-// opens and closes with that kind's texts, letters in any case; "http://" is exactly that); the
-// numbers of fragments told agree with the outcome's counts.
+// of: it lies inside the text, and it is a fragment of its kind (it opens and closes with that
+// kind's texts, letters in any case; "http://" is exactly that); the numbers of fragments told
+// agree with the outcome's counts.
 CleaningRun RunCleaner(Cleaner cleaner, std::string_view input, const CleaningOptions& options);
 
 // Whether the bytes of `part` occur in `whole` in the same order (not necessarily together).
@@ -54,6 +54,9 @@ bool IsSubsequence(std::string_view part, std::string_view whole);
 // Occurrences of `part` in `text`, exact case, overlapping ones counted.
 std::size_t Occurrences(std::string_view text, std::string_view part);
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+// Whether `text` begins with `opening` and holds `closing` somewhere behind its first character,
+// letters in any case: a range that a removal pass run over `text` must find.
+bool BeginsWithRange(std::string_view text, std::string_view opening, std::string_view closing);
 bool EndsWith(std::string_view text, std::string_view suffix);
 // The text with every empty line deleted: each CR LF that another CR LF follows goes.
 std::string WithoutEmptyLines(std::string_view text);

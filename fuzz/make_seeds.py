@@ -27,6 +27,8 @@ PAGES = {
     "unmatched": b"a<iframe x><script>y<noscript>z",
     "script-at-p7": b"a<script</script>b",
     "opening-at-zero": b"<iframe a></iframe>x<iframe b></iframe>",
+    "script-page": b"<script>skim()</script>",
+    "http-first": b"http://evil/<p>x</p>",
     "http-rejoined": b"xhthttp://tp://x HTTP://y https://z",
     "iframes-upper": b"ab<IFRAME src=x></iframe>cd<IfRaMe></IFRAME>",
     "line-breaks": b"<p>\r\n<iframe>\r\n</iframe>\r\n</p>\r\n",
@@ -88,6 +90,9 @@ ARCHIVES = {
     "truncated-part": archive(b"base64", ENCODED)[:len(HEAD) + 120],
     "label-in-body": archive(b"quoted-printable", b"<p>Encoding: base64</p>"),
     "marker-in-archive": archive(b"quoted-printable", b"<p>x</p>" + MARKER),
+    # Bodies that begin with the injection.
+    "b64-injection-first": archive(b"base64", mime_lines(b"<iframe src=x></iframe>" + PAGE)),
+    "qp-injection-first": archive(b"quoted-printable", b"<script>go()</script><p>x</p>"),
 }
 
 CODEC = {

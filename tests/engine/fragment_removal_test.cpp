@@ -24,8 +24,7 @@ TEST_P(Removal, RemoveRangesWorkedExamplesAndEdges) {
       {"x<iframe a></iframe><iframe b></iframe>y", kIframeOpening, kIframeClosing, "xy", 2},
       {"a<iframe 1><iframe 2></iframe>b</iframe>c", kIframeOpening, kIframeClosing,
        "ab</iframe>c", 1},
-      {"<iframe a></iframe>x<iframe b></iframe>", kIframeOpening, kIframeClosing,
-       "<iframe a></iframe>x<iframe b></iframe>", 0},
+      {"<iframe a></iframe>x<iframe b></iframe>", kIframeOpening, kIframeClosing, "x", 2},
       {"see http://x and HTTP://y", kHttp, {}, "see x and y", 2},
       {"x https://a http://b", kHttp, {}, "x https://a b", 1},
       {"hthttp://tp://x", kHttp, {}, "http://x", 1},
@@ -35,6 +34,7 @@ TEST_P(Removal, RemoveRangesWorkedExamplesAndEdges) {
       {"a<noscript>n</noscript>b", kNoscriptOpening, kNoscriptClosing, "ab", 1},
       // An unmatched opening ends the pass and nothing after it is touched.
       {"a<iframe x><iframe y>", kIframeOpening, kIframeClosing, "a<iframe x><iframe y>", 0},
+      {"<iframe x>a</iframe", kIframeOpening, kIframeClosing, "<iframe x>a</iframe", 0},
       {"a<iframe></iframe>b<iframe", kIframeOpening, kIframeClosing, "ab<iframe", 1},
       // A closing that ends the text ends its range.
       {"a<iframe>b</iframe>", kIframeOpening, kIframeClosing, "a", 1},
@@ -58,7 +58,8 @@ TEST_P(Removal, RemoveScriptBlocksWorkedExamplesAndEdges) {
       {"k<script>A<script>B</script>C<script>D</script>E</script>F", "kF", 1},
       {"x<script>1</script>y<script>2</script>z", "xyz", 2},
       {"a<<script>x</script>script>y</script>b", "ab", 2},
-      {"<script>x</script>y<script>z</script>", "<script>x</script>y<script>z</script>", 0},
+      {"<script>x</script>y<script>z</script>", "y", 2},
+      {"<script>x</scrip", "<script>x</scrip", 0},
       {"a<script</script>b", "a<script</script>b", 0},  // closing at p + 7 is not seen
       {"a<scripts>x</script>b", "ab", 1},
       {"none here", "none here", 0},
@@ -71,6 +72,48 @@ TEST_P(Removal, RemoveScriptBlocksWorkedExamplesAndEdges) {
     Put(c.before);
     EXPECT_EQ(RemoveScriptBlocks(*buffer_), c.removed) << c.before;
     EXPECT_EQ(Text(), c.after) << c.before;
+  }
+}
+
+// Every pass finds its opening at the first character, at the second and as the last fragment
+// of the text, and goes on to the occurrences after one it removed at the first character.
+TEST_P(Removal, EachPassRemovesOpeningsAtTheStartAndAtTheEnd) {
+  const struct {
+    const char* kind;
+    std::string fragment;
+    std::size_t (*remove)(EditBuffer&);
+  } passes[] = {
+      {"iframe", "<IFRAME src=x></iframe>",
+       [](EditBuffer& b) { return RemoveRanges(b, kIframeOpening, kIframeClosing); }},
+      {"noscript", "<noscript>n</NOSCRIPT>",
+       [](EditBuffer& b) { return RemoveRanges(b, kNoscriptOpening, kNoscriptClosing); }},
+      {"script", "<Script>s<script>t</script></script>",
+       [](EditBuffer& b) { return RemoveScriptBlocks(b); }},
+      {"http", "HTTP://", [](EditBuffer& b) { return RemoveRanges(b, kHttp, {}); }},
+  };
+  // F stands for the pass's fragment.
+  const struct {
+    const char* before;
+    const char* after;
+    std::size_t removed;
+  } places[] = {
+      {"F", "", 1},           // at 0, and the whole text
+      {"Fy", "y", 1},         // at 0
+      {"xFy", "xy", 1},       // at 1
+      {"xF", "x", 1},         // at the end
+      {"FxF", "x", 2},        // at 0 and at the end
+      {"FF", "", 2},          // at 0, then at 0 again once the first is gone
+      {"F\r\nF", "\r\n", 2},  // at 0 and after a line break
+  };
+  for (const auto& pass : passes) {
+    for (const auto& place : places) {
+      std::string before;
+      for (const char* c = place.before; *c; ++c)
+        before += *c == 'F' ? pass.fragment : std::string(1, *c);
+      Put(before);
+      EXPECT_EQ(pass.remove(*buffer_), place.removed) << pass.kind << ": " << place.before;
+      EXPECT_EQ(Text(), place.after) << pass.kind << ": " << place.before;
+    }
   }
 }
 

@@ -48,6 +48,31 @@ TEST_P(PageCleaner, WorkedExample) {
   EXPECT_TRUE(progress_.values.empty());
 }
 
+// Many infected pages begin with the injection: an iframe put before <!DOCTYPE, a skimmer
+// script saved as the whole page.
+TEST_P(PageCleaner, PageThatBeginsWithItsInjectionLosesIt) {
+  const struct {
+    std::string page;
+    std::string cleaned;
+    FragmentCounts removed;
+  } cases[] = {
+      {"<iframe src=http://evil></iframe><!DOCTYPE html>\r\n<html>x</html>",
+       "<!DOCTYPE html>\r\n<html>x</html><!--Carvemontrix-->",
+       {1, 0, 0, 0}},
+      {"<script>skim()</script>", "<!--Carvemontrix-->", {0, 1, 0, 0}},
+      {"<noscript><img src=t></noscript><p>x</p>", "<p>x</p><!--Carvemontrix-->", {0, 0, 1, 0}},
+      {"http://evil/<p>x</p>", "evil/<p>x</p><!--Carvemontrix-->", {0, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Clean(c.page), c.cleaned) << c.page;
+    EXPECT_TRUE(outcome_.Cleaned()) << c.page;
+    EXPECT_EQ(outcome_.removed.iframe, c.removed.iframe) << c.page;
+    EXPECT_EQ(outcome_.removed.script, c.removed.script) << c.page;
+    EXPECT_EQ(outcome_.removed.noscript, c.removed.noscript) << c.page;
+    EXPECT_EQ(outcome_.removed.http, c.removed.http) << c.page;
+  }
+}
+
 TEST_P(PageCleaner, MarkerTestByLengthAndPlace) {
   const struct {
     std::string page;

@@ -258,6 +258,30 @@ TEST_P(ArchiveCleaner, EmptyLinesAreCollapsed) {
   }
 }
 
+// Saved from an infected site, the HTML part's body often begins with the injection itself.
+TEST_P(ArchiveCleaner, BodyThatBeginsWithItsInjectionLosesIt) {
+  const std::string html = "<iframe src=\"evil\"></iframe><script>skim()</script><p>x</p>";
+  const std::string kept = "<p>x</p>" + kMarker;
+  const std::string base64Header = kArchiveHead + PartHeader("base64");
+  const std::string quotedHeader = kArchiveHead + PartHeader("quoted-printable");
+  const struct {
+    std::string archive;
+    std::string cleaned;
+  } cases[] = {
+      {base64Header + Encoded(html) + kArchiveTail,
+       WithoutHttp(base64Header) + Encoded(kept) + WithoutHttp(kArchiveTail)},
+      {quotedHeader + html + kArchiveTail,
+       WithoutHttp(quotedHeader) + kept + "\r\n" + WithoutHttp(kArchiveTail)},
+      {html, kept + "\r\n"},  // no HTML part: the whole text
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Clean(c.archive), c.cleaned) << c.archive;
+    EXPECT_TRUE(outcome_.Cleaned());
+    EXPECT_EQ(outcome_.removed.iframe, 1u) << c.archive;
+    EXPECT_EQ(outcome_.removed.script, 1u) << c.archive;
+  }
+}
+
 TEST_P(ArchiveCleaner, HeaderNotMatchedExactlyMeansNoPart) {
   const std::string page = "\r\n\r\n<p><iframe src=x></iframe>http://a</p>\r\n";
   const std::string variants[] = {
