@@ -187,6 +187,7 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
   if (config.mode != CliConfig::Mode::Clean) return {std::move(config), {}};
   if (config.paths.empty()) return Error("no PATH given");
   if (config.diff && config.json) return Error("--diff writes text; it cannot go with --json");
+  config.fileSettings.lookInsideMarked = config.dryRun;
   return {std::move(config), {}};
 }
 
@@ -198,8 +199,9 @@ std::string HelpText() {
                      "Cleans infected HTML pages and .mht web archives in place: strips injected\n"
                      "iframes, scripts, noscript blocks and \"http://\" texts and appends the\n"
                      "marker <!--Carvemontrix-->. A file that holds the marker already is left\n"
-                     "as it is. A named file is cleaned whatever its name; a named folder is\n"
-                     "scanned for .htm, .html, .dhtml, .shtml, .phtml and .mht files.\n\n"
+                     "as it is; a dry run looks inside it and says what it still holds. A named\n"
+                     "file is cleaned whatever its name; a named folder is scanned for .htm,\n"
+                     ".html, .dhtml, .shtml, .phtml and .mht files.\n\n"
                      "Options:\n";
   constexpr std::size_t kNamesWidth = 22;  // the option texts line up behind the names
   auto line = [&](std::string names, std::string_view help) {

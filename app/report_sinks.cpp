@@ -1,5 +1,7 @@
 #include "app/report_sinks.h"
 
+#include <array>
+
 #include "app/cli_program.h"
 #include "app/json_text.h"
 
@@ -10,10 +12,46 @@ bool IsError(FileResult result) {
   return result == FileResult::Missing || result == FileResult::Failed;
 }
 
+struct KindCount {
+  const char* kind;
+  const char* plural;  // "http" stands for the text "http://"; "https" would mislead
+  std::size_t count;
+};
+
+// The counts in the reports' order, each with its kind's words.
+std::array<KindCount, 4> ByKind(const FragmentCounts& counts) {
+  return {{{"iframe", "iframes", counts.iframe},
+           {"script", "scripts", counts.script},
+           {"noscript", "noscripts", counts.noscript},
+           {"http", "http", counts.http}}};
+}
+
+// "2 iframe, 1 script, 0 noscript, 3 http"
 std::string RemovedText(const FragmentCounts& removed) {
-  return std::to_string(removed.iframe) + " iframe, " + std::to_string(removed.script) +
-         " script, " + std::to_string(removed.noscript) + " noscript, " +
-         std::to_string(removed.http) + " http";
+  std::string text;
+  for (const KindCount& k : ByKind(removed))
+    text += (text.empty() ? "" : ", ") + std::to_string(k.count) + " " + k.kind;
+  return text;
+}
+
+// "2 iframes, 1 script": only the kinds held.
+std::string HeldText(const FragmentCounts& held) {
+  std::string text;
+  for (const KindCount& k : ByKind(held)) {
+    if (k.count == 0) continue;
+    text += (text.empty() ? "" : ", ") + std::to_string(k.count) + " " +
+            (k.count == 1 ? k.kind : k.plural);
+  }
+  return text;
+}
+
+// {"iframe": 2, "script": 1, "noscript": 0, "http": 3}
+std::string JsonCounts(const FragmentCounts& counts) {
+  std::string json;
+  for (const KindCount& k : ByKind(counts))
+    json +=
+        (json.empty() ? "{\"" : ", \"") + std::string(k.kind) + "\": " + std::to_string(k.count);
+  return json + "}";
 }
 
 std::string Details(const FileReport& report) {
@@ -25,8 +63,11 @@ std::string Details(const FileReport& report) {
       if (!report.backupPath.empty()) details += ", backup: " + report.backupPath;
       return details;
     }
-    case FileResult::AlreadyCleaned:
-      return std::to_string(report.sizeBefore) + " bytes, holds the marker, left as it is";
+    case FileResult::AlreadyCleaned: {
+      const std::string details = std::to_string(report.sizeBefore) + " bytes, holds the marker";
+      if (report.stillHolds.Total() == 0) return details + ", left as it is";
+      return details + ", but still holds " + HeldText(report.stillHolds) + "; --repeat cleans it";
+    }
     case FileResult::NotApplicable:
       return std::to_string(report.sizeBefore) +
              " bytes, its HTML part has an encoding that is not cleaned, left as it is";
@@ -68,12 +109,10 @@ std::string JsonReportLine(const std::string& path, const FileReport& report) {
   AppendJsonStringOrNull(line, report.backupPath);
   line += ", \"error\": ";
   AppendJsonStringOrNull(line, report.error);
-  const FragmentCounts& removed = report.removed;
-  line += ", \"removed\": {\"iframe\": " + std::to_string(removed.iframe) +
-          ", \"script\": " + std::to_string(removed.script) +
-          ", \"noscript\": " + std::to_string(removed.noscript) +
-          ", \"http\": " + std::to_string(removed.http) + "}}";
-  return line;
+  line += ", \"removed\": " + JsonCounts(report.removed);
+  line += ", \"still_holds\": ";
+  line += report.stillHolds.Total() == 0 ? "null" : JsonCounts(report.stillHolds);
+  return line + "}";
 }
 
 void JsonReportSink::FileDone(const std::string& path, const FileReport& report) {

@@ -20,7 +20,9 @@ class ReportSink {
 };
 
 // "cleaned  site/index.html  (1234 -> 1100 bytes, removed: 2 iframe, 1 script, 0 noscript,
-// 3 http)"; nothing for a file that was missing or failed, which ErrorReportSink reports.
+// 3 http)", and for a marked file that still holds fragments "already-cleaned  site/a.html
+// (97 bytes, holds the marker, but still holds 2 iframes, 1 script; --repeat cleans it)";
+// nothing for a file that was missing or failed, which ErrorReportSink reports.
 class TextReportSink final : public ReportSink {
  public:
   explicit TextReportSink(std::ostream& out) : out_(out) {}
@@ -31,7 +33,8 @@ class TextReportSink final : public ReportSink {
 };
 
 // {"path": ..., "outcome": ..., "size_before": N, "size_after": N or null, "backup": ... or
-// null, "error": ... or null, "removed": {"iframe": n, "script": n, "noscript": n, "http": n}}
+// null, "error": ... or null, "removed": {"iframe": n, "script": n, "noscript": n, "http": n},
+// "still_holds": the same counts for a marked file that still holds fragments, or null}
 class JsonReportSink final : public ReportSink {
  public:
   explicit JsonReportSink(std::ostream& out) : out_(out) {}

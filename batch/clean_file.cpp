@@ -149,11 +149,16 @@ FileReport CleanFile(const std::string& path, const CleaningOptions& options, Ed
   }
 
   FileOutcome outcome;
-  const CleaningContext context{buffer, options, progress, outcome, settings.observer};
-  if (IsWebArchive(path)) {
-    CleanWebArchive(context);
-  } else {
-    CleanHtmlPage(context);
+  void (*const clean)(const CleaningContext&) =
+      IsWebArchive(path) ? CleanWebArchive : CleanHtmlPage;
+  clean({buffer, options, progress, outcome, settings.observer});
+  if (outcome.alreadyCleaned && settings.lookInsideMarked) {
+    // The cleaner left the buffer as loaded; this cleaning is never written.
+    CleaningOptions repeated = options;
+    repeated.allowRepeatedProcessing = true;
+    FileOutcome inside;
+    clean({buffer, repeated, progress, inside, settings.observer});
+    report.stillHolds = inside.removed;
   }
   progress.SetProgress(0);
   report.removed = outcome.removed;

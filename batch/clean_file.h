@@ -39,6 +39,9 @@ struct FileReport {
   std::string backupPath;  // the ".old" copy written for this file; empty: none
   std::string error;       // why the file is Missing or Failed
   FragmentCounts removed;
+  // What an AlreadyCleaned file would lose if cleaned again; looked for only when the settings
+  // ask, zero otherwise.
+  FragmentCounts stillHolds;
 };
 
 // How the step writes, apart from what the user chose in CleaningOptions.
@@ -46,6 +49,10 @@ struct CleanFileSettings {
   bool sync = true;  // flush every replaced file to disk before it takes the old one's place
   // Told of each fragment the cleaner removes; none: nobody watches.
   FragmentObserver* observer = nullptr;
+  // A file that holds the marker is cleaned once more in the buffer, repeats allowed, to count
+  // what it still holds (the observer is told of it too); it is never written. An earlier
+  // version marked pages whose injection it missed, and an attacker can write the marker.
+  bool lookInsideMarked = false;
 };
 
 // The reason given for a file that changed between being read and being replaced.

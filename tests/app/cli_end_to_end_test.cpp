@@ -78,19 +78,23 @@ TEST_F(CliEndToEnd, JsonReportsEveryFileOnALineOfItsOwn) {
   EXPECT_EQ(result.out,
             R"({"path": "index.html", "outcome": "cleaned", "size_before": 108, )"
             R"("size_after": 47, "backup": "index.old", "error": null, )"
-            R"("removed": {"iframe": 1, "script": 1, "noscript": 1, "http": 1}})"
+            R"("removed": {"iframe": 1, "script": 1, "noscript": 1, "http": 1}, )"
+            R"("still_holds": null})"
             "\n"
             R"({"path": "done.html", "outcome": "already-cleaned", "size_before": 36, )"
             R"("size_after": 36, "backup": null, "error": null, )"
-            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}})"
+            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
+            R"("still_holds": null})"
             "\n"
             R"({"path": "gone.htm", "outcome": "missing", "size_before": 0, )"
             R"("size_after": null, "backup": null, "error": "no such file", )"
-            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}})"
+            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
+            R"("still_holds": null})"
             "\n"
             R"({"path": "caf\u00e9 \"1\".htm", "outcome": "cleaned", "size_before": 108, )"
             R"("size_after": 47, "backup": "caf\u00e9 \"1\".old", "error": null, )"
-            R"("removed": {"iframe": 1, "script": 1, "noscript": 1, "http": 1}})"
+            R"("removed": {"iframe": 1, "script": 1, "noscript": 1, "http": 1}, )"
+            R"("still_holds": null})"
             "\n");
   EXPECT_EQ(result.errors, "carvemontrix-cli: gone.htm: no such file\n");
   EXPECT_EQ(folder_.Read("index.old"), kInfected);

@@ -256,6 +256,89 @@ TEST_F(CliSite, DiffShowsEachFragmentWithItsOffsetAndWritesNothing) {
       "cleaned  a.mht  (152 -> 149 bytes, removed: 1 iframe, 0 script, 0 noscript, 1 http)\n");
 }
 
+// Up to 2.2.0 an injection at a text's first character stayed and the file was marked; such a
+// tree is checked once with -r -n, and --repeat cleans what that names.
+TEST_F(CliSite, ADryRunNamesEachMarkedFileThatStillHoldsFragments) {
+  const struct {
+    std::string path;
+    std::string text;  // as 2.2.0 left it, unless said otherwise
+    std::string details;
+    std::string stillHolds;
+  } files[] = {
+      {"site/index.html",
+       "<iframe src=evil/></iframe><p>x</p><iframe src=evil2/></iframe><!--Carvemontrix-->",
+       "but still holds 2 iframes; --repeat cleans it",
+       R"({"iframe": 2, "script": 0, "noscript": 0, "http": 0})"},
+      {"site/shop/pay.html", "<script>skim()</script><!--Carvemontrix-->",
+       "but still holds 1 script; --repeat cleans it",
+       R"({"iframe": 0, "script": 1, "noscript": 0, "http": 0})"},
+      {"site/saved.mht",
+       "Content-Type: text/html;\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "<script>s</script><p>x</p><!--Carvemontrix-->\r\n------=_NextPart_0--\r\n",
+       "but still holds 1 script; --repeat cleans it",
+       R"({"iframe": 0, "script": 1, "noscript": 0, "http": 0})"},
+      // A marker an attacker wrote.
+      {"site/forged.html",
+       "<p>x</p><!--Carvemontrix--><iframe src=evil></iframe><script>a</script><script>b</script>",
+       "but still holds 1 iframe, 2 scripts; --repeat cleans it",
+       R"({"iframe": 1, "script": 2, "noscript": 0, "http": 0})"},
+      {"site/done.html", kMarked, "left as it is", "null"},
+  };
+  auto lineOf = [](const auto& f) {
+    return "already-cleaned  " + f.path + "  (" + std::to_string(f.text.size()) +
+           " bytes, holds the marker, " + f.details + ")";
+  };
+  // The report's lines by path, its order being the listing's.
+  auto byPath = [](const std::string& out, const std::regex& path) {
+    std::map<std::string, std::string> found;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      std::smatch match;
+      if (std::regex_search(line, match, path)) found[match[1].str()] = line;
+    }
+    return found;
+  };
+  for (const auto& f : files) folder_.Write(f.path, f.text);
+  const auto before = Tree(folder_.path());
+
+  const ProgramResult dry = Run({"-r", "-n", "site"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.errors;
+  const auto text = byPath(dry.out, std::regex("^already-cleaned  (\\S+)  "));
+  const ProgramResult json = Run({"-r", "-n", "--json", "site"});
+  EXPECT_EQ(json.exitCode, 0) << json.errors;
+  const auto objects =
+      byPath(json.out, std::regex(R"re(^\{"path": "([^"]*)", "outcome": "already-cleaned")re"));
+  EXPECT_EQ(text.size(), std::size(files)) << dry.out;
+  EXPECT_EQ(objects.size(), std::size(files)) << json.out;
+  for (const auto& f : files) {
+    EXPECT_EQ(text.count(f.path) ? text.at(f.path) : "", lineOf(f));
+    const std::string object = objects.count(f.path) ? objects.at(f.path) : "";
+    const std::string end = "\"still_holds\": " + f.stillHolds + "}";
+    EXPECT_TRUE(object.size() >= end.size() &&
+                object.compare(object.size() - end.size(), end.size(), end) == 0)
+        << object;
+  }
+
+  // --diff shows the fragments such a file still holds.
+  const ProgramResult diff = Run({"--diff", "site/shop/pay.html"});
+  EXPECT_EQ(diff.exitCode, 0) << diff.errors;
+  EXPECT_EQ(diff.out,
+            "--- site/shop/pay.html\n"
+            "  0  script  [-<script>skim()</script>-]<!--Carvemontrix-->\n" +
+                lineOf(files[1]) + "\n");
+  EXPECT_EQ(Tree(folder_.path()), before);
+  // A real run does not look inside.
+  EXPECT_EQ(Run({"site/shop/pay.html"}).out,
+            "already-cleaned  site/shop/pay.html  (42 bytes, holds the marker, left as it is)\n");
+
+  const ProgramResult repeat = Run({"-r", "--repeat", "site"});
+  EXPECT_EQ(repeat.exitCode, 0) << repeat.errors;
+  EXPECT_EQ(folder_.Read("site/shop/pay.html"), "<!--Carvemontrix-->");
+  EXPECT_EQ(folder_.Read("site/index.html"), "<p>x</p><!--Carvemontrix-->");
+  const ProgramResult again = Run({"-r", "-n", "site"});
+  EXPECT_EQ(again.out.find("still holds"), std::string::npos) << again.out;
+}
+
 TEST_F(CliSite, TheSummaryCountsEveryOutcome) {
   folder_.Write("a.htm", kInfected);
   folder_.Write("b.htm", kMarked);

@@ -25,6 +25,11 @@ TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
   cleaned.removed = {2, 1, 0, 3};
   FileReport backedUp = cleaned;
   backedUp.backupPath = "site/index.old";
+  const auto marked = [](FragmentCounts held) {
+    FileReport report = Report(FileResult::AlreadyCleaned, 50, 50);
+    report.stillHolds = held;
+    return report;
+  };
   const struct {
     FileReport report;
     std::string text;
@@ -38,6 +43,23 @@ TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
        ""},
       {Report(FileResult::AlreadyCleaned, 50, 50),
        "already-cleaned  p  (50 bytes, holds the marker, left as it is)\n", ""},
+      // A marked file that still holds fragments names only the kinds it holds.
+      {marked({0, 1, 0, 0}),
+       "already-cleaned  p  (50 bytes, holds the marker, but still holds 1 script; --repeat "
+       "cleans it)\n",
+       ""},
+      {marked({2, 1, 0, 0}),
+       "already-cleaned  p  (50 bytes, holds the marker, but still holds 2 iframes, 1 script; "
+       "--repeat cleans it)\n",
+       ""},
+      {marked({1, 2, 3, 4}),
+       "already-cleaned  p  (50 bytes, holds the marker, but still holds 1 iframe, 2 scripts, "
+       "3 noscripts, 4 http; --repeat cleans it)\n",
+       ""},
+      {marked({0, 0, 1, 1}),
+       "already-cleaned  p  (50 bytes, holds the marker, but still holds 1 noscript, 1 http; "
+       "--repeat cleans it)\n",
+       ""},
       {Report(FileResult::NotApplicable, 70, 70),
        "not-applicable  p  (70 bytes, its HTML part has an encoding that is not cleaned, left as "
        "it is)\n",
@@ -68,7 +90,19 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   EXPECT_EQ(JsonReportLine("site/index.html", cleaned),
             R"({"path": "site/index.html", "outcome": "cleaned", "size_before": 1234, )"
             R"("size_after": 1100, "backup": "site/index.old", "error": null, )"
-            R"("removed": {"iframe": 2, "script": 1, "noscript": 0, "http": 3}})");
+            R"("removed": {"iframe": 2, "script": 1, "noscript": 0, "http": 3}, )"
+            R"("still_holds": null})");
+
+  FileReport marked;
+  marked.result = FileResult::AlreadyCleaned;
+  marked.sizeBefore = 50;
+  marked.sizeAfter = 50;
+  marked.stillHolds = {2, 1, 0, 3};
+  EXPECT_EQ(JsonReportLine("a.html", marked),
+            R"({"path": "a.html", "outcome": "already-cleaned", "size_before": 50, )"
+            R"("size_after": 50, "backup": null, "error": null, )"
+            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
+            R"("still_holds": {"iframe": 2, "script": 1, "noscript": 0, "http": 3}})");
 
   FileReport failed;
   failed.result = FileResult::Failed;
@@ -77,7 +111,8 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   EXPECT_EQ(JsonReportLine("a\tb", failed),
             R"({"path": "a\tb", "outcome": "failed", "size_before": 7, "size_after": null, )"
             R"("backup": null, "error": "cannot read: \"Permission\" denied", )"
-            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}})");
+            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
+            R"("still_holds": null})");
 }
 
 }  // namespace

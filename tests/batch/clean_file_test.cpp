@@ -88,6 +88,44 @@ TEST_F(CleanFileTest, RepeatedProcessingCleansAMarkedPageAgain) {
   EXPECT_EQ(folder_.Read("index.html"), kAlreadyCleaned);
 }
 
+// A marked file may still hold fragments: an earlier version marked pages whose injection stood
+// at the first character, and an attacker can write the marker.
+TEST_F(CleanFileTest, LookingInsideAMarkedFileCountsWhatItStillHoldsAndWritesNothing) {
+  const struct {
+    std::string name;
+    std::string text;
+    FragmentCounts held;
+  } cases[] = {
+      {"skimmed.html", "<script>skim()</script><p>http://x</p><!--Carvemontrix-->", {0, 1, 0, 1}},
+      {"framed.htm", "<iframe a></iframe><iframe b></iframe>" + kAlreadyCleaned, {2, 0, 0, 0}},
+      {"clean.html", kAlreadyCleaned, {0, 0, 0, 0}},
+      {"saved.mht",
+       "Content-Type: text/html;\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "<iframe src=x></iframe><noscript>n</noscript><p>x</p><!--Carvemontrix-->\r\n"
+       "------=_NextPart_0--\r\n",
+       {1, 0, 1, 0}},
+  };
+  for (const bool lookInside : {false, true}) {
+    settings_.lookInsideMarked = lookInside;
+    for (const auto& c : cases) {
+      const std::string path = folder_.Write(c.name, c.text);
+      const FileReport report = Clean(path);
+      EXPECT_EQ(report.result, FileResult::AlreadyCleaned) << c.name;
+      EXPECT_EQ(report.removed.Total(), 0u) << c.name;
+      const FragmentCounts held = lookInside ? c.held : FragmentCounts{};
+      EXPECT_EQ(report.stillHolds.iframe, held.iframe) << c.name;
+      EXPECT_EQ(report.stillHolds.script, held.script) << c.name;
+      EXPECT_EQ(report.stillHolds.noscript, held.noscript) << c.name;
+      EXPECT_EQ(report.stillHolds.http, held.http) << c.name;
+      EXPECT_EQ(report.sizeAfter, c.text.size()) << c.name;
+      EXPECT_EQ(folder_.Read(c.name), c.text) << c.name;
+      EXPECT_EQ(progress_.values.back(), 0) << c.name;
+    }
+  }
+  EXPECT_FALSE(files_.Called(FileOperation::CreateTempBeside));
+  EXPECT_FALSE(files_.Called(FileOperation::WriteFile));
+}
+
 TEST_F(CleanFileTest, MissingWhenThePathNamesNoFile) {
   fs::create_directories(folder_.path() / "pages.htm");
   const struct {
