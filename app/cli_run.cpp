@@ -24,10 +24,11 @@ bool IsFailure(FileResult result) {
 
 // A run that was killed may have left a temporary file beside a file it was replacing.
 void RemoveAbandonedTemps(const CliEnvironment& environment,
-                          const std::vector<std::string>& folders) {
+                          const std::vector<std::shared_ptr<const FolderTrail>>& folders) {
   std::vector<std::string> removed;
-  for (const std::string& folder : folders) {
-    if (!environment.files.RemoveAbandonedTemps(folder, removed)) continue;
+  for (const auto& trail : folders) {
+    std::shared_ptr<Folder> folder;
+    if (!trail->Open(folder) || !folder->RemoveAbandonedTemps(removed)) continue;
     for (const std::string& path : removed) {
       environment.errors << kProgramName << ": removed " << path
                          << ", a temporary file left by a run that was killed\n";

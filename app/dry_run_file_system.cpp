@@ -1,93 +1,194 @@
 #include "app/dry_run_file_system.h"
 
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
 #include "batch/path_rules.h"
 
 namespace carvemontrix {
+namespace {
+
+bool HasIdentity(const FileStatus& status) { return status.device != 0 || status.inode != 0; }
+
+// What the disk would say of a name removed here.
+IoStatus NothingThere() {
+  return IoStatus::SystemError(ENOENT, std::generic_category().message(ENOENT));
+}
+
+}  // namespace
+
+// A file whose bytes are held here: what the disk says of it, with the held size.
+class DryRunFileSystem::HeldFile final : public OpenedFile {
+ public:
+  HeldFile(FileStatus status, std::string bytes)
+      : status_(std::move(status)), bytes_(std::move(bytes)) {}
+
+  const FileStatus& status() const override { return status_; }
+  IoStatus ReadAll(std::string& contents) override {
+    contents = bytes_;
+    return IoStatus::Ok();
+  }
+  // Nothing is kept from it: a commit here writes no attributes.
+  IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const override {
+    attributes.clear();
+    return IoStatus::Ok();
+  }
+
+ private:
+  FileStatus status_;
+  std::string bytes_;
+};
+
+class DryRunFileSystem::DryRunFolder final : public ForwardingFolder {
+ public:
+  DryRunFolder(std::shared_ptr<Folder> inner, DryRunFileSystem& dryRun)
+      : ForwardingFolder(std::move(inner), dryRun), dryRun_(dryRun) {}
+
+  IoStatus StatusOf(const std::string& name, FileStatus& status) override {
+    FileStatus real;
+    IoStatus onDisk = ForwardingFolder::StatusOf(name, real);
+    const Held* held = Find(name, real);
+    if (!held) {
+      status = real;
+      return onDisk;
+    }
+    if (!*held) {
+      status = {};
+      return NothingThere();
+    }
+    status = HeldStatus(real, **held);
+    return IoStatus::Ok();
+  }
+  IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override {
+    FileStatus real;
+    ForwardingFolder::StatusOf(name, real);
+    const Held* held = Find(name, real);
+    if (!held) return ForwardingFolder::OpenFile(name, file);
+    file = nullptr;
+    if (!*held) return NothingThere();
+    file = std::make_unique<HeldFile>(HeldStatus(real, **held), **held);
+    return IoStatus::Ok();
+  }
+  IoStatus CreateTemp(const std::string&, std::unique_ptr<TempFile>& temp) override;
+  IoStatus Remove(const std::string& name) override {
+    FileStatus real;
+    ForwardingFolder::StatusOf(name, real);
+    const std::optional<Key> key = KeyOf(name, real, false);
+    const Held* held = dryRun_.Find(key);
+    if (!key || (held && !*held)) return NothingThere();
+    dryRun_.contents_[*key].reset();
+    return IoStatus::Ok();
+  }
+  // Nothing of ours is ever on disk, and nothing else is to be removed.
+  IoStatus RemoveAbandonedTemps(std::vector<std::string>& removed) override {
+    removed.clear();
+    return IoStatus::Ok();
+  }
+
+  // Holds `bytes` as what `name` names from now on.
+  void Store(const std::string& name, std::string bytes) {
+    FileStatus real;
+    ForwardingFolder::StatusOf(name, real);
+    dryRun_.contents_[*KeyOf(name, real, true)] = std::move(bytes);
+  }
+
+ private:
+  std::optional<Key> KeyOf(const std::string& name, const FileStatus& real, bool create) {
+    if (!identity_) ForwardingFolder::Status(identity_.emplace());
+    return dryRun_.KeyOf(*identity_, path(), name, real, create);
+  }
+  const Held* Find(const std::string& name, const FileStatus& real) {
+    return dryRun_.Find(KeyOf(name, real, false));
+  }
+
+  DryRunFileSystem& dryRun_;
+  std::optional<FileStatus> identity_;  // the folder's own, once asked for
+};
+
+// A new file that never reaches the disk: its bytes go to the folder's held names on Commit.
+class DryRunFileSystem::HeldTemp final : public TempFile {
+ public:
+  explicit HeldTemp(DryRunFolder& folder) : folder_(folder) {}
+
+  IoStatus Write(const std::vector<std::string_view>& pieces) override {
+    for (std::string_view piece : pieces) bytes_.append(piece);
+    return IoStatus::Ok();
+  }
+  IoStatus Commit(const std::string& name, const OpenedFile*, bool) override {
+    folder_.Store(name, std::move(bytes_));
+    bytes_.clear();
+    return IoStatus::Ok();
+  }
+  IoStatus Discard() override {
+    bytes_.clear();
+    return IoStatus::Ok();
+  }
+
+ private:
+  DryRunFolder& folder_;
+  std::string bytes_;
+};
+
+IoStatus DryRunFileSystem::DryRunFolder::CreateTemp(const std::string&,
+                                                    std::unique_ptr<TempFile>& temp) {
+  temp = std::make_unique<HeldTemp>(*this);
+  return IoStatus::Ok();
+}
 
 void DryRunFileSystem::Forget() {
   contents_.clear();
-  namesOnlyHere_.clear();
-}
-
-std::optional<DryRunFileSystem::Key> DryRunFileSystem::KeyOf(const std::string& path, bool create) {
-  if (const auto here = namesOnlyHere_.find(path); here != namesOnlyHere_.end())
-    return Key{0, here->second};
-  const FileStatus real = real_.Status(path);
-  if (real.exists && (real.device != 0 || real.inode != 0)) return Key{real.device, real.inode};
-  if (!create) return std::nullopt;
-  const std::uint64_t index = ++namesMade_;
-  namesOnlyHere_[path] = index;
-  return Key{0, index};
+  namesHere_.clear();
 }
 
 FileStatus DryRunFileSystem::Status(const std::string& path) {
-  FileStatus status = real_.Status(path);
-  const std::optional<Key> key = KeyOf(path, false);
-  const auto held = key ? contents_.find(*key) : contents_.end();
-  if (held == contents_.end()) return status;
-  if (!held->second) return FileStatus{};
-  if (!status.exists) {
-    status.exists = status.isFile = true;
-    status.linkCount = 1;
+  const FileStatus real = ForwardingFileSystem::Status(path);
+  const std::string folderPath = FolderOfFile(path);
+  const Held* held = Find(KeyOf(ForwardingFileSystem::Status(folderPath), folderPath,
+                                std::string(FileNameOf(path)), real, false));
+  if (!held) return real;
+  if (!*held) return {};
+  return HeldStatus(real, **held);
+}
+
+std::shared_ptr<Folder> DryRunFileSystem::Wrap(std::shared_ptr<Folder> real) {
+  return std::make_shared<DryRunFolder>(std::move(real), *this);
+}
+
+std::unique_ptr<Folder> DryRunFileSystem::WrapFolder(std::unique_ptr<Folder> folder) {
+  return std::make_unique<DryRunFolder>(std::move(folder), *this);
+}
+
+std::optional<DryRunFileSystem::Key> DryRunFileSystem::KeyOf(const FileStatus& folder,
+                                                             const std::string& folderPath,
+                                                             const std::string& name,
+                                                             const FileStatus& real,
+                                                             bool create) {
+  if (real.exists && HasIdentity(real)) return Key{real.device, real.inode};
+  const NameHere here{folder.device, folder.inode, HasIdentity(folder) ? std::string() : folderPath,
+                      name};
+  if (const auto found = namesHere_.find(here); found != namesHere_.end())
+    return Key{0, found->second};
+  if (!create) return std::nullopt;
+  const std::uint64_t index = ++namesMade_;
+  namesHere_.emplace(here, index);
+  return Key{0, index};
+}
+
+const DryRunFileSystem::Held* DryRunFileSystem::Find(const std::optional<Key>& key) const {
+  if (!key) return nullptr;
+  const auto held = contents_.find(*key);
+  return held == contents_.end() ? nullptr : &held->second;
+}
+
+FileStatus DryRunFileSystem::HeldStatus(FileStatus real, const std::string& bytes) {
+  if (!real.exists) {
+    real = {};
+    real.exists = real.isFile = true;
+    real.linkCount = 1;
   }
-  status.size = held->second->size();
-  return status;
-}
-
-IoStatus DryRunFileSystem::ReadFile(const std::string& path, std::string& contents) {
-  const std::optional<Key> key = KeyOf(path, false);
-  const auto held = key ? contents_.find(*key) : contents_.end();
-  if (held == contents_.end()) return real_.ReadFile(path, contents);
-  if (!held->second) return IoStatus::Failure("No such file or directory");
-  contents = *held->second;
-  return IoStatus::Ok();
-}
-
-IoStatus DryRunFileSystem::WriteFile(const std::string& path,
-                                     const std::vector<std::string_view>& pieces) {
-  std::string& contents = contents_[*KeyOf(path, true)].emplace();
-  for (std::string_view piece : pieces) contents.append(piece);
-  return IoStatus::Ok();
-}
-
-IoStatus DryRunFileSystem::CreateTempBeside(const std::string& path, std::string& tempPath) {
-  // Never on disk, so the name needs only to be distinct within this instance.
-  const std::string_view name = FileNameOf(path);
-  tempPath = path.substr(0, path.size() - name.size()) + "." + std::string(name) +
-             ".carvemontrix-dry-run-" + std::to_string(++tempCount_);
-  contents_[*KeyOf(tempPath, true)].emplace();
-  return IoStatus::Ok();
-}
-
-IoStatus DryRunFileSystem::CommitTemp(const std::string& tempPath, const std::string& path,
-                                      const FileStatus&, bool) {
-  const Key temp = *KeyOf(tempPath, false);
-  std::optional<std::string> contents = std::move(contents_[temp]);
-  contents_.erase(temp);
-  namesOnlyHere_.erase(tempPath);
-  contents_[*KeyOf(path, true)] = std::move(contents);
-  return IoStatus::Ok();
-}
-
-IoStatus DryRunFileSystem::RemoveFile(const std::string& path) {
-  const std::optional<Key> key = KeyOf(path, false);
-  if (!key) return IoStatus::Failure("No such file or directory");
-  if (key->first == 0) {
-    // Made here: gone without a trace.
-    contents_.erase(*key);
-    namesOnlyHere_.erase(path);
-  } else {
-    contents_[*key].reset();
-  }
-  return IoStatus::Ok();
-}
-
-IoStatus DryRunFileSystem::ResolveLink(const std::string& path, std::string& target) {
-  return real_.ResolveLink(path, target);
-}
-
-IoStatus DryRunFileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
-  return real_.ListFolder(path, entries);
+  real.size = bytes.size();
+  return real;
 }
 
 }  // namespace carvemontrix

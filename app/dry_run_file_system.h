@@ -1,53 +1,66 @@
 // DryRunFileSystem: lets the per-file step run its whole course without writing anything.
 //
 // Reads and listings go to the real file system; every write, commit and removal stays in
-// memory, and later reads and status calls see it. So --dry-run takes the very path a real run
+// memory, and later opens and status calls see it. So --dry-run takes the very path a real run
 // takes (backup names, outcomes, sizes, a file named twice found cleaned the second time) and
 // only the disk stays untouched. Files already on disk are known by their identity, so a write
-// made through one spelling of a path, or through a symbolic link, is seen through any other.
-// One instance serves one thread; Forget drops what it holds between chains of a run.
+// made through one spelling of a path, or through a symbolic link, is seen through any other;
+// a name that exists only here is known by its folder's identity and the name. Listings show
+// the disk as it is. One instance serves one thread; Forget drops what it holds between chains
+// of a run. Its handles must not outlive it, nor a temporary file the folder it was made in.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
-#include <vector>
 
 #include "engine/file_system.h"
+#include "engine/forwarding_file_system.h"
 
 namespace carvemontrix {
 
-class DryRunFileSystem final : public FileSystem {
+class DryRunFileSystem final : public ForwardingFileSystem {
  public:
-  explicit DryRunFileSystem(FileSystem& real) : real_(real) {}
+  explicit DryRunFileSystem(FileSystem& real) : ForwardingFileSystem(real) {}
 
-  // Drops every write held so far.
+  // Drops every write and removal held so far.
   void Forget();
+  // `real`, opened elsewhere, as a folder of this file system.
+  std::shared_ptr<Folder> Wrap(std::shared_ptr<Folder> real);
 
   FileStatus Status(const std::string& path) override;
-  IoStatus ReadFile(const std::string& path, std::string& contents) override;
-  IoStatus WriteFile(const std::string& path, const std::vector<std::string_view>& pieces) override;
-  IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) override;
-  IoStatus CommitTemp(const std::string& tempPath, const std::string& path,
-                      const FileStatus& keepFrom, bool sync) override;
-  IoStatus RemoveFile(const std::string& path) override;
-  IoStatus ResolveLink(const std::string& path, std::string& target) override;
-  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
+
+ protected:
+  std::unique_ptr<Folder> WrapFolder(std::unique_ptr<Folder> folder) override;
 
  private:
-  using Key = std::pair<std::uint64_t, std::uint64_t>;  // device, inode; or 0 and a name's index
-  // The key of what `path` names now: the real file's identity, or the path itself for a file
-  // that exists only here. Creates a key for a new path when `create` is set.
-  std::optional<Key> KeyOf(const std::string& path, bool create);
+  class DryRunFolder;
+  class HeldFile;
+  class HeldTemp;
 
-  FileSystem& real_;
-  // Contents by key; none: removed.
-  std::map<Key, std::optional<std::string>> contents_;
-  std::map<std::string, std::uint64_t> namesOnlyHere_;  // path -> index for its key
+  using Key = std::pair<std::uint64_t, std::uint64_t>;  // device, inode; or 0 and an index
+  // A name that exists only here: its folder's identity (or, without one, its path) and the name.
+  using NameHere = std::tuple<std::uint64_t, std::uint64_t, std::string, std::string>;
+  // What is held for a key; none: removed.
+  using Held = std::optional<std::string>;
+
+  // The key of what `name` in `folder` names now: the real file's identity, or the name's own
+  // key for a file that exists only here (made when `create` is set). `real` is what the disk
+  // holds there (exists false for nothing).
+  std::optional<Key> KeyOf(const FileStatus& folder, const std::string& folderPath,
+                           const std::string& name, const FileStatus& real, bool create);
+  // What is held for the key, or nullptr when the disk has the last word.
+  const Held* Find(const std::optional<Key>& key) const;
+  // The status of a name with held bytes: the real one with their size, or one of a new file.
+  static FileStatus HeldStatus(FileStatus real, const std::string& bytes);
+
+  std::map<Key, Held> contents_;
+  std::map<NameHere, std::uint64_t> namesHere_;  // -> index for its key
   std::uint64_t namesMade_ = 0;
-  std::uint64_t tempCount_ = 0;
 };
 
 }  // namespace carvemontrix

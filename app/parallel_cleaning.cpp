@@ -22,6 +22,25 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 // Enough chains ahead for every worker to find a folder of its own in a tree of small folders.
 constexpr std::size_t kLookAheadPerWorker = 64;
 
+// The folder of the last item a worker cleaned, kept open: the items of a chain, and mostly the
+// chains handed out one after the other, lie in one folder.
+class FolderCache {
+ public:
+  IoStatus Open(const FolderTrail& trail, std::shared_ptr<Folder>& folder) {
+    if (&trail != trail_ || !folder_) {
+      trail_ = &trail;
+      folder_.reset();
+      if (IoStatus opened = trail.Open(folder_); !opened) return opened;
+    }
+    folder = folder_;
+    return IoStatus::Ok();
+  }
+
+ private:
+  const FolderTrail* trail_ = nullptr;
+  std::shared_ptr<Folder> folder_;
+};
+
 class Cleaning {
  public:
   Cleaning(FileSystem& files, const WorkList& work, const CleaningJob& job)
@@ -30,7 +49,7 @@ class Cleaning {
         job_(job),
         schedule_(work, kLookAheadPerWorker * job.workers),
         results_(work.items.size()) {
-    if (job.options.keepOldFile) backups_.ClaimInOrder(BackupClaimOrder(files, work));
+    if (job.options.keepOldFile) backups_.ClaimInOrder(BackupClaimOrder(work));
   }
 
   std::size_t Run(const CleaningCallbacks& callbacks) {
@@ -69,12 +88,12 @@ class Cleaning {
  private:
   void Work() {
     DryRunFileSystem dryRun(files_);
-    FileSystem& files = job_.dryRun ? static_cast<FileSystem&>(dryRun) : files_;
-    MemoryEditBuffer buffer(files);
+    MemoryEditBuffer buffer;
     FragmentPreview preview(buffer);
     CleanFileSettings settings = job_.settings;
     if (job_.preview) settings.observer = &preview;
     NoProgress progress;
+    FolderCache folders;
     while (!stop_) {
       const std::optional<std::size_t> chain = schedule_.Next();
       if (!chain) break;
@@ -87,8 +106,7 @@ class Cleaning {
           result.report = *item.settled;
         } else {
           preview.Begin();
-          result.report =
-              CleanFile(item.path, job_.options, buffer, files, progress, backups_, settings);
+          result.report = CleanItem(item, folders, dryRun, buffer, progress, settings);
           result.preview = preview.text();
         }
         std::lock_guard lock(mutex_);
@@ -100,6 +118,22 @@ class Cleaning {
     std::lock_guard lock(mutex_);
     --running_;
     changed_.notify_one();
+  }
+
+  FileReport CleanItem(const WorkItem& item, FolderCache& folders, DryRunFileSystem& dryRun,
+                       EditBuffer& buffer, ProgressIndicator& progress,
+                       const CleanFileSettings& settings) {
+    std::shared_ptr<Folder> folder;
+    if (IoStatus opened = folders.Open(*item.folder, folder); !opened) {
+      FileReport report;
+      report.result = FileResult::Failed;
+      report.error = opened.error();
+      report.errorCode = opened.code();
+      return report;
+    }
+    if (job_.dryRun) folder = dryRun.Wrap(std::move(folder));
+    return CleanFile(*folder, item.name, item.path, job_.options, buffer, progress, backups_,
+                     settings);
   }
 
   FileSystem& files_;

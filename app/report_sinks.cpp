@@ -61,6 +61,7 @@ std::string Details(const FileReport& report) {
                             std::to_string(report.sizeAfter.value_or(0)) +
                             " bytes, removed: " + RemovedText(report.removed);
       if (!report.backupPath.empty()) details += ", backup: " + report.backupPath;
+      if (!report.warning.empty()) details += ", " + report.warning;
       return details;
     }
     case FileResult::AlreadyCleaned: {
@@ -109,6 +110,8 @@ std::string JsonReportLine(const std::string& path, const FileReport& report) {
   AppendJsonStringOrNull(line, report.backupPath);
   line += ", \"error\": ";
   AppendJsonStringOrNull(line, report.error);
+  line += ", \"warning\": ";
+  AppendJsonStringOrNull(line, report.warning);
   line += ", \"removed\": " + JsonCounts(report.removed);
   line += ", \"still_holds\": ";
   line += report.stillHolds.Total() == 0 ? "null" : JsonCounts(report.stillHolds);

@@ -13,17 +13,19 @@ using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
 class Collector {
  public:
-  Collector(FileSystem& files, WorkList& work) : files_(files), work_(work) {}
+  explicit Collector(WorkList& work) : work_(work) {}
 
-  void Add(std::string path) {
-    const FileStatus status = files_.Status(path);
+  void Add(const std::shared_ptr<const FolderTrail>& trail, std::string name, std::string path) {
     const std::size_t index = work_.items.size();
-    work_.items.push_back({std::move(path), status.size, std::nullopt});
+    WorkItem item{std::move(path), trail, std::move(name), 0, {}, std::nullopt};
+    FileTarget target;
+    const bool known = Locate(item, target);
+    work_.items.push_back(std::move(item));
     // Without an identity (nothing there, or a file system that gives none) an item is a chain
     // of its own.
-    const bool known = status.isFile && (status.device != 0 || status.inode != 0);
     if (known) {
-      const auto [found, isNew] = chainOf_.try_emplace({status.device, status.inode}, 0);
+      const auto [found, isNew] =
+          chainOf_.try_emplace({target.status.device, target.status.inode}, 0);
       if (!isNew) {
         work_.chains[found->second].push_back(index);
         return;
@@ -33,55 +35,89 @@ class Collector {
     work_.chains.push_back({index});
   }
 
-  void AddUnlisted(const ScanProblem& problem) {
-    FileReport report;
-    report.result = FileResult::Failed;
-    report.error = "cannot list the folder: " + problem.error;
+  void AddSettled(std::string path, FileReport report) {
     work_.chains.push_back({work_.items.size()});
-    work_.items.push_back({problem.path, 0, std::move(report)});
+    work_.items.push_back({std::move(path), nullptr, {}, 0, {}, std::move(report)});
   }
 
  private:
-  FileSystem& files_;
+  // Looks at the file the item names; true when it is one with an identity.
+  bool Locate(WorkItem& item, FileTarget& target) {
+    if (item.folder != openTrail_) {
+      openTrail_ = item.folder;
+      open_.reset();
+      if (!item.folder->Open(open_)) open_.reset();
+    }
+    if (!open_ || FindTarget(*open_, item.name, item.path, target)) return false;
+    item.size = target.status.size;
+    item.target = target.path;
+    return target.status.device != 0 || target.status.inode != 0;
+  }
+
   WorkList& work_;
   std::map<Identity, std::size_t> chainOf_;
+  // The folder of the last item, open: the items of one folder come one after the other.
+  std::shared_ptr<const FolderTrail> openTrail_;
+  std::shared_ptr<Folder> open_;
 };
+
+FileReport Unreachable(const std::string& error, const IoStatus& status) {
+  FileReport report;
+  report.result = status.nothingThere() ? FileResult::Missing : FileResult::Failed;
+  report.error = status.nothingThere() ? "no such file" : status.Described(error);
+  report.errorCode = status.code();
+  return report;
+}
 
 }  // namespace
 
 WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
                      const ScanOptions& scan) {
   WorkList work;
-  Collector collector(files, work);
+  Collector collector(work);
   std::set<std::string> foldersSeen;
-  const auto addFolder = [&](std::string folder) {
-    if (foldersSeen.insert(folder).second) work.folders.push_back(std::move(folder));
+  std::map<std::string, std::shared_ptr<const FolderTrail>> namedFolders;
+  const auto addFolder = [&](const std::shared_ptr<const FolderTrail>& folder) {
+    if (foldersSeen.insert(folder->path()).second) work.folders.push_back(folder);
   };
   for (const std::string& path : paths) {
     if (!files.Status(path).isFolder) {
-      collector.Add(path);
-      addFolder(FolderOfFile(path));
+      // A named file: its folder is opened as the user wrote it, once for all its files.
+      const std::string folderPath = FolderOfFile(path);
+      std::shared_ptr<const FolderTrail>& trail = namedFolders[folderPath];
+      if (!trail) {
+        std::unique_ptr<Folder> opened;
+        if (IoStatus open = files.OpenFolder(folderPath, opened); !open) {
+          collector.AddSettled(path, Unreachable("cannot open its folder: ", open));
+          namedFolders.erase(folderPath);
+          continue;
+        }
+        trail = FolderTrail::Root(std::move(opened));
+      }
+      collector.Add(trail, std::string(FileNameOf(path)), path);
+      addFolder(trail);
       continue;
     }
     ScanResults found;
     ScanFolder(files, path, scan, found);
-    for (std::string& folder : found.folders) addFolder(std::move(folder));
-    for (std::string& page : found.paths) collector.Add(std::move(page));
-    for (const ScanProblem& problem : found.problems) collector.AddUnlisted(problem);
-    if (found.paths.empty() && found.problems.empty()) work.emptyFolders.push_back(path);
+    for (const auto& folder : found.folders) addFolder(folder);
+    for (FoundFile& page : found.files)
+      collector.Add(page.folder, std::move(page.name), std::move(page.path));
+    for (ScanProblem& problem : found.problems) {
+      FileReport report;
+      report.result = FileResult::Failed;
+      report.error = std::move(problem.error);
+      collector.AddSettled(std::move(problem.path), std::move(report));
+    }
+    if (found.files.empty() && found.problems.empty()) work.emptyFolders.push_back(path);
   }
   return work;
 }
 
-std::vector<std::string> BackupClaimOrder(FileSystem& files, const WorkList& work) {
+std::vector<std::string> BackupClaimOrder(const WorkList& work) {
   std::vector<std::string> order;
   for (const WorkItem& item : work.items) {
-    if (item.settled) continue;
-    const FileStatus status = files.Status(item.path);
-    if (!status.isFile) continue;
-    std::string target = item.path;
-    if (status.isLink && !files.ResolveLink(item.path, target)) continue;
-    order.push_back(std::move(target));
+    if (!item.target.empty()) order.push_back(item.target);
   }
   return order;
 }

@@ -2,13 +2,15 @@
 //
 // A named path that is a folder gives the pages and archives the shared folder scan finds in it
 // (with its subfolders on request); any other named path is taken as it stands, whatever its
-// name, and the per-file step says what it is. Items that name one file (twice on the command
-// line, through two spellings, a symbolic link or a hard link) form one chain: a chain is
-// cleaned by one worker, item after item, so a later item meets what the earlier one left, as
-// two rows of one path do in the desktop run.
+// name, and the per-file step says what it is. Every named folder, and the folder of every
+// named file, is opened once here; each item is reached from it again by the same names.
+// Items that name one file (twice on the command line, through two spellings, a symbolic link
+// or a hard link) form one chain: a chain is cleaned by one worker, item after item, so a later
+// item meets what the earlier one left, as two rows of one path do in the desktop run.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +23,14 @@ namespace carvemontrix {
 
 struct WorkItem {
   std::string path;
+  std::shared_ptr<const FolderTrail> folder;  // where the item's name is; none when settled
+  std::string name;
   std::uint64_t size = 0;  // as found, for the progress in bytes
-  // Set for a folder that could not be listed: reported as it stands, nothing is cleaned.
+  // The path of the file the name leads to (itself, or where its link ends), whose ".old" name
+  // the step will claim; empty when the name leads to no file.
+  std::string target;
+  // Set for what could not be reached (a folder that could not be listed, a named path whose
+  // folder could not be opened): reported as it stands, nothing is cleaned.
   std::optional<FileReport> settled;
 };
 
@@ -31,14 +39,13 @@ struct WorkList {
   std::vector<std::vector<std::size_t>> chains;  // item indexes, each chain in item order
   std::vector<std::string> emptyFolders;         // named folders in which nothing was found
   // The folders the run writes in, each once: those scanned and those of the files named.
-  std::vector<std::string> folders;
+  std::vector<std::shared_ptr<const FolderTrail>> folders;
 };
 
 WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
                      const ScanOptions& scan);
 
-// The paths whose ".old" names the per-file step will claim, in item order: the file itself, or
-// the one its symbolic link leads to. Items that are not files are left out.
-std::vector<std::string> BackupClaimOrder(FileSystem& files, const WorkList& work);
+// The paths whose ".old" names the per-file step will claim, in item order.
+std::vector<std::string> BackupClaimOrder(const WorkList& work);
 
 }  // namespace carvemontrix

@@ -13,8 +13,9 @@ constexpr char kNameSeparator = '\r';  // between the pieces of a multi-file ans
 
 bool IsFolderWithEntries(FileSystem& files, const std::string& path) {
   if (path.empty() || !files.Status(path).isFolder) return false;
+  std::unique_ptr<Folder> folder;
   std::vector<FolderEntry> entries;
-  return files.ListFolder(path, entries).ok() && !entries.empty();
+  return files.OpenFolder(path, folder).ok() && folder->List(entries).ok() && !entries.empty();
 }
 
 }  // namespace
@@ -73,13 +74,15 @@ void FileAdder::AddFolder(bool withSubfolders) {
   options.withSubfolders = withSubfolders;
   ScanResults found;
   ScanFolder(files_, folder, options, found);
-  if (found.paths.empty()) {
+  if (found.files.empty()) {
     window_.ShowInformation(std::string(kNoPagesInFolderMessage));
     return;
   }
-  for (const std::string& path : found.paths) list_.AddRow(path);
   PendingPaths& pending = list_.pendingPaths();
-  pending.insert(pending.end(), found.paths.begin(), found.paths.end());
+  for (const FoundFile& file : found.files) {
+    list_.AddRow(file.path);
+    pending.push_back(file.path);
+  }
   FinishAddition();
 }
 

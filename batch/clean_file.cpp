@@ -1,8 +1,11 @@
 // How the step keeps files safe:
 //
 // - A file is never written in place. The cleaned text goes to a new file beside it, which is
-//   flushed, given the old file's permission bits and renamed over it; until that rename the old
-//   file is whole, and when any part fails the new file is removed. A file that cannot be read is
+//   flushed, given the old file's owner, permission bits and extended attributes and renamed
+//   over it; until that rename the old file is whole, and when any part fails the new file is
+//   removed. Everything the step knows of the file comes from the one handle its bytes come
+//   from, so a file swapped in meanwhile can neither lend its owner to these bytes nor its bytes
+//   to this owner. A file that cannot be read is
 //   never written at all, so an unreadable page cannot become one holding only the marker.
 // - The backup is the text as loaded, staged beside its ".old" name before cleaning and put in
 //   place only when the file is about to be rewritten. A file that needs no cleaning leaves any
@@ -13,7 +16,8 @@
 //   that cannot be written stops the step before the file is touched.
 // - A symbolic link is cleaned through: the file it leads to is replaced (beside itself, with its
 //   backup beside it) and the link stays as it was. Renaming over the link would put a plain file
-//   in its place and leave the file it points to infected.
+//   in its place and leave the file it points to infected. The file layer follows a link only
+//   when its owner may touch what it leads to.
 // - A file with several hard links is refused: a new file renamed over one name would part that
 //   name from the others, which would keep the infected text.
 // - A file that changed after it was looked at (another size, modification time or identity)
@@ -24,6 +28,7 @@
 //   now holds a copy of the unchanged file.
 #include "batch/clean_file.h"
 
+#include <memory>
 #include <utility>
 
 #include "batch/path_rules.h"
@@ -34,66 +39,84 @@
 namespace carvemontrix {
 namespace {
 
-// A new file beside `target` that takes target's place on Commit and is removed otherwise.
+// A new file in `folder` that takes the place of `name` on Commit and is removed otherwise.
 class StagedFile {
  public:
-  StagedFile(FileSystem& files, std::string target) : files_(files), target_(std::move(target)) {}
-  StagedFile(const StagedFile&) = delete;
-  StagedFile& operator=(const StagedFile&) = delete;
-  ~StagedFile() {
-    if (!temp_.empty()) files_.RemoveFile(temp_);
-  }
+  StagedFile(Folder& folder, std::string name) : folder_(folder), name_(std::move(name)) {}
 
-  const std::string& target() const { return target_; }
+  const std::string& name() const { return name_; }
 
   // Writes the buffer's whole text to the new file.
   IoStatus Write(EditBuffer& buffer) {
-    if (IoStatus created = files_.CreateTempBeside(target_, temp_); !created) {
-      temp_.clear();
-      return IoStatus::Failure("cannot create a temporary file in its folder: " + created.error());
+    if (IoStatus created = folder_.CreateTemp(name_, temp_); !created) {
+      return IoStatus::SystemError(
+          created.code(), "cannot create a temporary file in its folder: " + created.error());
     }
-    return buffer.SaveFile(temp_);
+    return buffer.SaveFile(*temp_);
   }
 
-  IoStatus Commit(const FileStatus& keepFrom, bool sync) {
-    IoStatus committed = files_.CommitTemp(temp_, target_, keepFrom, sync);
-    if (committed) temp_.clear();
-    return committed;
+  IoStatus Commit(const OpenedFile& keepFrom, bool sync) {
+    return temp_->Commit(name_, &keepFrom, sync);
   }
 
  private:
-  FileSystem& files_;
-  std::string target_;
-  std::string temp_;  // empty once committed or when never created
+  Folder& folder_;
+  std::string name_;
+  std::unique_ptr<TempFile> temp_;  // discarded with this unless committed
 };
 
 // A saved web archive: the extension of the file's own name is ".mht" in any letter case.
-bool IsWebArchive(const std::string& path) {
+bool IsWebArchive(const std::string& name) {
   constexpr std::string_view kWebArchiveExtension = ".mht";
-  const std::string_view extension = ExtensionOf(path);
+  const std::string_view extension = ExtensionOf(name);
   return extension.size() == kWebArchiveExtension.size() &&
          EqualIgnoringCase(extension.data(), kWebArchiveExtension.data(), extension.size());
 }
 
-FileReport Missing(FileReport report, const FileStatus& status) {
+FileReport Missing(FileReport report, std::string error) {
   report.result = FileResult::Missing;
-  report.error = !status.exists    ? "no such file"
-                 : status.isFolder ? "is a folder"
-                                   : "not a regular file";
+  report.error = std::move(error);
   return report;
 }
 
-// Whether the file at the path is still the one looked at before it was read.
-bool Unchanged(const FileStatus& before, const FileStatus& now) {
-  return now.exists && now.device == before.device && now.inode == before.inode &&
-         now.size == before.size && now.modifiedNs == before.modifiedNs;
-}
-
-FileReport Failed(FileReport report, std::string error) {
+FileReport Failed(FileReport report, std::string error, int code = 0) {
   report.result = FileResult::Failed;
   report.sizeAfter.reset();
   report.error = std::move(error);
+  report.errorCode = code;
   return report;
+}
+
+FileReport Failed(FileReport report, const std::string& what, const IoStatus& failure) {
+  return Failed(std::move(report), failure.Described(what), failure.code());
+}
+
+// A name that cannot be looked at: missing when nothing is there, failed for any other reason
+// (a folder we may not search, say), with the system's words either way.
+FileReport NotLookedAt(FileReport report, const IoStatus& failure) {
+  if (failure.nothingThere()) return Missing(std::move(report), "no such file");
+  return Failed(std::move(report), "cannot look at it: ", failure);
+}
+
+// Whether the file under the name is still the one that was read.
+bool Unchanged(const FileStatus& read, const FileStatus& now) {
+  return now.exists && now.device == read.device && now.inode == read.inode &&
+         now.size == read.size && now.modifiedNs == read.modifiedNs;
+}
+
+// The path for reports of `name` in a folder reached through a link: in the user's own terms,
+// so a link in the current folder gives a name without "./".
+std::string ReportPath(const Folder& folder, const std::string& name) {
+  return folder.path() == "." ? name : JoinPath(folder.path(), name);
+}
+
+std::string DroppedBitsWarning(std::uint32_t mode) {
+  constexpr std::uint32_t kSetUserId = 04000;
+  constexpr std::uint32_t kSetGroupId = 02000;
+  if ((mode & kSetIdBits) == kSetIdBits) return "set-user-ID and set-group-ID bits dropped";
+  if ((mode & kSetUserId) != 0) return "set-user-ID bit dropped";
+  if ((mode & kSetGroupId) != 0) return "set-group-ID bit dropped";
+  return {};
 }
 
 }  // namespace
@@ -114,12 +137,43 @@ std::string_view FileResultName(FileResult result) {
   return "failed";
 }
 
-FileReport CleanFile(const std::string& path, const CleaningOptions& options, EditBuffer& buffer,
-                     FileSystem& files, ProgressIndicator& progress, BackupNames& backups,
+std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,
+                                     const std::string& path, FileTarget& target) {
+  target.folder = &folder;
+  target.name = name;
+  target.path = path;
+  if (IoStatus looked = folder.StatusOf(name, target.status); !looked)
+    return NotLookedAt(FileReport{}, looked);
+  if (target.status.isLink) {
+    if (IoStatus followed = folder.FollowLink(name, target.linked, target.name); !followed) {
+      if (followed.nothingThere()) return Missing(FileReport{}, "no such file");
+      return Failed(FileReport{}, "cannot find the file the symbolic link leads to: ", followed);
+    }
+    target.folder = target.linked.get();
+    target.path = ReportPath(*target.linked, target.name);
+    if (IoStatus looked = target.folder->StatusOf(target.name, target.status); !looked)
+      return NotLookedAt(FileReport{}, looked);
+  }
+  if (target.status.isFolder) return Missing(FileReport{}, "is a folder");
+  if (!target.status.isFile) return Missing(FileReport{}, "not a regular file");
+  return std::nullopt;
+}
+
+FileReport CleanFile(Folder& folder, const std::string& name, const std::string& path,
+                     const CleaningOptions& options, EditBuffer& buffer,
+                     ProgressIndicator& progress, BackupNames& backups,
                      const CleanFileSettings& settings) {
+  FileTarget located;
+  if (std::optional<FileReport> failed = FindTarget(folder, name, path, located)) return *failed;
+  Folder* const target = located.folder;
+  const std::string& targetName = located.name;
+  const std::string& targetPath = located.path;
+
   FileReport report;
-  const FileStatus status = files.Status(path);
-  if (!status.exists || !status.isFile) return Missing(std::move(report), status);
+  std::unique_ptr<OpenedFile> file;
+  if (IoStatus opened = target->OpenFile(targetName, file); !opened)
+    return Failed(std::move(report), "cannot read: ", opened);
+  const FileStatus& status = file->status();
   report.sizeBefore = status.size;
   if (status.linkCount > 1) {
     return Failed(std::move(report),
@@ -127,25 +181,16 @@ FileReport CleanFile(const std::string& path, const CleaningOptions& options, Ed
                       " hard links; replacing it would part this name from the others, which "
                       "would keep the old text");
   }
-  // Where the cleaned text goes: the file itself, or the file its symbolic link leads to.
-  std::string target = path;
-  if (status.isLink) {
-    if (IoStatus resolved = files.ResolveLink(path, target); !resolved) {
-      return Failed(std::move(report),
-                    "cannot find the file the symbolic link leads to: " + resolved.error());
-    }
-  }
-  if (IoStatus loaded = buffer.LoadFile(path); !loaded) {
-    return Failed(std::move(report), "cannot read: " + loaded.error());
-  }
+  if (IoStatus loaded = buffer.LoadFile(*file); !loaded)
+    return Failed(std::move(report), "cannot read: ", loaded);
 
   std::optional<StagedFile> backup;
+  std::string backupPath;
   if (options.keepOldFile) {
-    backup.emplace(files, backups.Claim(target));
-    if (IoStatus written = backup->Write(buffer); !written) {
-      return Failed(std::move(report),
-                    "cannot write the backup " + backup->target() + ": " + written.error());
-    }
+    backupPath = backups.Claim(targetPath);
+    backup.emplace(*target, std::string(FileNameOf(backupPath)));
+    if (IoStatus written = backup->Write(buffer); !written)
+      return Failed(std::move(report), "cannot write the backup " + backupPath + ": ", written);
   }
 
   FileOutcome outcome;
@@ -168,36 +213,50 @@ FileReport CleanFile(const std::string& path, const CleaningOptions& options, Ed
     return report;
   }
 
-  StagedFile cleaned(files, target);
-  if (IoStatus written = cleaned.Write(buffer); !written) {
-    return Failed(std::move(report), "cannot write: " + written.error());
-  }
-  if (!Unchanged(status, files.Status(target))) {
+  StagedFile cleaned(*target, targetName);
+  if (IoStatus written = cleaned.Write(buffer); !written)
+    return Failed(std::move(report), "cannot write: ", written);
+  FileStatus now;
+  if (!target->StatusOf(targetName, now) || !Unchanged(status, now))
     return Failed(std::move(report), std::string(kChangedWhileCleaning));
-  }
   bool backupIsNew = false;
   if (backup) {
-    backupIsNew = !files.Status(backup->target()).exists;
-    if (IoStatus committed = backup->Commit(status, settings.sync); !committed) {
-      return Failed(std::move(report),
-                    "cannot write the backup " + backup->target() + ": " + committed.error());
+    FileStatus earlier;
+    backupIsNew = !target->StatusOf(backup->name(), earlier);
+    if (IoStatus committed = backup->Commit(*file, settings.sync); !committed) {
+      return Failed(std::move(report), "cannot write the backup " + backupPath + ": ",
+                    committed);
     }
-    report.backupPath = backup->target();
+    report.backupPath = backupPath;
   }
-  if (IoStatus committed = cleaned.Commit(status, settings.sync); !committed) {
+  if (IoStatus committed = cleaned.Commit(*file, settings.sync); !committed) {
     std::string error = "cannot replace: " + committed.error();
-    if (backupIsNew && files.RemoveFile(backup->target())) {
+    if (backupIsNew && target->Remove(backup->name())) {
       report.backupPath.clear();
     } else if (backup) {
-      error += " (the file is unchanged; " + backup->target() + " holds a copy of it)";
+      error += " (the file is unchanged; " + backupPath + " holds a copy of it)";
     }
-    return Failed(std::move(report), std::move(error));
+    return Failed(std::move(report), std::move(error), committed.code());
   }
 
   report.result = FileResult::Cleaned;
-  const FileStatus after = files.Status(target);
-  report.sizeAfter = after.exists ? after.size : static_cast<std::uint64_t>(buffer.TextLength());
+  report.warning = DroppedBitsWarning(status.mode);
+  FileStatus after;
+  report.sizeAfter = target->StatusOf(targetName, after)
+                         ? after.size
+                         : static_cast<std::uint64_t>(buffer.TextLength());
   return report;
+}
+
+FileReport CleanFileAtPath(FileSystem& files, const std::string& path,
+                           const CleaningOptions& options, EditBuffer& buffer,
+                           ProgressIndicator& progress, BackupNames& backups,
+                           const CleanFileSettings& settings) {
+  std::unique_ptr<Folder> folder;
+  if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened)
+    return NotLookedAt(FileReport{}, opened);
+  return CleanFile(*folder, std::string(FileNameOf(path)), path, options, buffer, progress,
+                   backups, settings);
 }
 
 }  // namespace carvemontrix

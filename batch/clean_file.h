@@ -1,13 +1,15 @@
 // CleanFile: the per-file step of a run, shared by the desktop run and the command-line cleaner.
 //
-// One call takes one path through the whole step: it checks that the path names a regular file,
-// loads it into the buffer, stages the backup, hands the buffer to the cleaner its extension
+// One call takes one file through the whole step: it opens the name as a regular file (a
+// symbolic link is followed to the file it leads to, under the file layer's rule), loads it
+// into the buffer, stages the backup, hands the buffer to the cleaner its extension
 // calls for, writes the cleaned text back and says what happened. Every failure is reported
 // with its reason, and no failure leaves a file half written: a file that could not be read is
 // never written, and a write that fails leaves the old file whole.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,8 @@ struct FileReport {
   std::optional<std::uint64_t> sizeAfter;
   std::string backupPath;  // the ".old" copy written for this file; empty: none
   std::string error;       // why the file is Missing or Failed
+  int errorCode = 0;       // the system's error behind `error`; 0: none, or the step's own
+  std::string warning;     // what a cleaned file did not keep (set-ID bits, say); empty: none
   FragmentCounts removed;
   // What an AlreadyCleaned file would lose if cleaned again; looked for only when the settings
   // ask, zero otherwise.
@@ -58,10 +62,30 @@ struct CleanFileSettings {
 // The reason given for a file that changed between being read and being replaced.
 inline constexpr std::string_view kChangedWhileCleaning = "changed while being cleaned";
 
-// `backups` hands out the ".old" names of the whole run; `progress` is reset to 0 after the
-// cleaner has run.
-FileReport CleanFile(const std::string& path, const CleaningOptions& options, EditBuffer& buffer,
-                     FileSystem& files, ProgressIndicator& progress, BackupNames& backups,
+// The file a name leads to: the name itself, or the end of its symbolic link.
+struct FileTarget {
+  Folder* folder = nullptr;        // holds the file: the folder named, or `linked`
+  std::unique_ptr<Folder> linked;  // the folder a link led to
+  std::string name;                // the file's name there
+  std::string path;                // for reports and the ".old" name
+  FileStatus status;               // as looked at there
+};
+
+// Finds the regular file that `name` in `folder` leads to; when there is none (nothing there, a
+// folder, a link not followed), gives the report for it.
+std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,
+                                     const std::string& path, FileTarget& target);
+
+// Cleans the file `name` in `folder`; `path` names it in the report. `backups` hands out the
+// ".old" names of the whole run; `progress` is reset to 0 after the cleaner has run.
+FileReport CleanFile(Folder& folder, const std::string& name, const std::string& path,
+                     const CleaningOptions& options, EditBuffer& buffer,
+                     ProgressIndicator& progress, BackupNames& backups,
                      const CleanFileSettings& settings);
+// The same for a file named by its path, whose folder is opened as the path says.
+FileReport CleanFileAtPath(FileSystem& files, const std::string& path,
+                           const CleaningOptions& options, EditBuffer& buffer,
+                           ProgressIndicator& progress, BackupNames& backups,
+                           const CleanFileSettings& settings);
 
 }  // namespace carvemontrix

@@ -1,47 +1,129 @@
 #include "batch/folder_scan.h"
 
+#include <cerrno>
 #include <set>
 #include <utility>
 
 #include "batch/path_rules.h"
 
 namespace carvemontrix {
+
+std::shared_ptr<const FolderTrail> FolderTrail::Root(std::shared_ptr<Folder> opened) {
+  std::shared_ptr<FolderTrail> trail(new FolderTrail());
+  trail->path_ = opened->path();
+  trail->root_ = std::move(opened);
+  return trail;
+}
+
+std::shared_ptr<const FolderTrail> FolderTrail::Child(const std::string& name, bool throughLink,
+                                                      const FileStatus& seen) const {
+  std::shared_ptr<FolderTrail> trail(new FolderTrail());
+  trail->parent_ = shared_from_this();
+  trail->name_ = name;
+  trail->throughLink_ = throughLink;
+  trail->device_ = seen.device;
+  trail->inode_ = seen.inode;
+  trail->path_ = JoinPath(path_, name);
+  return trail;
+}
+
+IoStatus FolderTrail::Open(std::shared_ptr<Folder>& folder) const {
+  if (!parent_) {
+    folder = root_;
+    return IoStatus::Ok();
+  }
+  std::shared_ptr<Folder> parent;
+  if (IoStatus opened = parent_->Open(parent); !opened) return opened;
+  std::unique_ptr<Folder> child;
+  if (IoStatus opened = parent->OpenFolder(name_, throughLink_, child); !opened) return opened;
+  FileStatus now;
+  if (IoStatus looked = child->Status(now); !looked) return looked;
+  if (now.device != device_ || now.inode != inode_) {
+    return IoStatus::Failure("the folder " + path_ +
+                             " was moved or replaced after it was scanned");
+  }
+  folder = std::move(child);
+  return IoStatus::Ok();
+}
+
 namespace {
 
 class Scan {
  public:
-  Scan(FileSystem& files, const ScanOptions& options, ScanResults& results)
-      : files_(files), options_(options), results_(results) {}
+  Scan(const ScanOptions& options, ScanResults& results) : options_(options), results_(results) {}
 
-  void Folder(const std::string& folder, const FileStatus& status, int depth) {
-    if (!FirstVisit(status, depth)) return;
-    std::vector<FolderEntry> entries;
-    if (IoStatus listed = files_.ListFolder(folder, entries); !listed) {
-      results_.problems.push_back({folder, listed.error()});
+  void Enter(const std::shared_ptr<const FolderTrail>& trail, Folder& folder, int depth) {
+    FileStatus status;
+    if (IoStatus looked = folder.Status(status); !looked) {
+      results_.problems.push_back({trail->path(), looked.Described("cannot list the folder: ")});
       return;
     }
-    results_.folders.push_back(folder);
+    if (!FirstVisit(status, depth)) return;
+    std::vector<FolderEntry> entries;
+    if (IoStatus listed = folder.List(entries); !listed) {
+      results_.problems.push_back({trail->path(), listed.Described("cannot list the folder: ")});
+      return;
+    }
+    results_.folders.push_back(trail);
     for (const FolderEntry& entry : entries) {
-      const std::string path = JoinPath(folder, entry.name);
-      // A plain file of another kind is not worth a status call.
-      if (!entry.isLink && !entry.isFolder && !IsAcceptedExtension(ExtensionOf(path))) continue;
-      const FileStatus found = files_.Status(path);
-      if (found.isFolder) {
-        if (options_.withSubfolders && (!entry.isLink || options_.followFolderLinks))
-          Folder(path, found, depth + 1);
-      } else if (found.isFile && IsAcceptedExtension(ExtensionOf(path))) {
-        results_.paths.push_back(path);
+      const bool accepted = IsAcceptedExtension(ExtensionOf(entry.name));
+      if (entry.isLink) {
+        Link(trail, folder, entry.name, accepted, depth);
+      } else if (entry.isFolder) {
+        if (options_.withSubfolders) Subfolder(trail, folder, entry.name, false, depth);
+      } else if (accepted && !entry.isSpecial) {
+        results_.files.push_back({trail, entry.name, JoinPath(trail->path(), entry.name)});
       }
     }
   }
 
  private:
+  void Subfolder(const std::shared_ptr<const FolderTrail>& trail, Folder& folder,
+                 const std::string& name, bool throughLink, int depth) {
+    std::unique_ptr<Folder> child;
+    FileStatus seen;
+    IoStatus opened = folder.OpenFolder(name, throughLink, child);
+    if (opened) opened = child->Status(seen);
+    if (!opened) {
+      results_.problems.push_back({JoinPath(trail->path(), name),
+                                   opened.Described("cannot open the folder: ")});
+      return;
+    }
+    Enter(trail->Child(name, throughLink, seen), *child, depth + 1);
+  }
+
+  // A symbolic link: a find when it leads to a file, a folder to enter when it leads to one and
+  // links are followed. What it leads to is looked at under the file layer's link rule.
+  void Link(const std::shared_ptr<const FolderTrail>& trail, Folder& folder,
+            const std::string& name, bool accepted, int depth) {
+    const bool entered = options_.withSubfolders && options_.followFolderLinks;
+    if (!accepted && !entered) return;
+    std::unique_ptr<Folder> holder;
+    std::string nameThere;
+    FileStatus reached;
+    IoStatus followed = folder.FollowLink(name, holder, nameThere);
+    if (followed) followed = holder->StatusOf(nameThere, reached);
+    if (!followed && followed.code() == EISDIR) {
+      reached.isFolder = true;  // the link's text ends in a folder ("..", "sub/")
+    } else if (!followed) {
+      // A dangling link or a loop leads nowhere; a link we may not follow is worth a word.
+      if (!followed.nothingThere() && followed.code() != ELOOP) {
+        results_.problems.push_back({JoinPath(trail->path(), name), followed.Described("cannot follow the symbolic link: ")});
+      }
+      return;
+    }
+    if (reached.isFolder) {
+      if (entered) Subfolder(trail, folder, name, true, depth);
+    } else if (accepted) {
+      results_.files.push_back({trail, name, JoinPath(trail->path(), name)});
+    }
+  }
+
   bool FirstVisit(const FileStatus& status, int depth) {
     if (status.device == 0 && status.inode == 0) return depth <= options_.depthLimitWithoutIdentity;
     return visited_.insert({status.device, status.inode}).second;
   }
 
-  FileSystem& files_;
   const ScanOptions& options_;
   ScanResults& results_;
   std::set<std::pair<std::uint64_t, std::uint64_t>> visited_;
@@ -49,9 +131,24 @@ class Scan {
 
 }  // namespace
 
+void ScanFolder(const std::shared_ptr<const FolderTrail>& root, const ScanOptions& options,
+                ScanResults& results) {
+  std::shared_ptr<Folder> folder;
+  if (IoStatus opened = root->Open(folder); !opened) {
+    results.problems.push_back({root->path(), opened.Described("cannot open the folder: ")});
+    return;
+  }
+  Scan(options, results).Enter(root, *folder, 0);
+}
+
 void ScanFolder(FileSystem& files, const std::string& folder, const ScanOptions& options,
                 ScanResults& results) {
-  Scan(files, options, results).Folder(folder, files.Status(folder), 0);
+  std::unique_ptr<Folder> opened;
+  if (IoStatus open = files.OpenFolder(folder, opened); !open) {
+    results.problems.push_back({folder, open.Described("cannot list the folder: ")});
+    return;
+  }
+  ScanFolder(FolderTrail::Root(std::move(opened)), options, results);
 }
 
 }  // namespace carvemontrix

@@ -43,8 +43,8 @@ void ProcessingRun::Run() {
     const std::string path = list_.PathOf(row);
     if (files_.Status(path).isFile) {
       window_.SetStatusText(path);
-      const FileReport report = CleanFile(path, ReadCleaningOptions(window_), buffer_, files_,
-                                          window_, backups, settings_);
+      const FileReport report = CleanFileAtPath(files_, path, ReadCleaningOptions(window_),
+                                                buffer_, window_, backups, settings_);
       window_.SetProgress(0);
       window_.SetStatusText(" ");
       ShowReport(row, report);

@@ -15,7 +15,6 @@
 
 #include "bench/sample_texts.h"
 #include "engine/cleaning.h"
-#include "engine/file_system.h"
 #include "engine/html_page_cleaner.h"
 #include "engine/memory_edit_buffer.h"
 #include "engine/web_archive_cleaner.h"
@@ -82,9 +81,8 @@ int main(int argc, char** argv) {
   using namespace carvemontrix;
   using namespace carvemontrix::bench;
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const auto files = MakeSystemFileSystem();
   std::vector<NamedBuffer> buffers;
-  buffers.push_back({"memory", std::make_unique<MemoryEditBuffer>(*files)});
+  buffers.push_back({"memory", std::make_unique<MemoryEditBuffer>()});
 #ifdef _WIN32
   auto richEdit = std::make_unique<RichEditBuffer>();
   if (!richEdit->created()) {

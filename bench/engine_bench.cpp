@@ -7,7 +7,6 @@
 
 #include "bench/sample_texts.h"
 #include "engine/cleaning.h"
-#include "engine/file_system.h"
 #include "engine/html_page_cleaner.h"
 #include "engine/memory_edit_buffer.h"
 #include "engine/web_archive_cleaner.h"
@@ -20,8 +19,7 @@ using Cleaner = void (*)(const CleaningContext&);
 // Cleans `text` once per iteration with all removals on. Loading the text into the buffer is
 // not timed: the run reads a file there, which costs the same for every cleaner.
 void MeasureCleaning(benchmark::State& state, const std::string& text, Cleaner clean) {
-  const auto files = MakeSystemFileSystem();
-  MemoryEditBuffer buffer(*files);
+  MemoryEditBuffer buffer;
   const CleaningOptions options;
   NoProgress progress;
   FileOutcome outcome;

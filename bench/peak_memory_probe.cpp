@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bench/sample_texts.h"
@@ -26,6 +28,14 @@ long PeakResidentKiB() {
   return usage.ru_maxrss;  // KiB on Linux
 }
 
+// Opens the folder that holds `path`; `name` is the file's name there.
+IoStatus OpenFolderOf(FileSystem& files, const std::string& path,
+                      std::unique_ptr<Folder>& folder, std::string& name) {
+  const std::filesystem::path where(path);
+  name = where.filename().string();
+  return files.OpenFolder(where.has_parent_path() ? where.parent_path().string() : ".", folder);
+}
+
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -33,8 +43,14 @@ bool EndsWith(const std::string& text, const std::string& end) {
 int Clean(const std::string& path) {
   const auto files = MakeSystemFileSystem();
   const long before = PeakResidentKiB();
-  MemoryEditBuffer buffer(*files);
-  if (const IoStatus loaded = buffer.LoadFile(path); !loaded) {
+  MemoryEditBuffer buffer;
+  std::unique_ptr<Folder> folder;
+  std::string name;
+  std::unique_ptr<OpenedFile> file;
+  IoStatus loaded = OpenFolderOf(*files, path, folder, name);
+  if (loaded) loaded = folder->OpenFile(name, file);
+  if (loaded) loaded = buffer.LoadFile(*file);
+  if (!loaded) {
     std::fprintf(stderr, "peak_memory_probe: %s: %s\n", path.c_str(), loaded.error().c_str());
     return 1;
   }
@@ -49,7 +65,11 @@ int Clean(const std::string& path) {
                  outcome.alreadyCleaned ? "already cleaned" : "not applicable");
     return 1;
   }
-  if (const IoStatus saved = buffer.SaveFile(path); !saved) {
+  std::unique_ptr<TempFile> temp;
+  IoStatus saved = folder->CreateTemp(name, temp);
+  if (saved) saved = buffer.SaveFile(*temp);
+  if (saved) saved = temp->Commit(name, file.get(), false);
+  if (!saved) {
     std::fprintf(stderr, "peak_memory_probe: %s: %s\n", path.c_str(), saved.error().c_str());
     return 1;
   }
@@ -64,7 +84,14 @@ int Make(const std::string& kind, const std::string& path, std::size_t size) {
   const std::string text =
       kind == "make-page" ? bench::InfectedPage(size) : bench::InfectedWebArchive(size);
   const auto files = MakeSystemFileSystem();
-  if (const IoStatus written = files->WriteFile(path, {text}); !written) {
+  std::unique_ptr<Folder> folder;
+  std::string name;
+  std::unique_ptr<TempFile> temp;
+  IoStatus written = OpenFolderOf(*files, path, folder, name);
+  if (written) written = folder->CreateTemp(name, temp);
+  if (written) written = temp->Write({text});
+  if (written) written = temp->Commit(name, nullptr, false);
+  if (!written) {
     std::fprintf(stderr, "peak_memory_probe: %s: %s\n", path.c_str(), written.error().c_str());
     return 1;
   }

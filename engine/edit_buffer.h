@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/file_system.h"
 #include "engine/io_status.h"
 
 namespace carvemontrix {
@@ -23,11 +24,11 @@ class EditBuffer {
  public:
   virtual ~EditBuffer() = default;
 
-  // Replaces the whole text with the file's bytes. On failure the buffer is left empty and the
-  // status says why, so a caller can tell a file it could not read from an empty file.
-  virtual IoStatus LoadFile(const std::string& path) = 0;
-  // Writes the whole text to the file, creating it or cutting it to the text's length.
-  virtual IoStatus SaveFile(const std::string& path) = 0;
+  // Replaces the whole text with the opened file's bytes. On failure the buffer is left empty
+  // and the status says why, so a caller can tell a file it could not read from an empty file.
+  virtual IoStatus LoadFile(OpenedFile& file) = 0;
+  // Writes the whole text to the new file.
+  virtual IoStatus SaveFile(TempFile& file) = 0;
 
   virtual std::string GetText() = 0;
   virtual void SetText(std::string_view text) = 0;

@@ -1,8 +1,15 @@
-// FileSystem: the one layer through which the program touches files.
+// The file layer: the one way the program touches files, through handles.
 //
-// Every read, write, rename and listing goes through this interface, so that tests can put a
-// fake in its place and make any single operation fail (disk full, a refused rename, a failing
-// flush) to show that no file is lost when the system lets us down.
+// The trees we clean may be written by someone hostile to the user running us, so a file is
+// never reached through a path that could lead elsewhere between two calls. A named folder is
+// opened once (Folder); everything in it is reached by name relative to that handle, without
+// following a symbolic link unless asked to; a file is opened once (OpenedFile), and every fact
+// the step uses about it comes from that handle, as its bytes do. New text goes to a TempFile
+// made in the same folder, which takes a name's place on Commit and vanishes otherwise. Paths
+// are kept for reports only.
+//
+// Tests put a fake in place of any handle to make one operation fail and show that no file is
+// lost when the system lets us down (ForwardingFileSystem, beside this, passes everything on).
 #pragma once
 
 #include <cstdint>
@@ -17,15 +24,15 @@ namespace carvemontrix {
 
 struct FileStatus {
   bool exists = false;
-  bool isFile = false;    // a regular file (through a symbolic link when the path is one)
-  bool isFolder = false;  // a folder (through a symbolic link when the path is one)
-  bool isLink = false;    // the path itself is a symbolic link
+  bool isFile = false;    // a regular file (through a symbolic link only where the call says so)
+  bool isFolder = false;  // a folder (the same)
+  bool isLink = false;    // the name itself is a symbolic link
   std::uint64_t size = 0;
   // Identity and metadata a replacement keeps or checks; zero where the platform has none.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t linkCount = 0;
-  std::uint32_t mode = 0;
+  std::uint32_t mode = 0;  // POSIX: st_mode; Windows: the file attributes
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::int64_t modifiedNs = 0;
@@ -35,51 +42,96 @@ struct FolderEntry {
   std::string name;
   bool isFolder = false;  // as the listing reports it, without following links
   bool isLink = false;
+  bool isSpecial = false;  // a FIFO, socket or device: nothing a scan takes
+};
+
+// The permission bits a new file must never be given from another: set-user-ID, set-group-ID.
+inline constexpr std::uint32_t kSetIdBits = 06000;
+
+// One extended attribute of a file; an access control list is one too, where the system keeps
+// it so.
+struct ExtendedAttribute {
+  std::string name;
+  std::string value;
+};
+
+// A file opened for reading, never through a symbolic link in its last component.
+class OpenedFile {
+ public:
+  virtual ~OpenedFile() = default;
+  // What the open file is, as the handle gives it.
+  virtual const FileStatus& status() const = 0;
+  // Replaces `contents` with the file's bytes from the start; on failure `contents` is empty.
+  virtual IoStatus ReadAll(std::string& contents) = 0;
+  // The file's extended attributes, for a replacement to keep; none where the system has none.
+  virtual IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const = 0;
+};
+
+// A new file in a folder, to take the place of a name there. Destroying it discards it.
+class TempFile {
+ public:
+  virtual ~TempFile() = default;
+  // Appends the pieces.
+  virtual IoStatus Write(const std::vector<std::string_view>& pieces) = 0;
+  // Takes the place of `name` in the folder it was made in, in one step: flushes the file to
+  // disk first when `sync` is set, gives it the owner, group and permission bits of `keepFrom`
+  // (never its set-ID bits) and its extended attributes (ReadAttributes; a file whose
+  // attributes cannot all be kept is refused, not weakened), then renames it over `name`.
+  // Without `keepFrom` it keeps what a new file gets. A `name` the program may not write is
+  // refused, as a write in place would be. On failure `name` is untouched and the file stays
+  // to be discarded.
+  virtual IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) = 0;
+  // Removes the file; after a Commit there is nothing left to remove.
+  virtual IoStatus Discard() = 0;
+};
+
+// An open folder. Names are single components of this folder; a name is never followed through
+// a symbolic link unless the call says it follows one.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  // The folder's path as the user named it or a scan found it: for reports only.
+  virtual const std::string& path() const = 0;
+  // What the folder itself is (its identity tells a folder met twice).
+  virtual IoStatus Status(FileStatus& status) = 0;
+  // The folder's entries in the order the file system delivers them, "." and ".." left out.
+  virtual IoStatus List(std::vector<FolderEntry>& entries) = 0;
+  // What `name` is, not following a symbolic link (isLink tells one). Nothing there is a
+  // failure with the system's reason, as is a folder we may not search.
+  virtual IoStatus StatusOf(const std::string& name, FileStatus& status) = 0;
+  // Opens the subfolder `name`. With `followLink`, a symbolic link there is followed under the
+  // rule of FollowLink; without, a link is refused.
+  virtual IoStatus OpenFolder(const std::string& name, bool followLink,
+                              std::unique_ptr<Folder>& folder) = 0;
+  // Opens the regular file `name` for reading, without blocking and without following a link:
+  // anything else there (a link, a folder, a FIFO, a device) is refused at once.
+  virtual IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) = 0;
+  // Where the symbolic link `name` finally leads: the folder that holds the file and its name
+  // there, links on the way followed one by one. A link is followed only when it belongs to the
+  // user running us or to the owner of what it leads to; otherwise the call fails and says why.
+  virtual IoStatus FollowLink(const std::string& name, std::unique_ptr<Folder>& folder,
+                              std::string& nameThere) = 0;
+  // Makes a new, empty file in this folder to take the place of `name`. Where it has a name,
+  // the name is recognisable as ours so that nothing mistakes it for a page; where the system
+  // allows, it has none until Commit, so that a process killed meanwhile leaves nothing behind.
+  virtual IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) = 0;
+  virtual IoStatus Remove(const std::string& name) = 0;
+  // Removes the temporary files here that a killed process left behind (one that a running
+  // process still works with stays); their paths go to `removed`. A file system whose
+  // temporary files cannot be told apart removes none.
+  virtual IoStatus RemoveAbandonedTemps(std::vector<std::string>& removed) = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-
-  // What the path names, following a symbolic link; exists is false when nothing is there.
+  // What the path names, following symbolic links: for what the desktop program shows and for
+  // telling a named folder from a named file. Nothing there, or no way to look, gives exists
+  // false.
   virtual FileStatus Status(const std::string& path) = 0;
-  // Replaces `contents` with the file's bytes.
-  virtual IoStatus ReadFile(const std::string& path, std::string& contents) = 0;
-  // Creates or truncates the file and writes the pieces one after the other.
-  virtual IoStatus WriteFile(const std::string& path,
-                             const std::vector<std::string_view>& pieces) = 0;
-  // Creates a new, empty file in the folder of `path`, to be written through WriteFile with
-  // the path that goes to `tempPath`. Where it has a name in the folder, the name is
-  // recognisable as ours so that nothing mistakes it for a page; where the system allows, it
-  // has none until CommitTemp, so that a process killed meanwhile leaves nothing behind.
-  virtual IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) = 0;
-  // Makes the finished temporary file take the place of `path` in one step: flushes it to disk
-  // first when `sync` is set, gives it the permission bits (and, where allowed, the owner and
-  // group) of `keepFrom` when that exists, then renames it over `path`. A `path` the program
-  // may not write is refused, as a write in place would be. On failure `path` is untouched;
-  // the caller removes the temporary file with RemoveFile.
-  virtual IoStatus CommitTemp(const std::string& tempPath, const std::string& path,
-                              const FileStatus& keepFrom, bool sync) = 0;
-  virtual IoStatus RemoveFile(const std::string& path) = 0;
-  // Removes the temporary files in `folder` that a killed process left behind (a temporary file
-  // has a name for the instant before its rename, or throughout where the system cannot make
-  // one without a name); one that a running process is still working with stays. The paths
-  // removed go to `removed`. A file system whose temporary files cannot be told apart removes
-  // none.
-  virtual IoStatus RemoveAbandonedTemps(const std::string& folder,
-                                        std::vector<std::string>& removed) {
-    (void)folder;
-    removed.clear();
-    return IoStatus::Ok();
-  }
-  // The path of the file a symbolic link finally leads to, so that a replacement can be made
-  // there and the link stays. A file system without links gives the path itself.
-  virtual IoStatus ResolveLink(const std::string& path, std::string& target) {
-    target = path;
-    return IoStatus::Ok();
-  }
-  // The folder's entries in the order the file system delivers them, "." and ".." left out.
-  virtual IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) = 0;
+  // Opens a folder the user named. A symbolic link on the way is followed under the rule of
+  // Folder::FollowLink: a named path may run through folders others can write.
+  virtual IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
 };
 
 // The file system of the machine the program runs on.

@@ -1,45 +1,73 @@
+// The system file layer on POSIX systems: every handle is a descriptor, every name is reached
+// relative to its folder's descriptor (openat and its kin), and the kernel never follows a
+// symbolic link for us: a link is read and followed here, one at a time, under our rule.
 #include "engine/file_system_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <random>
+#include <utility>
 
 namespace carvemontrix {
 namespace {
 
-IoStatus ErrnoFailure(int error) { return IoStatus::Failure(std::strerror(error)); }
+IoStatus ErrnoFailure(int error) { return IoStatus::SystemError(error, std::strerror(error)); }
 
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
+// Owns a descriptor and closes it when the last holder lets go.
+class Descriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
-  // Closes now and reports whether the close succeeded (a late write error shows up here).
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
 
  private:
   int fd_;
 };
+using SharedDescriptor = std::shared_ptr<const Descriptor>;
+
+// Flags of every open: no descriptor leaks into a child, no open waits for a FIFO's other end
+// or makes a terminal ours.
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | kOpenFlags;
+// As the kernel allows, against a loop of links.
+constexpr int kMostLinks = 40;
+
+FileStatus StatusFrom(const struct stat& info) {
+  FileStatus status;
+  status.exists = true;
+  status.isFile = S_ISREG(info.st_mode);
+  status.isFolder = S_ISDIR(info.st_mode);
+  status.isLink = S_ISLNK(info.st_mode);
+  status.size = static_cast<std::uint64_t>(info.st_size);
+  status.device = static_cast<std::uint64_t>(info.st_dev);
+  status.inode = static_cast<std::uint64_t>(info.st_ino);
+  status.linkCount = static_cast<std::uint64_t>(info.st_nlink);
+  status.mode = static_cast<std::uint32_t>(info.st_mode);
+  status.owner = static_cast<std::uint32_t>(info.st_uid);
+  status.group = static_cast<std::uint32_t>(info.st_gid);
+  status.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                      static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  return status;
+}
+
+// A path for reports: the folder's path and a name, as the user would write it.
+std::string Join(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  if (folder.back() == '/') return folder + std::string(name);
+  return folder + "/" + std::string(name);
+}
 
 IoStatus WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -53,23 +81,49 @@ IoStatus WriteAll(int fd, std::string_view bytes) {
   return IoStatus::Ok();
 }
 
-IoStatus WritePieces(int fd, const std::vector<std::string_view>& pieces) {
-  for (std::string_view piece : pieces) {
-    if (IoStatus written = WriteAll(fd, piece); !written) return written;
-  }
+IoStatus ReadLinkAt(int folder, const std::string& name, std::size_t size, std::string& target) {
+  target.assign(size + 1, '\0');
+  const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+  if (length < 0) return ErrnoFailure(errno);
+  if (static_cast<std::size_t>(length) > size) return ErrnoFailure(EAGAIN);  // changed meanwhile
+  target.resize(static_cast<std::size_t>(length));
   return IoStatus::Ok();
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The rule the kernel's protected-symlinks setting applies, made ours everywhere: a link is
+// followed only when it is the running user's own or its owner owns what it leads to, so that
+// nobody can point a privileged run at a file they could not touch themselves.
+IoStatus CheckLinkOwner(const struct stat& link, const struct stat& reached) {
+  if (link.st_uid == ::geteuid() || link.st_uid == reached.st_uid) return IoStatus::Ok();
+  return IoStatus::Refusal("symbolic link owned by user " + std::to_string(link.st_uid) +
+                           " leads to " + (S_ISDIR(reached.st_mode) ? "a folder" : "a file") +
+                           " of user " + std::to_string(reached.st_uid) + "; not followed");
 }
 
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// The list of extended attributes of a descriptor, names only.
+IoStatus ListAttributeNames(int fd, std::vector<std::string>& names) {
+  names.clear();
+  std::string list;
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) return IoStatus::Ok();
+      return ErrnoFailure(errno);
+    }
+    list.assign(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return ErrnoFailure(errno);  // grew meanwhile: ask again
+  }
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = list.find('\0', start);
+    names.push_back(list.substr(start, end - start));
+    start = end == std::string::npos ? list.size() : end + 1;
+  }
+  return IoStatus::Ok();
 }
 
 // Temporary files are named ".NAME.carvemontrix-XXXXXX" beside the file NAME: hidden, and with
@@ -81,10 +135,6 @@ constexpr std::string_view kTempSuffixCharacters =
 // An empty temporary file younger than this may be one just made and not yet locked.
 constexpr auto kYoungestAbandonedEmptyTemp = std::chrono::seconds(60);
 
-std::string TempNameFor(const std::string& path, std::string_view suffix) {
-  return FolderOf(path) + "/." + NameOf(path) + std::string(kTempMark) + std::string(suffix);
-}
-
 bool IsTempName(std::string_view name) {
   if (name.size() < 2 + kTempMark.size() + kTempSuffixLength || name.front() != '.') return false;
   const std::string_view suffix = name.substr(name.size() - kTempSuffixLength);
@@ -93,15 +143,26 @@ bool IsTempName(std::string_view name) {
          suffix.find_first_not_of(kTempSuffixCharacters) == std::string_view::npos;
 }
 
-std::string RandomTempSuffix() {
+std::string RandomTempName(const std::string& name) {
   thread_local std::mt19937_64 random{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, kTempSuffixCharacters.size() - 1);
   std::string suffix(kTempSuffixLength, ' ');
   for (char& c : suffix) c = kTempSuffixCharacters[pick(random)];
-  return suffix;
+  return "." + name + std::string(kTempMark) + suffix;
 }
 
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+// Makes a new file under a fresh temporary name for `name`, refusing any name that exists.
+IoStatus CreateNamedTemp(int folder, const std::string& name, int& fd, std::string& tempName) {
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    tempName = RandomTempName(name);
+    fd = ::openat(folder, tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
+                  0600);
+    if (fd >= 0) return IoStatus::Ok();
+    if (errno != EEXIST) return ErrnoFailure(errno);
+  }
+  return ErrnoFailure(EEXIST);
+}
 
 // A file made without a name can be given one only through its path under /proc.
 bool ProcessDescriptorsReachable() {
@@ -109,49 +170,22 @@ bool ProcessDescriptorsReachable() {
   return reachable;
 }
 
-class PosixFileSystem final : public FileSystem {
+class PosixOpenedFile final : public OpenedFile {
  public:
-  explicit PosixFileSystem(PosixTempFiles temps) : tempsKind_(temps) {}
-  PosixFileSystem(const PosixFileSystem&) = delete;
-  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
-  ~PosixFileSystem() override {
-    for (const auto& [path, temp] : temps_) ::close(temp.fd);
-  }
+  PosixOpenedFile(int fd, const struct stat& info) : fd_(fd), status_(StatusFrom(info)) {}
 
-  FileStatus Status(const std::string& path) override {
-    FileStatus status;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return status;
-    status.isLink = S_ISLNK(info.st_mode);
-    if (status.isLink && ::stat(path.c_str(), &info) != 0) return status;  // a dangling link
-    status.exists = true;
-    status.isFile = S_ISREG(info.st_mode);
-    status.isFolder = S_ISDIR(info.st_mode);
-    status.size = static_cast<std::uint64_t>(info.st_size);
-    status.device = static_cast<std::uint64_t>(info.st_dev);
-    status.inode = static_cast<std::uint64_t>(info.st_ino);
-    status.linkCount = static_cast<std::uint64_t>(info.st_nlink);
-    status.mode = static_cast<std::uint32_t>(info.st_mode);
-    status.owner = static_cast<std::uint32_t>(info.st_uid);
-    status.group = static_cast<std::uint32_t>(info.st_gid);
-    status.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-                        static_cast<std::int64_t>(info.st_mtim.tv_nsec);
-    return status;
-  }
+  const FileStatus& status() const override { return status_; }
+  int fd() const { return fd_.get(); }
 
-  IoStatus ReadFile(const std::string& path, std::string& contents) override {
+  IoStatus ReadAll(std::string& contents) override {
     contents.clear();
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return ErrnoFailure(errno);
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return ErrnoFailure(errno);
-    if (S_ISDIR(info.st_mode)) return ErrnoFailure(EISDIR);
     // Read up to the size the file had when opened, then on until the end in case it grew.
     std::size_t filled = 0;
-    contents.resize(static_cast<std::size_t>(info.st_size) + 1);
+    contents.resize(static_cast<std::size_t>(status_.size) + 1);
     for (;;) {
       if (filled == contents.size()) contents.resize(contents.size() * 2 + 4096);
-      const ssize_t got = ::read(file.get(), &contents[filled], contents.size() - filled);
+      const ssize_t got = ::pread(fd_.get(), &contents[filled], contents.size() - filled,
+                                  static_cast<off_t>(filled));
       if (got < 0) {
         if (errno == EINTR) continue;
         const int error = errno;
@@ -165,18 +199,368 @@ class PosixFileSystem final : public FileSystem {
     return IoStatus::Ok();
   }
 
-  IoStatus WriteFile(const std::string& path,
-                     const std::vector<std::string_view>& pieces) override {
-    if (const std::optional<int> temp = TempDescriptor(path)) {
-      // Our own temporary file: written through the descriptor that holds its lock.
-      if (::ftruncate(*temp, 0) != 0 || ::lseek(*temp, 0, SEEK_SET) != 0)
-        return ErrnoFailure(errno);
-      return WritePieces(*temp, pieces);
+  IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const override {
+    attributes.clear();
+    std::vector<std::string> names;
+    if (IoStatus listed = ListAttributeNames(fd_.get(), names); !listed) return listed;
+    for (std::string& name : names) {
+      std::string value;
+      for (;;) {
+        const ssize_t size = ::fgetxattr(fd_.get(), name.c_str(), nullptr, 0);
+        if (size < 0) return ErrnoFailure(errno);
+        value.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(fd_.get(), name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+          value.resize(static_cast<std::size_t>(got));
+          break;
+        }
+        if (errno != ERANGE) return ErrnoFailure(errno);
+      }
+      attributes.push_back({std::move(name), std::move(value)});
     }
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) return ErrnoFailure(errno);
-    if (IoStatus written = WritePieces(file.get(), pieces); !written) return written;
-    if (file.Close() != 0) return ErrnoFailure(errno);
+    return IoStatus::Ok();
+  }
+
+ private:
+  Descriptor fd_;
+  FileStatus status_;
+};
+
+class PosixTempFile final : public TempFile {
+ public:
+  // `tempName` is empty for a file without a name.
+  PosixTempFile(SharedDescriptor folder, int fd, std::string tempName)
+      : folder_(std::move(folder)), fd_(fd), tempName_(std::move(tempName)) {}
+  PosixTempFile(const PosixTempFile&) = delete;
+  PosixTempFile& operator=(const PosixTempFile&) = delete;
+  ~PosixTempFile() override { Discard(); }
+
+  IoStatus Write(const std::vector<std::string_view>& pieces) override {
+    for (std::string_view piece : pieces) {
+      if (IoStatus written = WriteAll(fd_, piece); !written) return written;
+    }
+    return IoStatus::Ok();
+  }
+
+  IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
+    if (fd_ < 0) return ErrnoFailure(EBADF);
+    if (keepFrom) {
+      if (IoStatus kept = Keep(*keepFrom); !kept) return kept;
+      // A file we may not write stays as it is, as it would if it were written in place; the
+      // rename alone would need only the folder's permission.
+      if (::faccessat(folder_->get(), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) !=
+              0 &&
+          errno == EACCES)
+        return IoStatus::SystemError(EACCES, "the file is read-only: Permission denied");
+    }
+    // A failed flush is final: the data may be lost, so it is never retried.
+    if (sync && ::fsync(fd_) != 0) return ErrnoFailure(errno);
+    // Some file systems report a failed write only when a descriptor is closed; closing a copy
+    // shows it while the file is still ours and locked.
+    const int copy = ::dup(fd_);
+    if (copy < 0 || ::close(copy) != 0) return ErrnoFailure(errno);
+    const bool nameless = tempName_.empty();
+    if (nameless) {
+      if (IoStatus linked = GiveName(name); !linked) return linked;
+    }
+    if (::renameat(folder_->get(), tempName_.c_str(), folder_->get(), name.c_str()) != 0) {
+      const int error = errno;
+      if (nameless) {
+        ::unlinkat(folder_->get(), tempName_.c_str(), 0);
+        tempName_.clear();
+      }
+      return ErrnoFailure(error);
+    }
+    // Renamed: the temporary file is the file now. Its lock goes with the descriptor.
+    tempName_.clear();
+    ::close(fd_);
+    fd_ = -1;
+    if (sync) ::fsync(folder_->get());  // makes the rename itself durable
+    return IoStatus::Ok();
+  }
+
+  IoStatus Discard() override {
+    if (fd_ < 0) return IoStatus::Ok();
+    // A temporary file without a name vanishes with its descriptor.
+    const int error =
+        !tempName_.empty() && ::unlinkat(folder_->get(), tempName_.c_str(), 0) != 0 ? errno : 0;
+    ::close(fd_);
+    fd_ = -1;
+    tempName_.clear();
+    if (error != 0) return ErrnoFailure(error);
+    return IoStatus::Ok();
+  }
+
+ private:
+  // Gives the new file the owner, group, permission bits and extended attributes of `source`.
+  IoStatus Keep(const OpenedFile& source) {
+    const FileStatus& from = source.status();
+    if (::geteuid() == 0) {
+      if (::fchown(fd_, from.owner, from.group) != 0) return ErrnoFailure(errno);
+    } else if (::fchown(fd_, static_cast<uid_t>(-1), from.group) != 0 && errno != EPERM) {
+      // Another user can keep only the group, and only one it belongs to (EPERM otherwise).
+      // It is worth keeping: the group often says who else reads the page, a web server say.
+      return ErrnoFailure(errno);
+    }
+    // Set-ID bits would make new bytes run with the owner's rights: never given.
+    if (::fchmod(fd_, from.mode & 07777 & ~kSetIdBits) != 0) return ErrnoFailure(errno);
+    std::vector<ExtendedAttribute> attributes;
+    if (IoStatus read = source.ReadAttributes(attributes); !read) {
+      return IoStatus::SystemError(read.code(),
+                                   "cannot read its extended attributes: " + read.error());
+    }
+    // What the folder's default ACL gave the new file and the old one lacks goes first.
+    std::vector<std::string> inherited;
+    if (IoStatus listed = ListAttributeNames(fd_, inherited); !listed) return listed;
+    for (const std::string& name : inherited) {
+      bool kept = false;
+      for (const ExtendedAttribute& attribute : attributes) kept |= attribute.name == name;
+      if (!kept && ::fremovexattr(fd_, name.c_str()) != 0) {
+        const int error = errno;
+        return IoStatus::SystemError(error, "cannot remove the extended attribute " + name +
+                                                " the folder gave it: " + std::strerror(error));
+      }
+    }
+    for (const ExtendedAttribute& attribute : attributes) {
+      if (::fsetxattr(fd_, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                      0) != 0) {
+        const int error = errno;
+        return IoStatus::SystemError(error, "cannot keep its extended attribute " +
+                                                attribute.name + ": " + std::strerror(error));
+      }
+    }
+    return IoStatus::Ok();
+  }
+
+  // Gives the file without a name a free temporary name in its folder.
+  IoStatus GiveName(const std::string& name) {
+    const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd_);
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      std::string candidate = RandomTempName(name);
+      if (::linkat(AT_FDCWD, descriptorPath.c_str(), folder_->get(), candidate.c_str(),
+                   AT_SYMLINK_FOLLOW) == 0) {
+        tempName_ = std::move(candidate);
+        return IoStatus::Ok();
+      }
+      if (errno != EEXIST) return ErrnoFailure(errno);
+    }
+    return ErrnoFailure(EEXIST);
+  }
+
+  SharedDescriptor folder_;
+  int fd_;                // open and locked until committed or discarded; -1 then
+  std::string tempName_;  // empty while the file has no name
+};
+
+class PosixFolder;
+
+// Follows symbolic links one component at a time, applying the link rule to each, with a
+// budget of links against loops.
+class LinkWalk {
+ public:
+  // Opens the folder that `text` names, relative to `start` unless it is absolute.
+  IoStatus OpenFolderPath(const SharedDescriptor& start, const std::string& startPath,
+                          const std::string& text, SharedDescriptor& folder, std::string& path);
+  // Opens the folder `name` in `in`, following a link there.
+  IoStatus OpenFolderNamed(const SharedDescriptor& in, const std::string& inPath,
+                           const std::string& name, SharedDescriptor& folder, std::string& path);
+
+  int linksLeft = kMostLinks;
+};
+
+IoStatus OpenAt(int folder, const char* name, SharedDescriptor& opened) {
+  const int fd = ::openat(folder, name, kFolderFlags | O_NOFOLLOW);
+  if (fd < 0) return ErrnoFailure(errno);
+  opened = std::make_shared<Descriptor>(fd);
+  return IoStatus::Ok();
+}
+
+IoStatus LinkWalk::OpenFolderPath(const SharedDescriptor& start, const std::string& startPath,
+                                  const std::string& text, SharedDescriptor& folder,
+                                  std::string& path) {
+  SharedDescriptor here = start;
+  path = startPath;
+  if (!text.empty() && text.front() == '/') {
+    if (IoStatus opened = OpenAt(AT_FDCWD, "/", here); !opened) return opened;
+    path = "/";
+  }
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find('/', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string component = text.substr(begin, end - begin);
+    begin = end + 1;
+    if (component.empty() || component == ".") continue;
+    SharedDescriptor next;
+    if (component == "..") {
+      if (IoStatus opened = OpenAt(here->get(), "..", next); !opened) return opened;
+      path = Join(path, "..");
+    } else if (IoStatus opened = OpenFolderNamed(here, path, component, next, path); !opened) {
+      return opened;
+    }
+    here = std::move(next);
+  }
+  folder = std::move(here);
+  return IoStatus::Ok();
+}
+
+IoStatus LinkWalk::OpenFolderNamed(const SharedDescriptor& in, const std::string& inPath,
+                                   const std::string& name, SharedDescriptor& folder,
+                                   std::string& path) {
+  struct stat link {};
+  if (::fstatat(in->get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
+    return ErrnoFailure(errno);
+  if (!S_ISLNK(link.st_mode)) {
+    path = Join(inPath, name);
+    return OpenAt(in->get(), name.c_str(), folder);
+  }
+  if (--linksLeft < 0) return ErrnoFailure(ELOOP);
+  std::string target;
+  if (IoStatus read = ReadLinkAt(in->get(), name, static_cast<std::size_t>(link.st_size), target);
+      !read)
+    return read;
+  if (IoStatus opened = OpenFolderPath(in, inPath, target, folder, path); !opened) return opened;
+  struct stat reached {};
+  if (::fstat(folder->get(), &reached) != 0) return ErrnoFailure(errno);
+  return CheckLinkOwner(link, reached);
+}
+
+class PosixFolder final : public Folder {
+ public:
+  PosixFolder(SharedDescriptor fd, std::string path, PosixTempFiles temps)
+      : fd_(std::move(fd)), path_(std::move(path)), temps_(temps) {}
+
+  const std::string& path() const override { return path_; }
+
+  IoStatus Status(FileStatus& status) override {
+    struct stat info {};
+    if (::fstat(fd_->get(), &info) != 0) return ErrnoFailure(errno);
+    status = StatusFrom(info);
+    return IoStatus::Ok();
+  }
+
+  IoStatus List(std::vector<FolderEntry>& entries) override {
+    entries.clear();
+    // The listing reads through a descriptor of its own, so this folder's stays as it is.
+    const int copy = ::openat(fd_->get(), ".", kFolderFlags);
+    if (copy < 0) return ErrnoFailure(errno);
+    DIR* folder = ::fdopendir(copy);
+    if (folder == nullptr) {
+      const int error = errno;
+      ::close(copy);
+      return ErrnoFailure(error);
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") {
+        FolderEntry found{name, entry->d_type == DT_DIR, entry->d_type == DT_LNK,
+                          entry->d_type != DT_REG && entry->d_type != DT_DIR &&
+                              entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN};
+        if (entry->d_type == DT_UNKNOWN) {
+          struct stat info {};
+          if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            found.isFolder = S_ISDIR(info.st_mode);
+            found.isLink = S_ISLNK(info.st_mode);
+            found.isSpecial = !S_ISREG(info.st_mode) && !found.isFolder && !found.isLink;
+          }
+        }
+        entries.push_back(std::move(found));
+      }
+      errno = 0;
+    }
+    const int error = errno;
+    ::closedir(folder);
+    if (error != 0) {
+      entries.clear();
+      return ErrnoFailure(error);
+    }
+    return IoStatus::Ok();
+  }
+
+  IoStatus StatusOf(const std::string& name, FileStatus& status) override {
+    status = FileStatus{};
+    struct stat info {};
+    if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return ErrnoFailure(errno);
+    status = StatusFrom(info);
+    return IoStatus::Ok();
+  }
+
+  IoStatus OpenFolder(const std::string& name, bool followLink,
+                      std::unique_ptr<Folder>& folder) override {
+    SharedDescriptor opened;
+    std::string path = Join(path_, name);
+    if (followLink) {
+      LinkWalk walk;
+      if (IoStatus walked = walk.OpenFolderNamed(fd_, path_, name, opened, path); !walked)
+        return walked;
+    } else if (IoStatus plain = OpenAt(fd_->get(), name.c_str(), opened); !plain) {
+      return plain;
+    }
+    folder = std::make_unique<PosixFolder>(std::move(opened), std::move(path), temps_);
+    return IoStatus::Ok();
+  }
+
+  IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override {
+    // Only a regular file is opened at all: opening a device may do something by itself.
+    struct stat info {};
+    if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return ErrnoFailure(errno);
+    if (!S_ISREG(info.st_mode)) return NotRegular(info);
+    const int fd = ::openat(fd_->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
+    if (fd < 0) return ErrnoFailure(errno);
+    // What was opened may have been put there after the look; the descriptor decides.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      const int error = errno;
+      ::close(fd);
+      return S_ISREG(info.st_mode) ? ErrnoFailure(error) : NotRegular(info);
+    }
+    file = std::make_unique<PosixOpenedFile>(fd, info);
+    return IoStatus::Ok();
+  }
+
+  IoStatus FollowLink(const std::string& name, std::unique_ptr<Folder>& folder,
+                      std::string& nameThere) override {
+    LinkWalk walk;
+    SharedDescriptor here = fd_;
+    std::string herePath = path_;
+    std::string current = name;
+    std::vector<struct stat> links;
+    for (;;) {
+      struct stat info {};
+      if (::fstatat(here->get(), current.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return ErrnoFailure(errno);
+      if (!S_ISLNK(info.st_mode)) {
+        for (const struct stat& link : links) {
+          if (IoStatus allowed = CheckLinkOwner(link, info); !allowed) return allowed;
+        }
+        break;
+      }
+      if (--walk.linksLeft < 0) return ErrnoFailure(ELOOP);
+      links.push_back(info);
+      std::string target;
+      if (IoStatus read =
+              ReadLinkAt(here->get(), current, static_cast<std::size_t>(info.st_size), target);
+          !read)
+        return read;
+      const std::size_t slash = target.find_last_of('/');
+      std::string last = slash == std::string::npos ? target : target.substr(slash + 1);
+      if (last.empty() || last == "." || last == "..") return ErrnoFailure(EISDIR);
+      if (slash != std::string::npos) {
+        SharedDescriptor next;
+        std::string nextPath;
+        if (IoStatus opened = walk.OpenFolderPath(here, herePath, target.substr(0, slash + 1),
+                                                  next, nextPath);
+            !opened)
+          return opened;
+        here = std::move(next);
+        herePath = std::move(nextPath);
+      }
+      current = std::move(last);
+    }
+    folder = std::make_unique<PosixFolder>(std::move(here), std::move(herePath), temps_);
+    nameThere = std::move(current);
     return IoStatus::Ok();
   }
 
@@ -184,219 +568,98 @@ class PosixFileSystem final : public FileSystem {
   // that a process killed while writing it leaves nothing behind; it gets its name only at the
   // moment of the rename. Either way it is locked from the start, so that another run can tell
   // a temporary file still being written from one a killed run left.
-  IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) override {
-    const std::string folder = FolderOf(path);
-    int fd = tempsKind_ == PosixTempFiles::NamelessWherePossible
-                 ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+  IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) override {
+    int fd = temps_ == PosixTempFiles::NamelessWherePossible && ProcessDescriptorsReachable()
+                 ? ::openat(fd_->get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
                  : -1;
-    Temp temp;
-    if (fd >= 0 && ProcessDescriptorsReachable()) {
-      tempPath = DescriptorPath(fd);
-    } else {
-      if (fd >= 0) ::close(fd);
-      temp.named = true;
-      tempPath = TempNameFor(path, "XXXXXX");
-      fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-      if (fd < 0) return ErrnoFailure(errno);
+    std::string tempName;
+    if (fd < 0) {
+      if (IoStatus created = CreateNamedTemp(fd_->get(), name, fd, tempName); !created)
+        return created;
     }
-    temp.fd = fd;
+    auto made = std::make_unique<PosixTempFile>(fd_, fd, tempName);
     // A file system without locks (NFS without its lock service, say) leaves the file unlocked;
     // RemoveAbandonedTemps cannot lock one there either, so it removes none.
-    if (::flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
-      const int error = errno;
-      if (temp.named) ::unlink(tempPath.c_str());
-      ::close(fd);
-      return ErrnoFailure(error);
-    }
-    std::lock_guard lock(tempsMutex_);
-    temps_[tempPath] = temp;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
+      return ErrnoFailure(errno);  // the new file goes with `made`
+    temp = std::move(made);
     return IoStatus::Ok();
   }
 
-  IoStatus CommitTemp(const std::string& tempPath, const std::string& path,
-                      const FileStatus& keepFrom, bool sync) override {
-    const std::optional<Temp> temp = FindTemp(tempPath);
-    if (!temp) return ErrnoFailure(ENOENT);
-    const int fd = temp->fd;
-    if (keepFrom.exists) {
-      if (::geteuid() == 0) {
-        if (::fchown(fd, keepFrom.owner, keepFrom.group) != 0) return ErrnoFailure(errno);
-      } else if (::fchown(fd, static_cast<uid_t>(-1), keepFrom.group) != 0 && errno != EPERM) {
-        // Another user can keep only the group, and only one it belongs to (EPERM otherwise).
-        // It is worth keeping: the group often says who else reads the page, a web server say.
-        return ErrnoFailure(errno);
-      }
-      if (::fchmod(fd, keepFrom.mode & 07777) != 0) return ErrnoFailure(errno);
-    }
-    // A file we may not write stays as it is, as it would if it were written in place; the
-    // rename alone would need only the folder's permission.
-    if (keepFrom.exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
-        errno == EACCES)
-      return IoStatus::Failure("the file is read-only: Permission denied");
-    // A failed flush is final: the data may be lost, so it is never retried.
-    if (sync && ::fsync(fd) != 0) return ErrnoFailure(errno);
-    // Some file systems report a failed write only when a descriptor is closed; closing a copy
-    // shows it while the file is still ours and locked.
-    const int copy = ::dup(fd);
-    if (copy < 0 || ::close(copy) != 0) return ErrnoFailure(errno);
-    std::string name = tempPath;
-    if (!temp->named) {
-      if (IoStatus linked = LinkBeside(tempPath, path, name); !linked) return linked;
-    }
-    if (::rename(name.c_str(), path.c_str()) != 0) {
-      const int error = errno;
-      if (!temp->named) ::unlink(name.c_str());
-      return ErrnoFailure(error);
-    }
-    // Renamed: the temporary file is the file now. Its lock goes with the descriptor.
-    ReleaseTemp(tempPath);
-    if (sync) {
-      // Make the rename itself durable.
-      FileDescriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (folder.get() >= 0) ::fsync(folder.get());
-    }
+  IoStatus Remove(const std::string& name) override {
+    if (::unlinkat(fd_->get(), name.c_str(), 0) != 0) return ErrnoFailure(errno);
     return IoStatus::Ok();
   }
 
-  IoStatus RemoveAbandonedTemps(const std::string& folder,
-                                std::vector<std::string>& removed) override {
+  IoStatus RemoveAbandonedTemps(std::vector<std::string>& removed) override {
     removed.clear();
     std::vector<FolderEntry> entries;
-    if (IoStatus listed = ListFolder(folder, entries); !listed) return listed;
+    if (IoStatus listed = List(entries); !listed) return listed;
     const auto now = std::chrono::system_clock::now();
     for (const FolderEntry& entry : entries) {
       if (entry.isFolder || entry.isLink || !IsTempName(entry.name)) continue;
-      const std::string path = folder + "/" + entry.name;
-      FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-      if (file.get() < 0) continue;
-      struct stat opened {};
-      if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+      std::unique_ptr<OpenedFile> opened;
+      if (!OpenFile(entry.name, opened)) continue;
+      const auto& file = static_cast<const PosixOpenedFile&>(*opened);
+      const FileStatus& status = file.status();
       // Its maker holds the lock as long as it works with the file.
-      if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+      if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) continue;
       // A named one is empty and unlocked for a moment after it is made (only where the file
       // system cannot make it without a name); a young empty one is left for the next run.
       const auto modified = std::chrono::system_clock::time_point(
-          std::chrono::seconds(opened.st_mtim.tv_sec) +
           std::chrono::duration_cast<std::chrono::system_clock::duration>(
-              std::chrono::nanoseconds(opened.st_mtim.tv_nsec)));
-      if (opened.st_size == 0 && now - modified < kYoungestAbandonedEmptyTemp) continue;
-      struct stat named {};
-      if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
-          named.st_ino != opened.st_ino)
+              std::chrono::nanoseconds(status.modifiedNs)));
+      if (status.size == 0 && now - modified < kYoungestAbandonedEmptyTemp) continue;
+      FileStatus named;
+      if (!StatusOf(entry.name, named) || named.device != status.device ||
+          named.inode != status.inode)
         continue;
-      if (::unlink(path.c_str()) == 0) removed.push_back(path);
+      if (Remove(entry.name)) removed.push_back(Join(path_, entry.name));
     }
-    return IoStatus::Ok();
-  }
-
-  IoStatus RemoveFile(const std::string& path) override {
-    if (const std::optional<Temp> temp = FindTemp(path)) {
-      // A temporary file without a name vanishes with its descriptor.
-      const int error = temp->named && ::unlink(path.c_str()) != 0 ? errno : 0;
-      ReleaseTemp(path);
-      if (error != 0) return ErrnoFailure(error);
-      return IoStatus::Ok();
-    }
-    if (::unlink(path.c_str()) != 0) return ErrnoFailure(errno);
-    return IoStatus::Ok();
-  }
-
-  // Follows the links one by one, so that a relative link gives a path as relative as the one
-  // named: a report then shows the backup beside the file in the user's own terms.
-  IoStatus ResolveLink(const std::string& path, std::string& target) override {
-    constexpr int kMostLinks = 40;  // as the kernel allows, against a loop
-    std::string current = path;
-    for (int i = 0; i < kMostLinks; ++i) {
-      struct stat info {};
-      if (::lstat(current.c_str(), &info) != 0) return ErrnoFailure(errno);
-      if (!S_ISLNK(info.st_mode)) {
-        target = current;
-        return IoStatus::Ok();
-      }
-      std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
-      const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-      if (length < 0) return ErrnoFailure(errno);
-      link.resize(static_cast<std::size_t>(length));
-      const std::size_t slash = current.find_last_of('/');
-      current = link.front() == '/' || slash == std::string::npos
-                    ? link
-                    : current.substr(0, slash + 1) + link;
-    }
-    return ErrnoFailure(ELOOP);
-  }
-
-  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {
-    entries.clear();
-    DIR* folder = ::opendir(path.c_str());
-    if (folder == nullptr) return ErrnoFailure(errno);
-    while (const dirent* entry = ::readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      FolderEntry found{name, entry->d_type == DT_DIR, entry->d_type == DT_LNK};
-      if (entry->d_type == DT_UNKNOWN) {
-        struct stat info {};
-        const std::string full = path + "/" + name;
-        if (::lstat(full.c_str(), &info) == 0) {
-          found.isFolder = S_ISDIR(info.st_mode);
-          found.isLink = S_ISLNK(info.st_mode);
-        }
-      }
-      entries.push_back(std::move(found));
-    }
-    ::closedir(folder);
     return IoStatus::Ok();
   }
 
  private:
-  // A temporary file made by CreateTempBeside and neither committed nor removed yet.
-  struct Temp {
-    int fd = -1;         // open and locked until the file is committed or removed
-    bool named = false;  // has a name in the folder; otherwise its path is DescriptorPath(fd)
-  };
-
-  std::optional<Temp> FindTemp(const std::string& path) {
-    std::lock_guard lock(tempsMutex_);
-    const auto found = temps_.find(path);
-    if (found == temps_.end()) return std::nullopt;
-    return found->second;
+  static IoStatus NotRegular(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return ErrnoFailure(EISDIR);
+    if (S_ISLNK(info.st_mode)) return ErrnoFailure(ELOOP);
+    return IoStatus::Failure("not a regular file");
   }
 
-  std::optional<int> TempDescriptor(const std::string& path) {
-    const std::optional<Temp> temp = FindTemp(path);
-    if (!temp) return std::nullopt;
-    return temp->fd;
+  SharedDescriptor fd_;
+  std::string path_;
+  PosixTempFiles temps_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  explicit PosixFileSystem(PosixTempFiles temps) : temps_(temps) {}
+
+  FileStatus Status(const std::string& path) override {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return FileStatus{};
+    const bool isLink = S_ISLNK(info.st_mode);
+    if (isLink && ::stat(path.c_str(), &info) != 0) return FileStatus{};  // a dangling link
+    FileStatus status = StatusFrom(info);
+    status.isLink = isLink;
+    return status;
   }
 
-  // Forgets the temporary file and closes its descriptor, which ends its lock.
-  void ReleaseTemp(const std::string& path) {
-    Temp temp;
-    {
-      std::lock_guard lock(tempsMutex_);
-      const auto found = temps_.find(path);
-      if (found == temps_.end()) return;
-      temp = found->second;
-      temps_.erase(found);
-    }
-    ::close(temp.fd);
+  // A named path may pass through the tree's own folders ("site/sub/page.htm"), so it is
+  // walked like a link's text: a link on the way is followed only under the rule.
+  IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override {
+    SharedDescriptor current;
+    if (IoStatus opened = OpenAt(AT_FDCWD, ".", current); !opened) return opened;
+    SharedDescriptor opened;
+    std::string walked;
+    if (IoStatus walk = LinkWalk().OpenFolderPath(current, ".", path, opened, walked); !walk)
+      return walk;
+    folder = std::make_unique<PosixFolder>(std::move(opened), path, temps_);
+    return IoStatus::Ok();
   }
 
-  // Gives the temporary file without a name a free name beside `path`.
-  static IoStatus LinkBeside(const std::string& descriptorPath, const std::string& path,
-                             std::string& name) {
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      name = TempNameFor(path, RandomTempSuffix());
-      if (::linkat(AT_FDCWD, descriptorPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
-          0)
-        return IoStatus::Ok();
-      if (errno != EEXIST) return ErrnoFailure(errno);
-    }
-    return ErrnoFailure(EEXIST);
-  }
-
-  const PosixTempFiles tempsKind_;
-  std::mutex tempsMutex_;  // the command-line cleaner's workers share this file system
-  std::map<std::string, Temp> temps_;
+ private:
+  PosixTempFiles temps_;
 };
 
 }  // namespace

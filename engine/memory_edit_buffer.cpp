@@ -12,15 +12,15 @@ namespace {
 constexpr std::size_t kAppendReserve = 64;
 }  // namespace
 
-IoStatus MemoryEditBuffer::LoadFile(const std::string& path) {
+IoStatus MemoryEditBuffer::LoadFile(OpenedFile& file) {
   SetText({});
-  const FileStatus status = files_.Status(path);
-  if (status.exists && status.size > static_cast<std::uint64_t>(limit_)) {
+  const FileStatus& status = file.status();
+  if (status.size > static_cast<std::uint64_t>(limit_)) {
     return IoStatus::Failure("longer than the text limit of " + std::to_string(limit_) +
                              " characters");
   }
   storage_.reserve(static_cast<std::size_t>(status.size) + kAppendReserve);
-  IoStatus read = files_.ReadFile(path, storage_);
+  IoStatus read = file.ReadAll(storage_);
   if (!read.ok() || storage_.size() > static_cast<std::size_t>(limit_)) {
     storage_.clear();
     if (read.ok()) read = IoStatus::Failure("longer than the text limit");
@@ -29,9 +29,9 @@ IoStatus MemoryEditBuffer::LoadFile(const std::string& path) {
   return read;
 }
 
-IoStatus MemoryEditBuffer::SaveFile(const std::string& path) {
+IoStatus MemoryEditBuffer::SaveFile(TempFile& file) {
   const std::string_view all(storage_);
-  return files_.WriteFile(path, {all.substr(0, gapStart_), all.substr(gapEnd_)});
+  return file.Write({all.substr(0, gapStart_), all.substr(gapEnd_)});
 }
 
 std::string MemoryEditBuffer::GetText() {

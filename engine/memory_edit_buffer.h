@@ -18,10 +18,8 @@ namespace carvemontrix {
 
 class MemoryEditBuffer final : public EditBuffer {
  public:
-  explicit MemoryEditBuffer(FileSystem& files) : files_(files) {}
-
-  IoStatus LoadFile(const std::string& path) override;
-  IoStatus SaveFile(const std::string& path) override;
+  IoStatus LoadFile(OpenedFile& file) override;
+  IoStatus SaveFile(TempFile& file) override;
   std::string GetText() override;
   void SetText(std::string_view text) override;
   Position TextLength() override;
@@ -44,7 +42,6 @@ class MemoryEditBuffer final : public EditBuffer {
   // The text between two positions when no gap lies inside them.
   std::string_view Contiguous(Position from, Position to) const;
 
-  FileSystem& files_;
   std::string storage_;  // text before the gap, the gap, text after the gap
   Position gapStart_ = 0;
   Position gapEnd_ = 0;

@@ -4,6 +4,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/win32_io_win.h"
@@ -82,38 +83,6 @@ std::string ZeroByte(std::size_t at) {
          "), which the rich edit control cannot hold";
 }
 
-// Reads a file into the control and keeps a copy of its bytes to compare with what the control
-// holds afterwards. Stops at a failed read, at a zero byte and past the limit.
-struct FileSource {
-  FileSource(HANDLE file, std::size_t limit) : file(file), limit(limit) {}
-
-  HANDLE file;
-  std::size_t limit;
-  std::string bytes;
-  DWORD readError = ERROR_SUCCESS;
-  std::string refusal;
-
-  bool Read(char* into, LONG wanted, LONG& got) {
-    DWORD count = 0;
-    got = 0;
-    if (!::ReadFile(file, into, static_cast<DWORD>(wanted), &count, nullptr)) {
-      readError = ::GetLastError();
-      return false;
-    }
-    if (const void* zero = std::memchr(into, 0, count)) {
-      refusal = ZeroByte(bytes.size() + (static_cast<const char*>(zero) - into));
-      return false;
-    }
-    bytes.append(into, count);
-    if (bytes.size() > limit) {
-      refusal = "longer than the text limit of " + std::to_string(limit) + " characters";
-      return false;
-    }
-    got = static_cast<LONG>(count);
-    return true;
-  }
-};
-
 struct StringSink {
   std::string text;
 
@@ -122,17 +91,6 @@ struct StringSink {
     return true;
   }
 };
-
-// Writes `bytes` at the file's current position and cuts the file behind them.
-DWORD WriteWhole(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-      return ::GetLastError();
-    bytes.remove_prefix(written);
-  }
-  return ::SetEndOfFile(file) ? ERROR_SUCCESS : ::GetLastError();
-}
 
 // The text's line break is the first one it holds; a text without any gets the control's own.
 LineBreak LineBreakOf(std::string_view text) {
@@ -258,45 +216,28 @@ IoStatus RichEditBuffer::Refuse(IoStatus reason) {
   return reason;
 }
 
-IoStatus RichEditBuffer::LoadFile(const std::string& path) {
+IoStatus RichEditBuffer::LoadFile(OpenedFile& file) {
   if (control_ == nullptr) return created_;
   unsaveable_.clear();
-  FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return Refuse(LastErrorFailure());
-  const auto limit = static_cast<std::size_t>(TextLimit());
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size)) return Refuse(LastErrorFailure());
-  if (static_cast<unsigned long long>(size.QuadPart) > limit) {
-    return Refuse(IoStatus::Failure("longer than the text limit of " + std::to_string(limit) +
-                                    " characters"));
+  // A file too long for the control is refused before its bytes are read.
+  if (file.status().size > static_cast<std::uint64_t>(TextLimit())) {
+    return Refuse(IoStatus::Failure("longer than the text limit of " +
+                                    std::to_string(TextLimit()) + " characters"));
   }
-
-  FileSource source(file.get(), limit);
-  source.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-  const DWORD error = StreamIn(control_, source);
-  if (source.readError != ERROR_SUCCESS) return Refuse(Win32Failure(source.readError));
-  if (!source.refusal.empty()) return Refuse(IoStatus::Failure(source.refusal));
-  if (error != 0) return Refuse(TransferFailure(error));
-  lineBreak_ = LineBreakOf(source.bytes);
-  if (std::string difference = Difference(source.bytes, GetText()); !difference.empty())
-    return Refuse(IoStatus::Failure(std::move(difference)));
+  std::string bytes;
+  if (IoStatus read = file.ReadAll(bytes); !read) return Refuse(std::move(read));
+  if (std::string refusal = Replace(bytes); !refusal.empty())
+    return Refuse(IoStatus::Failure(std::move(refusal)));
   return IoStatus::Ok();
 }
 
-IoStatus RichEditBuffer::SaveFile(const std::string& path) {
+IoStatus RichEditBuffer::SaveFile(TempFile& file) {
   if (control_ == nullptr) return created_;
   if (!unsaveable_.empty()) return IoStatus::Failure("not written: the text " + unsaveable_);
   DWORD error = 0;
   const std::string text = ReadBack(error);
   if (error != 0) return TransferFailure(error);
-  FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return LastErrorFailure();
-  if (const DWORD written = WriteWhole(file.get(), text); written != ERROR_SUCCESS)
-    return Win32Failure(written);
-  if (!file.Close()) return LastErrorFailure();
-  return IoStatus::Ok();
+  return file.Write({text});
 }
 
 std::string RichEditBuffer::ReadBack(DWORD& error) {

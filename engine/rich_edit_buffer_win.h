@@ -50,8 +50,8 @@ class RichEditBuffer final : public EditBuffer {
   const IoStatus& created() const { return created_; }
   HWND window() const { return control_; }
 
-  IoStatus LoadFile(const std::string& path) override;
-  IoStatus SaveFile(const std::string& path) override;
+  IoStatus LoadFile(OpenedFile& file) override;
+  IoStatus SaveFile(TempFile& file) override;
   std::string GetText() override;
   void SetText(std::string_view text) override;
   Position TextLength() override;

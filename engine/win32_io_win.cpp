@@ -28,7 +28,7 @@ IoStatus Win32Failure(DWORD error) {
   std::string message = MessageText(error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
   if (message.empty()) message = MessageText(error, 0);
   if (message.empty()) message = "Windows error " + std::to_string(error);
-  return IoStatus::Failure(std::move(message));
+  return IoStatus::SystemError(static_cast<int>(error), std::move(message));
 }
 
 }  // namespace carvemontrix

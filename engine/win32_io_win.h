@@ -8,7 +8,7 @@
 
 namespace carvemontrix {
 
-// Owns a handle from CreateFileA and closes it when it goes out of scope.
+// Owns a handle (from CreateFileA, say) and closes it when it goes out of scope.
 class FileHandle {
  public:
   explicit FileHandle(HANDLE handle) : handle_(handle) {}
@@ -26,12 +26,24 @@ class FileHandle {
     handle_ = INVALID_HANDLE_VALUE;
     return closed;
   }
+  // Closes what it holds, if anything, and takes `handle`.
+  void Reset(HANDLE handle) {
+    if (valid()) ::CloseHandle(handle_);
+    handle_ = handle;
+  }
+  // Hands the handle on to a new owner.
+  HANDLE Release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
 
  private:
   HANDLE handle_;
 };
 
-// The system's text for `error` (English where the system has it), as a failed IoStatus.
+// The system's text for `error` (English where the system has it), as a failed IoStatus that
+// carries `error` as its code.
 IoStatus Win32Failure(DWORD error);
 // The same for GetLastError() of the call that just failed.
 inline IoStatus LastErrorFailure() { return Win32Failure(::GetLastError()); }

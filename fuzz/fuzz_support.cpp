@@ -1,9 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include <cstdio>
-#include <memory>
 
-#include "engine/file_system.h"
 #include "engine/memory_edit_buffer.h"
 #include "fuzz/model_edit_buffer.h"
 
@@ -104,9 +102,7 @@ CleaningOptions OptionsFromByte(unsigned char byte) {
 }
 
 CleaningRun RunCleaner(Cleaner cleaner, std::string_view input, const CleaningOptions& options) {
-  // The memory buffer touches files only in LoadFile and SaveFile, which no cleaner calls.
-  static const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
-  MemoryEditBuffer memory(*files);
+  MemoryEditBuffer memory;
   memory.SetText(input);
   CleaningRun run;
   RecordingProgress progress;

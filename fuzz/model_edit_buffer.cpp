@@ -16,11 +16,11 @@ bool MatchesAt(const std::string& text, std::string_view needle, Position at) {
 
 }  // namespace
 
-IoStatus ModelEditBuffer::LoadFile(const std::string&) {
+IoStatus ModelEditBuffer::LoadFile(OpenedFile&) {
   return IoStatus::Failure("the model buffer reads no files");
 }
 
-IoStatus ModelEditBuffer::SaveFile(const std::string&) {
+IoStatus ModelEditBuffer::SaveFile(TempFile&) {
   return IoStatus::Failure("the model buffer writes no files");
 }
 

@@ -13,8 +13,8 @@ namespace carvemontrix::fuzzing {
 class ModelEditBuffer final : public EditBuffer {
  public:
   // The model holds texts only; it reads and writes no file.
-  IoStatus LoadFile(const std::string& path) override;
-  IoStatus SaveFile(const std::string& path) override;
+  IoStatus LoadFile(OpenedFile& file) override;
+  IoStatus SaveFile(TempFile& file) override;
   std::string GetText() override { return text_; }
   void SetText(std::string_view text) override;
   Position TextLength() override { return static_cast<Position>(text_.size()); }

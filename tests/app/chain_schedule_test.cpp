@@ -15,7 +15,9 @@ WorkList ListOf(const std::vector<std::string>& paths) {
   WorkList work;
   for (const std::string& path : paths) {
     work.chains.push_back({work.items.size()});
-    work.items.push_back({path, 0, std::nullopt});
+    WorkItem item;
+    item.path = path;
+    work.items.push_back(std::move(item));
   }
   return work;
 }

@@ -89,7 +89,7 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   cleaned.removed = {2, 1, 0, 3};
   EXPECT_EQ(JsonReportLine("site/index.html", cleaned),
             R"({"path": "site/index.html", "outcome": "cleaned", "size_before": 1234, )"
-            R"("size_after": 1100, "backup": "site/index.old", "error": null, )"
+            R"("size_after": 1100, "backup": "site/index.old", "error": null, "warning": null, )"
             R"("removed": {"iframe": 2, "script": 1, "noscript": 0, "http": 3}, )"
             R"("still_holds": null})");
 
@@ -100,7 +100,7 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   marked.stillHolds = {2, 1, 0, 3};
   EXPECT_EQ(JsonReportLine("a.html", marked),
             R"({"path": "a.html", "outcome": "already-cleaned", "size_before": 50, )"
-            R"("size_after": 50, "backup": null, "error": null, )"
+            R"("size_after": 50, "backup": null, "error": null, "warning": null, )"
             R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
             R"("still_holds": {"iframe": 2, "script": 1, "noscript": 0, "http": 3}})");
 
@@ -110,7 +110,7 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   failed.error = "cannot read: \"Permission\" denied";
   EXPECT_EQ(JsonReportLine("a\tb", failed),
             R"({"path": "a\tb", "outcome": "failed", "size_before": 7, "size_after": null, )"
-            R"("backup": null, "error": "cannot read: \"Permission\" denied", )"
+            R"("backup": null, "error": "cannot read: \"Permission\" denied", "warning": null, )"
             R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
             R"("still_holds": null})");
 }

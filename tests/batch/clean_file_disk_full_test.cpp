@@ -48,7 +48,7 @@ class FullDisk : public ::testing::Test {
   }
 
   FileReport Clean(const std::string& path) {
-    return CleanFile(path, options_, buffer_, *files_, progress_, backups_, {});
+    return CleanFileAtPath(*files_, path, options_, buffer_, progress_, backups_, {});
   }
   // Fills what room is left on the disk with one file.
   void FillUp() {
@@ -65,7 +65,7 @@ class FullDisk : public ::testing::Test {
   TempFolder folder_;
   bool mounted_ = false;
   std::unique_ptr<FileSystem> files_ = MakeSystemFileSystem();
-  MemoryEditBuffer buffer_{*files_};
+  MemoryEditBuffer buffer_;
   CleaningOptions options_;
   NoProgress progress_;
   BackupNames backups_;

@@ -74,9 +74,10 @@ std::string Differences(const Snapshot& expected, const Snapshot& actual) {
 }
 
 std::string Expand(std::string text, const TempFolder& folder) {
-  std::string missing;
-  const std::string noSuchFile =
-      MakeSystemFileSystem()->ReadFile(folder.File("never-there"), missing).error();
+  std::unique_ptr<Folder> opened;
+  std::unique_ptr<OpenedFile> never;
+  EXPECT_TRUE(MakeSystemFileSystem()->OpenFolder(folder.path().string(), opened));
+  const std::string noSuchFile = opened->OpenFile("never-there", never).error();
   const std::pair<std::string, std::string> keys[] = {
       {"{folder}/", JoinPath(folder.path().string(), "")}, {"{missing}", noSuchFile}};
   for (const auto& [key, value] : keys) {
@@ -123,9 +124,12 @@ const FaultRow kRows[] = {
     {"deleted between listing and cleaning", true,
      [](Scene& s) { s.files.Before(FileOperation::Status, "index.html", [&s] { s.Delete(); }); },
      FileResult::Missing, "no such file"},
-    {"deleted between status and read", true,
-     [](Scene& s) { s.files.Before(FileOperation::ReadFile, "index.html", [&s] { s.Delete(); }); },
+    {"deleted between status and open", true,
+     [](Scene& s) { s.files.Before(FileOperation::OpenFile, "index.html", [&s] { s.Delete(); }); },
      FileResult::Failed, "cannot read: {missing}"},
+    {"deleted once opened", true,
+     [](Scene& s) { s.files.Before(FileOperation::ReadFile, "index.html", [&s] { s.Delete(); }); },
+     FileResult::Failed, "changed while being cleaned"},
     {"deleted while being cleaned", true,
      [](Scene& s) {
        s.files.Before(FileOperation::CreateTempBeside, "index.html", [&s] { s.Delete(); });
@@ -164,12 +168,12 @@ TEST_P(CleanFileFaults, LeaveTheFolderAsItWasAndSayFailed) {
   Scene scene{folder, files, expected};
   row.arrange(scene);
 
-  MemoryEditBuffer buffer(files);
+  MemoryEditBuffer buffer;
   CleaningOptions options;
   options.keepOldFile = row.keepOldFile;
   NoProgress progress;
   BackupNames backups;
-  const FileReport report = CleanFile(path, options, buffer, files, progress, backups, {});
+  const FileReport report = CleanFileAtPath(files, path, options, buffer, progress, backups, {});
 
   EXPECT_EQ(FileResultName(report.result), FileResultName(row.result));
   EXPECT_EQ(report.error, Expand(row.error, folder));

@@ -20,16 +20,17 @@ class CleanFileInRichEdit : public ::testing::Test {
   FileReport Clean(const std::string& path) {
     BackupNames backups;
     NoProgress progress;
-    return CleanFile(path, options_, buffer_, *files_, progress, backups, {});
+    return CleanFileAtPath(*files_, path, options_, buffer_, progress, backups, {});
   }
 
   // What the per-file step makes of `page` with the memory buffer the command-line cleaner uses.
   std::string CleanInMemory(const std::string& page) {
     TempFolder folder;
-    MemoryEditBuffer buffer(*files_);
+    MemoryEditBuffer buffer;
     BackupNames backups;
     NoProgress progress;
-    CleanFile(folder.Write("page.htm", page), options_, buffer, *files_, progress, backups, {});
+    CleanFileAtPath(*files_, folder.Write("page.htm", page), options_, buffer, progress, backups,
+                    {});
     return folder.Read("page.htm");
   }
 

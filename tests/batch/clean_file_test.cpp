@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "batch/path_rules.h"
+#include "engine/forwarding_file_system.h"
 #include "engine/memory_edit_buffer.h"
 #include "tests/support/faulty_file_system.h"
-#include "tests/support/forwarding_file_system.h"
 #include "tests/support/recorded_progress.h"
 #include "tests/support/temp_folder.h"
 
@@ -35,18 +35,18 @@ const std::string kAlreadyCleaned = "<html><a href=a>a</a></html><!--Carvemontri
 class CleanFileTest : public ::testing::Test {
  protected:
   FileReport Clean(const std::string& path) {
-    return CleanFile(path, options_, buffer_, files_, progress_, backups_, settings_);
+    return CleanFileAtPath(files_, path, options_, buffer_, progress_, backups_, settings_);
   }
   // A new run: backup names are handed out afresh.
   FileReport CleanInNewRun(const std::string& path) {
     BackupNames backups;
-    return CleanFile(path, options_, buffer_, files_, progress_, backups, settings_);
+    return CleanFileAtPath(files_, path, options_, buffer_, progress_, backups, settings_);
   }
 
   TempFolder folder_;
   std::unique_ptr<FileSystem> system_ = MakeSystemFileSystem();
   FaultyFileSystem files_{*system_};
-  MemoryEditBuffer buffer_{files_};
+  MemoryEditBuffer buffer_;
   CleaningOptions options_;
   RecordedProgress progress_;
   BackupNames backups_;
@@ -186,11 +186,11 @@ TEST_F(CleanFileTest, AFailedWriteLeavesTheOldFileWhole) {
   for (const auto& c : cases) {
     TempFolder folder;
     FaultyFileSystem files(*system_);
-    MemoryEditBuffer buffer(files);
+    MemoryEditBuffer buffer;
     files.Fail(c.operation, "index.html", c.reason);
     const std::string path = folder.Write("index.html", kInfected);
     const FileReport report =
-        CleanFile(path, options_, buffer, files, progress_, backups_, settings_);
+        CleanFileAtPath(files, path, options_, buffer, progress_, backups_, settings_);
     EXPECT_EQ(report.result, FileResult::Failed) << c.error;
     EXPECT_EQ(report.error, c.error);
     EXPECT_FALSE(report.sizeAfter);
@@ -243,12 +243,12 @@ TEST_F(CleanFileTest, AFailedBackupStopsTheStepBeforeTheFileIsTouched) {
   for (const auto& c : cases) {
     TempFolder folder;
     FaultyFileSystem files(*system_);
-    MemoryEditBuffer buffer(files);
+    MemoryEditBuffer buffer;
     files.Fail(c.operation, "index.old", "Permission denied");
     const std::string path = folder.Write("index.html", kInfected);
     BackupNames backups;
     const FileReport report =
-        CleanFile(path, options_, buffer, files, progress_, backups, settings_);
+        CleanFileAtPath(files, path, options_, buffer, progress_, backups, settings_);
     const std::string error =
         "cannot write the backup " + folder.File("index.old") + ": " + c.reason;
     EXPECT_EQ(report.result, FileResult::Failed);
@@ -350,7 +350,7 @@ TEST_F(CleanFileTest, ReplacingKeepsThePermissionBits) {
     fs::permissions(path, mode);
     BackupNames backups;
     const FileReport report =
-        CleanFile(path, options_, buffer_, files_, progress_, backups, settings_);
+        CleanFileAtPath(files_, path, options_, buffer_, progress_, backups, settings_);
     ASSERT_EQ(report.result, FileResult::Cleaned);
     EXPECT_EQ(fs::status(path).permissions(), mode);
     EXPECT_EQ(fs::status(report.backupPath).permissions(), mode);
@@ -389,9 +389,12 @@ class ChangesThePageMeanwhile final : public ForwardingFileSystem {
  public:
   ChangesThePageMeanwhile(FileSystem& inner, std::function<void(const std::string&)> change)
       : ForwardingFileSystem(inner), change_(std::move(change)) {}
-  IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) override {
-    if (ExtensionOf(path) == ".html") change_(path);  // not when the backup is staged
-    return inner_.CreateTempBeside(path, tempPath);
+
+ protected:
+  std::unique_ptr<TempFile> WrapTemp(std::unique_ptr<TempFile> temp, Folder& in,
+                                     const std::string& name) override {
+    if (ExtensionOf(name) == ".html") change_(JoinPath(in.path(), name));  // not for the backup
+    return ForwardingFileSystem::WrapTemp(std::move(temp), in, name);
   }
 
  private:
@@ -423,10 +426,10 @@ TEST_F(CleanFileTest, AFileChangedWhileBeingCleanedIsLeftAsItIs) {
     TempFolder folder;
     const std::string path = folder.Write("index.html", kInfected);
     ChangesThePageMeanwhile files(*system_, c.change);
-    MemoryEditBuffer buffer(files);
+    MemoryEditBuffer buffer;
     BackupNames backups;
     const FileReport report =
-        CleanFile(path, options_, buffer, files, progress_, backups, settings_);
+        CleanFileAtPath(files, path, options_, buffer, progress_, backups, settings_);
     EXPECT_EQ(report.result, FileResult::Failed) << c.what;
     EXPECT_EQ(report.error, kChangedWhileCleaning) << c.what;
     EXPECT_EQ(folder.Read("index.html"), c.after) << c.what;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/forwarding_file_system.h"
 #include "tests/batch/batch_fixture.h"
-#include "tests/support/forwarding_file_system.h"
 
 namespace carvemontrix::testing {
 namespace {
@@ -55,7 +55,7 @@ class HugeFiles final : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
   FileStatus Status(const std::string& path) override {
-    FileStatus status = inner_.Status(path);
+    FileStatus status = ForwardingFileSystem::Status(path);
     status.size = 3000000000;
     return status;
   }

@@ -15,7 +15,7 @@
 #endif
 
 #include "batch/path_rules.h"
-#include "tests/support/forwarding_file_system.h"
+#include "engine/forwarding_file_system.h"
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::testing {
@@ -23,13 +23,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::vector<std::string> PathsOf(const ScanResults& results) {
+  std::vector<std::string> paths;
+  for (const FoundFile& found : results.files) paths.push_back(found.path);
+  return paths;
+}
+
+// A file system whose every folder is a `Bent` one: a ForwardingFolder that bends one call.
+template <class Bent>
+class BentFolders final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+
+ protected:
+  std::unique_ptr<carvemontrix::Folder> WrapFolder(
+      std::unique_ptr<carvemontrix::Folder> folder) override {
+    return std::make_unique<Bent>(std::move(folder), *this);
+  }
+};
+
 class FolderScan : public ::testing::Test {
  protected:
   std::vector<std::string> Scan(const std::string& folder, ScanOptions options) {
     ScanResults results;
     ScanFolder(files_, folder, options, results);
     problems_ = results.problems;
-    return results.paths;
+    return PathsOf(results);
   }
   std::vector<std::string> Scan(bool withSubfolders) {
     ScanOptions options;
@@ -81,11 +100,11 @@ TEST_F(FolderScan, ChosenFolderWithADotInItsPathIsScannedAllTheWay) {
 }
 
 // Lists every folder backwards, to show that the scan keeps the order it is given.
-class ReversedListing final : public ForwardingFileSystem {
+class ReversedListing final : public ForwardingFolder {
  public:
-  using ForwardingFileSystem::ForwardingFileSystem;
-  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {
-    IoStatus status = inner_.ListFolder(path, entries);
+  using ForwardingFolder::ForwardingFolder;
+  IoStatus List(std::vector<FolderEntry>& entries) override {
+    IoStatus status = ForwardingFolder::List(entries);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name > b.name; });
     return status;
@@ -97,7 +116,7 @@ TEST_F(FolderScan, KeepsTheListingOrderWithSubfolderFindsInPlace) {
   root_.Write("m/inner.htm", "x");
   root_.Write("m/n/deeper.htm", "x");
   root_.Write("z.htm", "x");
-  ReversedListing reversed(*system_);
+  BentFolders<ReversedListing> reversed(*system_);
   ScanOptions options;
   options.withSubfolders = true;
   ScanResults results;
@@ -105,36 +124,33 @@ TEST_F(FolderScan, KeepsTheListingOrderWithSubfolderFindsInPlace) {
   const std::string root = root_.path().string();
   const std::string m = JoinPath(root, "m");
   // Backwards, "n" comes before "inner.htm" in m.
-  EXPECT_EQ(results.paths, (Paths{JoinPath(root, "z.htm"), JoinPath(JoinPath(m, "n"), "deeper.htm"),
-                                  JoinPath(m, "inner.htm"), JoinPath(root, "a.htm")}));
+  EXPECT_EQ(PathsOf(results),
+            (Paths{JoinPath(root, "z.htm"), JoinPath(JoinPath(m, "n"), "deeper.htm"),
+                   JoinPath(m, "inner.htm"), JoinPath(root, "a.htm")}));
 }
 
-// Fails the listing of one folder.
-class UnlistableFolder final : public ForwardingFileSystem {
+// Fails the listing of the folders named "locked".
+class UnlistableWhenLocked final : public ForwardingFolder {
  public:
-  UnlistableFolder(FileSystem& inner, std::string refused)
-      : ForwardingFileSystem(inner), refused_(std::move(refused)) {}
-  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {
-    if (path == refused_) return IoStatus::Failure("Permission denied");
-    return inner_.ListFolder(path, entries);
+  using ForwardingFolder::ForwardingFolder;
+  IoStatus List(std::vector<FolderEntry>& entries) override {
+    if (FileNameOf(path()) == "locked") return IoStatus::Failure("Permission denied");
+    return ForwardingFolder::List(entries);
   }
-
- private:
-  std::string refused_;
 };
 
 TEST_F(FolderScan, FolderThatCannotBeListedIsReportedAndTheRestScanned) {
   root_.Write("locked/secret.htm", "x");
   root_.Write("open/page.htm", "x");
-  UnlistableFolder files(*system_, JoinPath(root_.path().string(), "locked"));
+  BentFolders<UnlistableWhenLocked> files(*system_);
   ScanOptions options;
   options.withSubfolders = true;
   ScanResults results;
   ScanFolder(files, root_.path().string(), options, results);
-  EXPECT_EQ(Relative(results.paths), (Paths{"open/page.htm"}));
+  EXPECT_EQ(Relative(PathsOf(results)), (Paths{"open/page.htm"}));
   ASSERT_EQ(results.problems.size(), 1u);
   EXPECT_EQ(results.problems[0].path, JoinPath(root_.path().string(), "locked"));
-  EXPECT_EQ(results.problems[0].error, "Permission denied");
+  EXPECT_EQ(results.problems[0].error, "cannot list the folder: Permission denied");
 }
 
 TEST_F(FolderScan, MissingFolderIsAProblemWithNoFinds) {
@@ -176,28 +192,28 @@ TEST_F(FolderScan, FolderLinksAreFollowedOrPassedOverFileLinksAreTaken) {
 }
 
 // Gives folders no identity, as on a file system without inode numbers.
-class NoIdentity final : public ForwardingFileSystem {
+class NoIdentity final : public ForwardingFolder {
  public:
-  using ForwardingFileSystem::ForwardingFileSystem;
-  FileStatus Status(const std::string& path) override {
-    FileStatus status = inner_.Status(path);
+  using ForwardingFolder::ForwardingFolder;
+  IoStatus Status(FileStatus& status) override {
+    IoStatus looked = ForwardingFolder::Status(status);
     status.device = 0;
     status.inode = 0;
-    return status;
+    return looked;
   }
 };
 
 TEST_F(FolderScan, DepthLimitEndsALoopWhereFoldersHaveNoIdentity) {
   root_.Write("a.htm", "x");
   fs::create_directory_symlink(root_.path(), root_.File("back"));
-  NoIdentity files(*system_);
+  BentFolders<NoIdentity> files(*system_);
   ScanOptions options;
   options.withSubfolders = true;
   options.depthLimitWithoutIdentity = 3;
   ScanResults results;
   ScanFolder(files, root_.path().string(), options, results);
   // The root and three levels through the link.
-  EXPECT_EQ(results.paths.size(), 4u);
+  EXPECT_EQ(results.files.size(), 4u);
 }
 #endif
 

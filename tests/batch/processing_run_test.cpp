@@ -45,7 +45,7 @@ class Run : public BatchFixture {
   }
 
   FaultyFileSystem files_{*system_};
-  MemoryEditBuffer buffer_{files_};
+  MemoryEditBuffer buffer_;
   // Not flushed to disk: the tests create and drop many small files.
   ProcessingRun run_{list_, window_, buffer_, files_, CleanFileSettings{.sync = false}};
 };
@@ -284,7 +284,7 @@ TEST_F(Run, FileThatCannotBeReadOrWrittenIsNeverShownCleaned) {
   for (const auto& c : cases) {
     TempFolder folder;
     FaultyFileSystem files(*system_);
-    MemoryEditBuffer buffer(files);
+    MemoryEditBuffer buffer;
     ProcessingRun run(list_, window_, buffer, files, CleanFileSettings{.sync = false});
     files.Fail(c.failing, "page.htm");
     list_.RemoveAllRows();

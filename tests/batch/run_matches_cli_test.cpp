@@ -72,15 +72,15 @@ class RunMatchesCli : public BatchFixture {
     options.withSubfolders = true;
     ScanResults found;
     ScanFolder(*system_, site.path().string(), options, found);
-    ASSERT_GE(found.paths.size(), 8u);
-    for (const std::string& path : found.paths)
-      arguments.push_back(fs::path(path).lexically_relative(site.path()).string());
+    ASSERT_GE(found.files.size(), 8u);
+    for (const FoundFile& file : found.files)
+      arguments.push_back(fs::path(file.path).lexically_relative(site.path()).string());
     const ProgramResult result = RunProgram(program_, arguments, site.path());
     EXPECT_EQ(result.errors, "");
   }
 
   std::string program_;
-  MemoryEditBuffer buffer_{*system_};
+  MemoryEditBuffer buffer_;
   FileAdder adder_{list_, dialogs_, window_, *system_, ""};
   ProcessingRun run_{list_, window_, buffer_, *system_};
 };

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tests/support/buffer_files.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_buffers.h"
 
@@ -108,14 +110,14 @@ TEST_P(Edit, LoadReplacesTheWholeTextAndSaveCutsTheOldTail) {
   TempFolder folder;
   const std::string path = folder.Write("page.htm", "short");
   Put("RichEdit1\r\nsomething long held before");
-  ASSERT_TRUE(buffer_->LoadFile(path));
+  ASSERT_TRUE(LoadPath(*buffer_, *files_, path));
   EXPECT_EQ(Text(), "short");
 
   folder.Write("long.htm", "a much longer old content");
-  ASSERT_TRUE(buffer_->SaveFile(folder.File("long.htm")));
+  ASSERT_TRUE(SavePath(*buffer_, *files_, folder.File("long.htm")));
   EXPECT_EQ(folder.Read("long.htm"), "short");
 
-  ASSERT_TRUE(buffer_->SaveFile(folder.File("new.htm")));  // created when missing
+  ASSERT_TRUE(SavePath(*buffer_, *files_, folder.File("new.htm")));  // created when missing
   EXPECT_EQ(folder.Read("new.htm"), "short");
 }
 
@@ -123,7 +125,7 @@ TEST_P(Edit, SavingAnEmptyTextEmptiesTheFile) {
   TempFolder folder;
   const std::string path = folder.Write("page.htm", "old content");
   Put("");
-  ASSERT_TRUE(buffer_->SaveFile(path));
+  ASSERT_TRUE(SavePath(*buffer_, *files_, path));
   EXPECT_EQ(folder.Read("page.htm"), "");
 }
 
@@ -148,13 +150,17 @@ TEST_P(Edit, LineBreaksLeaveSearchesAndSelectionsIntact) {
   EXPECT_EQ(Text(), "a\r\nb\r\nc<!--m-->");
 }
 
-TEST_P(Edit, LoadOfAMissingFileFailsAndLeavesTheBufferEmpty) {
+TEST_P(Edit, AFailedLoadLeavesTheBufferEmpty) {
   TempFolder folder;
+  const std::string path = folder.Write("page.htm", "unreadable");
+  FaultyFileSystem files(*files_);
+  files.Fail(FileOperation::ReadFile, "page.htm", "Input/output error");
   Put("previous text");
-  const IoStatus loaded = buffer_->LoadFile(folder.File("missing.htm"));
+  const IoStatus loaded = LoadPath(*buffer_, files, path);
   EXPECT_FALSE(loaded.ok());
-  EXPECT_FALSE(loaded.error().empty());
+  EXPECT_EQ(loaded.error(), "Input/output error");
   EXPECT_EQ(buffer_->TextLength(), 0);
+  EXPECT_EQ(Text(), "");
 }
 
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Edit);

@@ -11,11 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
@@ -36,6 +39,22 @@ class PosixFileSystemTest : public ::testing::TestWithParam<PosixTempFiles> {
  protected:
   bool Nameless() const { return GetParam() == PosixTempFiles::NamelessWherePossible; }
   std::unique_ptr<FileSystem> MakeFiles() const { return MakePosixFileSystem(GetParam()); }
+  // The test's folder, opened through `files`.
+  std::unique_ptr<Folder> Open(FileSystem& files, const TempFolder& folder) const {
+    std::unique_ptr<Folder> opened;
+    EXPECT_TRUE(files.OpenFolder(folder.path().string(), opened));
+    return opened;
+  }
+  // A temporary file for `name` in `folder` holding `bytes`.
+  std::unique_ptr<TempFile> MakeTemp(Folder& folder, const std::string& name,
+                                     const std::vector<std::string_view>& bytes) const {
+    std::unique_ptr<TempFile> temp;
+    EXPECT_TRUE(folder.CreateTemp(name, temp));
+    if (temp) {
+      EXPECT_TRUE(temp->Write(bytes));
+    }
+    return temp;
+  }
 
   std::unique_ptr<FileSystem> files_ = MakeFiles();
   TempFolder folder_;
@@ -47,10 +66,11 @@ INSTANTIATE_TEST_SUITE_P(Temps, PosixFileSystemTest,
                          ::testing::PrintToStringParamName());
 
 TEST_P(PosixFileSystemTest, ATemporaryFileHasANameOnlyWhereItMust) {
-  const std::string page = folder_.Write("index.html", "old");
-  std::string temp;
-  ASSERT_TRUE(files_->CreateTempBeside(page, temp));
-  ASSERT_TRUE(files_->WriteFile(temp, {"ne", "w"}));
+  folder_.Write("index.html", "old");
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  const std::unique_ptr<TempFile> temp = MakeTemp(*folder, "index.html", {"ne", "w"});
+  ASSERT_TRUE(temp);
   const std::vector<std::string> names = folder_.Names();
   if (Nameless()) {
     EXPECT_EQ(names, std::vector<std::string>{"index.html"});
@@ -58,52 +78,84 @@ TEST_P(PosixFileSystemTest, ATemporaryFileHasANameOnlyWhereItMust) {
     ASSERT_EQ(names.size(), 2u);
     EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\.index\.html\.carvemontrix-\w{6})")))
         << names[0];
-    EXPECT_EQ(temp, folder_.File(names[0]));
+    EXPECT_EQ(folder_.Read(names[0]), "new");  // the name is the temporary file's
   }
-  ASSERT_TRUE(files_->CommitTemp(temp, page, files_->Status(page), true));
+  std::unique_ptr<OpenedFile> old;
+  ASSERT_TRUE(folder->OpenFile("index.html", old));
+  ASSERT_TRUE(temp->Commit("index.html", old.get(), true));
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"index.html"});
   EXPECT_EQ(folder_.Read("index.html"), "new");
 }
 
 TEST_P(PosixFileSystemTest, ARemovedTemporaryFileLeavesTheFolderAsItWas) {
-  const std::string page = folder_.Write("index.html", "old");
-  std::string temp;
-  ASSERT_TRUE(files_->CreateTempBeside(page, temp));
-  ASSERT_TRUE(files_->WriteFile(temp, {"new"}));
-  EXPECT_TRUE(files_->RemoveFile(temp));
-  EXPECT_EQ(folder_.Snapshot(), (std::map<std::string, std::string>{{"index.html", "old"}}));
-  EXPECT_FALSE(files_->CommitTemp(temp, page, files_->Status(page), false));
+  folder_.Write("index.html", "old");
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  const struct {
+    const char* how;
+    bool discard;  // otherwise the handle is dropped
+  } cases[] = {{"discarded", true}, {"dropped", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::unique_ptr<TempFile> temp = MakeTemp(*folder, "index.html", {"new"});
+    ASSERT_TRUE(temp);
+    if (c.discard) {
+      EXPECT_TRUE(temp->Discard());
+      EXPECT_EQ(folder_.Snapshot(), (std::map<std::string, std::string>{{"index.html", "old"}}));
+      EXPECT_FALSE(temp->Commit("index.html", nullptr, false));
+    }
+    temp.reset();
+    EXPECT_EQ(folder_.Snapshot(), (std::map<std::string, std::string>{{"index.html", "old"}}));
+  }
 }
 
 TEST_P(PosixFileSystemTest, ARefusedRenameLeavesNoNameBehind) {
-  const std::string page = folder_.Write("index.html", "old");
+  folder_.Write("index.html", "old");
   fs::create_directory(folder_.File("folder.html"));
   folder_.Write("folder.html/inside", "x");
-  std::string temp;
-  ASSERT_TRUE(files_->CreateTempBeside(page, temp));
-  ASSERT_TRUE(files_->WriteFile(temp, {"new"}));
-  EXPECT_FALSE(files_->CommitTemp(temp, folder_.File("folder.html"), FileStatus{}, false));
-  EXPECT_TRUE(files_->RemoveFile(temp));
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  const std::unique_ptr<TempFile> temp = MakeTemp(*folder, "index.html", {"new"});
+  ASSERT_TRUE(temp);
+  EXPECT_FALSE(temp->Commit("folder.html", nullptr, false));
+  EXPECT_TRUE(temp->Discard());
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"folder.html", "index.html"}));
 }
 
 // Two runs over one folder: one is killed while it writes, the other goes on meanwhile.
 TEST_P(PosixFileSystemTest, ARunRemovesTheTemporaryFileOfAKilledRunButNotOfARunningOne) {
-  const std::string page = folder_.Write("index.html", "old");
-  const std::string other = folder_.Write("other.html", "old");
-  std::string running, killed;
-  ASSERT_TRUE(files_->CreateTempBeside(page, running));
-  ASSERT_TRUE(files_->WriteFile(running, {"new"}));
-  {
+  folder_.Write("index.html", "old");
+  folder_.Write("other.html", "old");
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  const std::unique_ptr<TempFile> running = MakeTemp(*folder, "index.html", {"new"});
+  ASSERT_TRUE(running);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
     std::unique_ptr<FileSystem> killedRun = MakeFiles();
-    ASSERT_TRUE(killedRun->CreateTempBeside(other, killed));
-    ASSERT_TRUE(killedRun->WriteFile(killed, {"half"}));
-  }  // its process ends here: its descriptors close, its names stay
+    std::unique_ptr<Folder> there;
+    std::unique_ptr<TempFile> killed;
+    const bool made = killedRun->OpenFolder(folder_.path().string(), there) &&
+                      there->CreateTemp("other.html", killed) && killed->Write({"half"});
+    ::_exit(made ? 0 : 1);  // killed: its descriptors close, its names stay
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> left;
+  for (const std::string& name : folder_.Names())
+    if (name.rfind(".other.html.carvemontrix-", 0) == 0) left.push_back(folder_.File(name));
+  EXPECT_EQ(left.size(), Nameless() ? 0u : 1u);
 
   std::vector<std::string> removed;
-  ASSERT_TRUE(MakeFiles()->RemoveAbandonedTemps(folder_.path().string(), removed));
-  EXPECT_EQ(removed, Nameless() ? std::vector<std::string>{} : std::vector<std::string>{killed});
-  ASSERT_TRUE(files_->CommitTemp(running, page, files_->Status(page), false));
+  const std::unique_ptr<FileSystem> nextRun = MakeFiles();
+  const std::unique_ptr<Folder> again = Open(*nextRun, folder_);
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(again->RemoveAbandonedTemps(removed));
+  EXPECT_EQ(removed, left);
+  ASSERT_TRUE(running->Commit("index.html", nullptr, false));
   EXPECT_EQ(folder_.Snapshot(),
             (std::map<std::string, std::string>{{"index.html", "new"}, {"other.html", "old"}}));
 }
@@ -130,9 +182,13 @@ TEST_P(PosixFileSystemTest, AUserWhoIsNotRootKeepsAGroupItBelongsTo) {
       if (::setgroups(1, &kWebGroup) != 0 || ::setgid(kPrimaryGroup) != 0 || ::setuid(kUser) != 0)
         ::_exit(2);
       std::unique_ptr<FileSystem> files = MakeFiles();
-      std::string temp;
-      const bool done = files->CreateTempBeside(page, temp) && files->WriteFile(temp, {"new"}) &&
-                        files->CommitTemp(temp, page, files->Status(page), false);
+      std::unique_ptr<Folder> folder;
+      std::unique_ptr<OpenedFile> old;
+      std::unique_ptr<TempFile> temp;
+      const bool done = files->OpenFolder(folder_.path().string(), folder) &&
+                        folder->OpenFile("index.html", old) &&
+                        folder->CreateTemp("index.html", temp) && temp->Write({"new"}) &&
+                        temp->Commit("index.html", old.get(), false);
       ::_exit(done ? 0 : 1);
     }
     int status = 0;
@@ -202,7 +258,9 @@ TEST_P(PosixFileSystemTest, RemovesOnlyTemporaryFilesNobodyHolds) {
       ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
     std::vector<std::string> removed;
-    ASSERT_TRUE(files_->RemoveAbandonedTemps(folder.path().string(), removed));
+    const std::unique_ptr<Folder> opened = Open(*files_, folder);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->RemoveAbandonedTemps(removed));
     if (held >= 0) ::close(held);
     EXPECT_EQ(removed, c.removed ? std::vector<std::string>{path} : std::vector<std::string>{});
     EXPECT_EQ(fs::exists(fs::symlink_status(path)), !c.removed);
@@ -210,9 +268,19 @@ TEST_P(PosixFileSystemTest, RemovesOnlyTemporaryFilesNobodyHolds) {
   }
 }
 
-TEST_P(PosixFileSystemTest, AFolderThatCannotBeListedIsAFailure) {
+TEST_P(PosixFileSystemTest, AFolderThatCannotBeOpenedIsAFailure) {
+  std::unique_ptr<Folder> folder;
+  const IoStatus opened = files_->OpenFolder(folder_.File("missing"), folder);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(opened.code(), ENOENT);
+  EXPECT_FALSE(folder);
+}
+
+TEST_P(PosixFileSystemTest, RemovedPathsAreOnlyThoseOfThisCall) {
   std::vector<std::string> removed{"stale"};
-  EXPECT_FALSE(files_->RemoveAbandonedTemps(folder_.File("missing"), removed));
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(folder->RemoveAbandonedTemps(removed));
   EXPECT_TRUE(removed.empty());
 }
 

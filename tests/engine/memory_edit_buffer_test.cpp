@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/buffer_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::testing {
@@ -15,13 +16,13 @@ TEST(MemoryEditBuffer, KeepsEveryByteOfAFileThroughLoadAndSave) {
   for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
   const std::string path = folder.Write("all.htm", bytes);
   auto files = MakeSystemFileSystem();
-  MemoryEditBuffer buffer(*files);
-  ASSERT_TRUE(buffer.LoadFile(path));
+  MemoryEditBuffer buffer;
+  ASSERT_TRUE(LoadPath(buffer, *files, path));
   EXPECT_EQ(buffer.TextLength(), static_cast<Position>(bytes.size()));
   EXPECT_EQ(buffer.GetText(), bytes);
   // A zero byte does not hide what follows it from a search.
   EXPECT_EQ(buffer.SearchText("x", 0, buffer.TextLength() - 1, SearchDirection::Forward), 10);
-  ASSERT_TRUE(buffer.SaveFile(folder.File("copy.htm")));
+  ASSERT_TRUE(SavePath(buffer, *files, folder.File("copy.htm")));
   EXPECT_EQ(folder.Read("copy.htm"), bytes);
 }
 
@@ -29,12 +30,12 @@ TEST(MemoryEditBuffer, RefusesAFileLongerThanItsLimit) {
   TempFolder folder;
   const std::string path = folder.Write("big.htm", "0123456789X");
   auto files = MakeSystemFileSystem();
-  MemoryEditBuffer buffer(*files);
+  MemoryEditBuffer buffer;
   buffer.SetTextLimit(10);
-  EXPECT_FALSE(buffer.LoadFile(path).ok());
+  EXPECT_FALSE(LoadPath(buffer, *files, path).ok());
   EXPECT_EQ(buffer.TextLength(), 0);
   buffer.SetTextLimit(11);
-  EXPECT_TRUE(buffer.LoadFile(path).ok());
+  EXPECT_TRUE(LoadPath(buffer, *files, path).ok());
 }
 
 }  // namespace

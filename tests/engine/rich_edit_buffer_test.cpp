@@ -3,20 +3,36 @@
 // never written.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/file_system.h"
 #include "engine/html_page_cleaner.h"
 #include "engine/memory_edit_buffer.h"
 #include "engine/rich_edit_buffer_win.h"
+#include "tests/support/buffer_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::testing {
 namespace {
 
 using namespace std::string_literals;
+
+FileSystem& SystemFiles() {
+  static const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+  return *files;
+}
+
+IoStatus Load(EditBuffer& buffer, const std::string& path) {
+  return LoadPath(buffer, SystemFiles(), path);
+}
+
+IoStatus Save(EditBuffer& buffer, const std::string& path) {
+  return SavePath(buffer, SystemFiles(), path);
+}
 
 Position Forward(EditBuffer& buffer, std::string_view text, Position start) {
   return buffer.SearchText(text, start, buffer.TextLength() - 1, SearchDirection::Forward);
@@ -64,12 +80,12 @@ TEST(RichEditBuffer, KeepsEveryByteOfAFileItHoldsExactly) {
   TempFolder folder;
   const std::string bytes = EveryHeldByte();
   RichEditBuffer buffer;
-  ASSERT_TRUE(buffer.LoadFile(folder.Write("all.htm", bytes)));
+  ASSERT_TRUE(Load(buffer, folder.Write("all.htm", bytes)));
   EXPECT_EQ(buffer.GetText(), bytes);
   // TextLength counts the line break twice, as the file does; positions count it once.
   EXPECT_EQ(buffer.TextLength(), static_cast<Position>(bytes.size()));
   EXPECT_EQ(Forward(buffer, "last", 0), static_cast<Position>(bytes.size()) - 10);
-  ASSERT_TRUE(buffer.SaveFile(folder.File("copy.htm")));
+  ASSERT_TRUE(Save(buffer, folder.File("copy.htm")));
   EXPECT_EQ(folder.Read("copy.htm"), bytes);
 }
 
@@ -92,7 +108,7 @@ TEST(RichEditBuffer, RefusesAFileItWouldNotGiveBackUnchanged) {
     TempFolder folder;
     const std::string path = folder.Write("page.htm", c.bytes);
     RichEditBuffer buffer;
-    const IoStatus loaded = buffer.LoadFile(path);
+    const IoStatus loaded = Load(buffer, path);
     EXPECT_FALSE(loaded.ok()) << c.reason;
     EXPECT_NE(loaded.error().find(c.reason), std::string::npos) << loaded.error();
     EXPECT_EQ(buffer.TextLength(), 0) << c.reason;
@@ -113,11 +129,10 @@ TEST(RichEditBuffer, CleansAPageOfEachLineBreakAsTheMemoryBufferDoes) {
   };
   for (const std::string& bytes : {page, withBreak("\r"), withBreak("\r\n")}) {
     TempFolder folder;
-    std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
-    MemoryEditBuffer memory(*files);
+    MemoryEditBuffer memory;
     RichEditBuffer rich;
-    ASSERT_TRUE(memory.LoadFile(folder.Write("memory.htm", bytes)));
-    ASSERT_TRUE(rich.LoadFile(folder.Write("rich.htm", bytes)));
+    ASSERT_TRUE(Load(memory, folder.Write("memory.htm", bytes)));
+    ASSERT_TRUE(Load(rich, folder.Write("rich.htm", bytes)));
     EXPECT_EQ(rich.GetText(), bytes);
     EXPECT_EQ(rich.TextLength(), memory.TextLength());
     for (EditBuffer* buffer : std::initializer_list<EditBuffer*>{&memory, &rich}) {
@@ -127,12 +142,67 @@ TEST(RichEditBuffer, CleansAPageOfEachLineBreakAsTheMemoryBufferDoes) {
       CleanHtmlPage({*buffer, options, progress, outcome});
       EXPECT_TRUE(outcome.Cleaned());
     }
-    ASSERT_TRUE(memory.SaveFile(folder.File("memory.htm")));
-    ASSERT_TRUE(rich.SaveFile(folder.File("rich.htm")));
+    ASSERT_TRUE(Save(memory, folder.File("memory.htm")));
+    ASSERT_TRUE(Save(rich, folder.File("rich.htm")));
     const std::string cleaned = folder.Read("memory.htm");
     EXPECT_EQ(cleaned.find("<iframe"), std::string::npos);
     EXPECT_EQ(folder.Read("rich.htm"), cleaned);
   }
+}
+
+// An opened file that gives the test's own size and result of reading.
+class ScriptedFile final : public OpenedFile {
+ public:
+  ScriptedFile(std::uint64_t size, IoStatus read) : read_(std::move(read)) { status_.size = size; }
+
+  const FileStatus& status() const override { return status_; }
+  IoStatus ReadAll(std::string& contents) override {
+    ++reads;
+    contents = read_ ? "<p>a</p>" : "";
+    return read_;
+  }
+  IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const override {
+    attributes.clear();
+    return IoStatus::Ok();
+  }
+
+  int reads = 0;
+
+ private:
+  FileStatus status_;
+  IoStatus read_;
+};
+
+// The bytes come from the opened file alone: a size past the limit is refused unread, and a
+// failed read is passed on with its code. Either way the buffer is left empty.
+TEST(RichEditBuffer, LoadsWhatTheOpenedFileGivesOrNothing) {
+  const struct {
+    const char* name;
+    std::uint64_t size;
+    IoStatus read;
+    int reads;
+    int code;
+    const char* reason;  // a part of the reason given
+  } cases[] = {
+      {"too long", static_cast<std::uint64_t>(kRichEditTextLimit) + 1, IoStatus::Ok(), 0, 0,
+       "text limit of 10000000"},
+      {"read fails", 8, IoStatus::SystemError(ERROR_READ_FAULT, "read fault"), 1,
+       ERROR_READ_FAULT, "read fault"},
+  };
+  for (const auto& c : cases) {
+    RichEditBuffer buffer;
+    ScriptedFile file(c.size, c.read);
+    const IoStatus loaded = buffer.LoadFile(file);
+    EXPECT_FALSE(loaded.ok()) << c.name;
+    EXPECT_EQ(loaded.code(), c.code) << c.name;
+    EXPECT_NE(loaded.error().find(c.reason), std::string::npos) << loaded.error();
+    EXPECT_EQ(file.reads, c.reads) << c.name;
+    EXPECT_EQ(buffer.TextLength(), 0) << c.name;
+  }
+  RichEditBuffer buffer;
+  ScriptedFile file(8, IoStatus::Ok());
+  ASSERT_TRUE(buffer.LoadFile(file));
+  EXPECT_EQ(buffer.GetText(), "<p>a</p>");
 }
 
 TEST(RichEditBuffer, RefusesAFileLongerThanItsLimit) {
@@ -140,16 +210,16 @@ TEST(RichEditBuffer, RefusesAFileLongerThanItsLimit) {
   RichEditBuffer buffer;
   const std::string path =
       folder.Write("big.htm", std::string(static_cast<std::size_t>(kRichEditTextLimit) + 1, 'a'));
-  const IoStatus loaded = buffer.LoadFile(path);
+  const IoStatus loaded = Load(buffer, path);
   EXPECT_FALSE(loaded.ok());
   EXPECT_NE(loaded.error().find("text limit of 10000000"), std::string::npos) << loaded.error();
   EXPECT_EQ(buffer.TextLength(), 0);
 
   const std::string small = folder.Write("small.htm", "0123456789");
   buffer.SetTextLimit(9);
-  EXPECT_FALSE(buffer.LoadFile(small).ok());
+  EXPECT_FALSE(Load(buffer, small).ok());
   buffer.SetTextLimit(10);
-  ASSERT_TRUE(buffer.LoadFile(small));
+  ASSERT_TRUE(Load(buffer, small));
   EXPECT_EQ(buffer.GetText(), "0123456789");
 }
 
@@ -179,16 +249,16 @@ TEST(RichEditBuffer, DoesNotSaveATextItWasGivenButCouldNotHold) {
   const std::string page = folder.Write("page.htm", "<p>a</p>\r\n");
   RichEditBuffer buffer;
   for (const std::string& text : {"a\nb\r\nc"s, "a\0b"s, "a\r\r\nb"s}) {
-    ASSERT_TRUE(buffer.LoadFile(page));
+    ASSERT_TRUE(Load(buffer, page));
     buffer.SetText(text);
     buffer.SetText("<p>exact</p>");  // what was lost stays lost: still not saved
-    const IoStatus saved = buffer.SaveFile(folder.File("out.htm"));
+    const IoStatus saved = Save(buffer, folder.File("out.htm"));
     EXPECT_FALSE(saved.ok()) << text;
     EXPECT_NE(saved.error().find("not written"), std::string::npos) << saved.error();
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"page.htm"}));
   }
-  ASSERT_TRUE(buffer.LoadFile(page));  // a new load may be saved again
-  EXPECT_TRUE(buffer.SaveFile(folder.File("out.htm")));
+  ASSERT_TRUE(Load(buffer, page));  // a new load may be saved again
+  EXPECT_TRUE(Save(buffer, folder.File("out.htm")));
   EXPECT_EQ(folder.Read("out.htm"), "<p>a</p>\r\n");
 }
 
@@ -199,13 +269,13 @@ TEST(RichEditBuffer, SavesAPageWithItsWholeMarkerOrNotAtAll) {
   RichEditBuffer buffer;
   buffer.SetTextLimit(20);
   const std::string page = "<p>0123456789</p>";
-  ASSERT_TRUE(buffer.LoadFile(folder.Write("page.htm", page)));
+  ASSERT_TRUE(Load(buffer, folder.Write("page.htm", page)));
   CleaningOptions options;
   NoProgress progress;
   FileOutcome outcome;
   CleanHtmlPage({buffer, options, progress, outcome});
   EXPECT_TRUE(outcome.Cleaned());
-  if (buffer.SaveFile(folder.File("page.htm"))) {
+  if (Save(buffer, folder.File("page.htm"))) {
     EXPECT_EQ(folder.Read("page.htm"), page + std::string(CleanedMarker));
   } else {
     EXPECT_EQ(folder.Read("page.htm"), page);
@@ -217,7 +287,7 @@ TEST(RichEditBuffer, FindsTheMarkerThatEndsALoadedPage) {
   const std::string page =
       "<html>\r\n<body><p>a long enough page</p></body>\r\n</html><!--Carvemontrix-->";
   RichEditBuffer buffer;
-  ASSERT_TRUE(buffer.LoadFile(folder.Write("page.htm", page)));
+  ASSERT_TRUE(Load(buffer, folder.Write("page.htm", page)));
   CleaningOptions options;
   NoProgress progress;
   FileOutcome outcome;

@@ -1,5 +1,10 @@
 #include "tests/support/faulty_file_system.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "batch/path_rules.h"
+
 namespace carvemontrix::testing {
 namespace {
 
@@ -9,10 +14,127 @@ bool Contains(const std::string& path, const std::string& part) {
 
 }  // namespace
 
+IoStatus FaultyFileSystem::Injected(const Fault& fault) {
+  constexpr int kInputOutputError = 5;  // EIO, whatever the reason says
+  return IoStatus::SystemError(kInputOutputError, fault.reason);
+}
+
+class FaultyFileSystem::FaultyFolder final : public ForwardingFolder {
+ public:
+  FaultyFolder(std::unique_ptr<Folder> inner, FaultyFileSystem& files)
+      : ForwardingFolder(std::move(inner), files), faulty_(files) {}
+
+  IoStatus List(std::vector<FolderEntry>& entries) override {
+    if (const Fault* fault = faulty_.Check(FileOperation::ListFolder, path())) {
+      entries.clear();
+      return Injected(*fault);
+    }
+    return ForwardingFolder::List(entries);
+  }
+  IoStatus StatusOf(const std::string& name, FileStatus& status) override {
+    if (faulty_.Check(FileOperation::Status, JoinPath(path(), name))) {
+      // Nothing there, as the system itself says it.
+      status = {};
+      FileStatus never;
+      return ForwardingFolder::StatusOf(".carvemontrix-never-there", never);
+    }
+    return ForwardingFolder::StatusOf(name, status);
+  }
+  IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override {
+    if (const Fault* fault = faulty_.Check(FileOperation::OpenFile, JoinPath(path(), name))) {
+      file = nullptr;
+      return Injected(*fault);
+    }
+    return ForwardingFolder::OpenFile(name, file);
+  }
+  IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) override {
+    if (const Fault* fault =
+            faulty_.Check(FileOperation::CreateTempBeside, JoinPath(path(), name))) {
+      temp = nullptr;
+      return Injected(*fault);
+    }
+    return ForwardingFolder::CreateTemp(name, temp);
+  }
+  IoStatus Remove(const std::string& name) override {
+    if (const Fault* fault = faulty_.Check(FileOperation::RemoveFile, JoinPath(path(), name)))
+      return Injected(*fault);
+    return ForwardingFolder::Remove(name);
+  }
+
+ private:
+  FaultyFileSystem& faulty_;
+};
+
+class FaultyFileSystem::FaultyOpenedFile final : public ForwardingOpenedFile {
+ public:
+  FaultyOpenedFile(std::unique_ptr<OpenedFile> inner, FaultyFileSystem& faulty, std::string path)
+      : ForwardingOpenedFile(std::move(inner)), faulty_(faulty), path_(std::move(path)) {}
+
+  IoStatus ReadAll(std::string& contents) override {
+    if (const Fault* fault = faulty_.Check(FileOperation::ReadFile, path_)) {
+      contents.clear();
+      return Injected(*fault);
+    }
+    return ForwardingOpenedFile::ReadAll(contents);
+  }
+
+ private:
+  FaultyFileSystem& faulty_;
+  std::string path_;
+};
+
+class FaultyFileSystem::FaultyTempFile final : public ForwardingTempFile {
+ public:
+  // The temporary file made in `folder` for `name` there.
+  FaultyTempFile(std::unique_ptr<TempFile> inner, FaultyFileSystem& faulty, std::string folder,
+                 const std::string& name)
+      : ForwardingTempFile(std::move(inner)),
+        faulty_(faulty),
+        folder_(std::move(folder)),
+        shown_(TempPathShown(JoinPath(folder_, name))) {}
+
+  IoStatus Write(const std::vector<std::string_view>& pieces) override {
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    const Fault* fault = faulty_.Check(FileOperation::WriteFile, shown_);
+    if (!fault) {
+      IoStatus status = ForwardingTempFile::Write(pieces);
+      if (status) written_ += size;
+      return status;
+    }
+    // A count is of the bytes that reach the file over all its writes.
+    const std::size_t room =
+        std::min(size, fault->bytesWritten
+                           ? *fault->bytesWritten - std::min(*fault->bytesWritten, written_)
+                           : size / 2);
+    std::string bytes;
+    for (std::string_view piece : pieces) bytes += piece;
+    if (ForwardingTempFile::Write({std::string_view(bytes).substr(0, room)})) written_ += room;
+    return Injected(*fault);
+  }
+  IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
+    if (const Fault* fault =
+            faulty_.Check(FileOperation::CommitTemp, JoinPath(folder_, name), shown_))
+      return Injected(*fault);
+    return ForwardingTempFile::Commit(name, keepFrom, sync);
+  }
+  IoStatus Discard() override {
+    if (const Fault* fault = faulty_.Check(FileOperation::RemoveFile, shown_))
+      return Injected(*fault);
+    return ForwardingTempFile::Discard();
+  }
+
+ private:
+  FaultyFileSystem& faulty_;
+  std::string folder_;
+  std::string shown_;
+  std::size_t written_ = 0;
+};
+
 std::string FaultyFileSystem::TempPathShown(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, nameStart) + "." + path.substr(nameStart) + ".carvemontrix-temporary";
+  const std::string_view name = FileNameOf(path);
+  return path.substr(0, path.size() - name.size()) + "." + std::string(name) +
+         ".carvemontrix-temporary";
 }
 
 void FaultyFileSystem::Fail(FileOperation operation, std::string pathPart, std::string reason) {
@@ -46,82 +168,41 @@ std::size_t FaultyFileSystem::CallCount(FileOperation operation,
 const FaultyFileSystem::Fault* FaultyFileSystem::Check(FileOperation operation,
                                                        const std::string& path,
                                                        const std::string& otherPath) {
-  // A temporary file may have no name of its own: it goes by the path it was made beside.
-  const auto beside = madeBeside_.find(path);
-  const std::string& shownPath = beside == madeBeside_.end() ? path : beside->second;
-  const auto otherBeside = madeBeside_.find(otherPath);
-  const std::string& shownOtherPath =
-      otherBeside == madeBeside_.end() ? otherPath : otherBeside->second;
-  calls_.push_back({operation, shownPath});
+  calls_.push_back({operation, path});
+  const auto matches = [&](const std::string& part) {
+    return part.empty() || Contains(path, part) || Contains(otherPath, part);
+  };
   for (Interference& interference : interferences_) {
     if (interference.operation != operation || !interference.action) continue;
-    if (interference.pathPart.empty() || Contains(shownPath, interference.pathPart) ||
-        Contains(shownOtherPath, interference.pathPart)) {
+    if (matches(interference.pathPart)) {
       std::function<void()> action = std::move(interference.action);
       interference.action = nullptr;
       action();
     }
   }
   for (const Fault& fault : faults_) {
-    if (fault.operation != operation) continue;
-    if (fault.pathPart.empty() || Contains(shownPath, fault.pathPart) ||
-        Contains(shownOtherPath, fault.pathPart))
-      return &fault;
+    if (fault.operation == operation && matches(fault.pathPart)) return &fault;
   }
   return nullptr;
 }
 
 FileStatus FaultyFileSystem::Status(const std::string& path) {
   if (Check(FileOperation::Status, path)) return {};
-  return inner_.Status(path);
+  return ForwardingFileSystem::Status(path);
 }
 
-IoStatus FaultyFileSystem::ReadFile(const std::string& path, std::string& contents) {
-  if (const Fault* fault = Check(FileOperation::ReadFile, path)) {
-    contents.clear();
-    return IoStatus::Failure(fault->reason);
-  }
-  return inner_.ReadFile(path, contents);
+std::unique_ptr<Folder> FaultyFileSystem::WrapFolder(std::unique_ptr<Folder> folder) {
+  return std::make_unique<FaultyFolder>(std::move(folder), *this);
 }
 
-IoStatus FaultyFileSystem::WriteFile(const std::string& path,
-                                     const std::vector<std::string_view>& pieces) {
-  const Fault* fault = Check(FileOperation::WriteFile, path);
-  if (!fault) return inner_.WriteFile(path, pieces);
-  std::string bytes;
-  for (std::string_view piece : pieces) bytes += piece;
-  const std::size_t written = fault->bytesWritten.value_or(bytes.size() / 2);
-  inner_.WriteFile(path, {std::string_view(bytes).substr(0, written)});
-  return IoStatus::Failure(fault->reason);
+std::unique_ptr<OpenedFile> FaultyFileSystem::WrapFile(std::unique_ptr<OpenedFile> file,
+                                                       Folder& in, const std::string& name) {
+  return std::make_unique<FaultyOpenedFile>(std::move(file), *this, JoinPath(in.path(), name));
 }
 
-IoStatus FaultyFileSystem::CreateTempBeside(const std::string& path, std::string& tempPath) {
-  if (const Fault* fault = Check(FileOperation::CreateTempBeside, path))
-    return IoStatus::Failure(fault->reason);
-  IoStatus created = inner_.CreateTempBeside(path, tempPath);
-  if (created) madeBeside_[tempPath] = TempPathShown(path);
-  return created;
-}
-
-IoStatus FaultyFileSystem::CommitTemp(const std::string& tempPath, const std::string& path,
-                                      const FileStatus& keepFrom, bool sync) {
-  if (const Fault* fault = Check(FileOperation::CommitTemp, path, tempPath))
-    return IoStatus::Failure(fault->reason);
-  return inner_.CommitTemp(tempPath, path, keepFrom, sync);
-}
-
-IoStatus FaultyFileSystem::RemoveFile(const std::string& path) {
-  if (const Fault* fault = Check(FileOperation::RemoveFile, path))
-    return IoStatus::Failure(fault->reason);
-  return inner_.RemoveFile(path);
-}
-
-IoStatus FaultyFileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
-  if (const Fault* fault = Check(FileOperation::ListFolder, path)) {
-    entries.clear();
-    return IoStatus::Failure(fault->reason);
-  }
-  return inner_.ListFolder(path, entries);
+std::unique_ptr<TempFile> FaultyFileSystem::WrapTemp(std::unique_ptr<TempFile> temp, Folder& in,
+                                                     const std::string& name) {
+  return std::make_unique<FaultyTempFile>(std::move(temp), *this, in.path(), name);
 }
 
 }  // namespace carvemontrix::testing

@@ -8,38 +8,41 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/file_system.h"
-#include "tests/support/forwarding_file_system.h"
+#include "engine/forwarding_file_system.h"
 
 namespace carvemontrix::testing {
 
+// The operations of the file layer, by the handle call each stands for.
 enum class FileOperation {
-  Status,
-  ReadFile,
-  WriteFile,
-  CreateTempBeside,
-  CommitTemp,
-  RemoveFile,
-  ListFolder,
+  Status,            // Folder::StatusOf and FileSystem::Status
+  OpenFile,          // Folder::OpenFile
+  ReadFile,          // OpenedFile::ReadAll
+  WriteFile,         // TempFile::Write
+  CreateTempBeside,  // Folder::CreateTemp
+  CommitTemp,        // TempFile::Commit
+  RemoveFile,        // Folder::Remove and TempFile::Discard
+  ListFolder,        // Folder::List
 };
 
 class FaultyFileSystem final : public ForwardingFileSystem {
  public:
   struct Call {
     FileOperation operation;
-    // For CommitTemp the target, for the others the path passed in; a temporary file made by
-    // CreateTempBeside shows as TempPathShown of the path it was made beside.
+    // The path of the name the call is about (its folder's path joined with the name): for
+    // CommitTemp the target, for ListFolder the folder. A temporary file shows as TempPathShown
+    // of the path it was made for.
     std::string path;
   };
 
   explicit FaultyFileSystem(FileSystem& real) : ForwardingFileSystem(real) {}
 
-  // How the calls and faults name a temporary file made beside `path` (whatever name, or none,
+  // How the calls and faults name a temporary file made for `path` (whatever name, or none,
   // the file system gives it): ".NAME.carvemontrix-temporary" in path's folder.
   static std::string TempPathShown(const std::string& path);
 
@@ -63,35 +66,42 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   std::size_t CallCount(FileOperation operation, const std::string& pathPart = {}) const;
 
   FileStatus Status(const std::string& path) override;
-  IoStatus ReadFile(const std::string& path, std::string& contents) override;
-  IoStatus WriteFile(const std::string& path, const std::vector<std::string_view>& pieces) override;
-  IoStatus CreateTempBeside(const std::string& path, std::string& tempPath) override;
-  IoStatus CommitTemp(const std::string& tempPath, const std::string& path,
-                      const FileStatus& keepFrom, bool sync) override;
-  IoStatus RemoveFile(const std::string& path) override;
-  IoStatus ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
+
+ protected:
+  std::unique_ptr<Folder> WrapFolder(std::unique_ptr<Folder> folder) override;
+  std::unique_ptr<OpenedFile> WrapFile(std::unique_ptr<OpenedFile> file, Folder& in,
+                                       const std::string& name) override;
+  std::unique_ptr<TempFile> WrapTemp(std::unique_ptr<TempFile> temp, Folder& in,
+                                     const std::string& name) override;
 
  private:
+  class FaultyFolder;
+  class FaultyOpenedFile;
+  class FaultyTempFile;
+
   struct Fault {
     FileOperation operation;
     std::string pathPart;
     std::string reason;
     std::optional<std::size_t> bytesWritten;  // WriteFile only; none: half of the bytes
   };
+  // An injected fault comes as the system's would, with an error code.
+  static IoStatus Injected(const Fault& fault);
+
   struct Interference {
     FileOperation operation;
     std::string pathPart;
     std::function<void()> action;  // empty once it has run
   };
 
-  // The fault that applies to this call, or nullptr; logs the call either way.
+  // The fault that applies to a call on `path` (and, for CommitTemp, the temporary file's
+  // `otherPath`), or nullptr; logs the call and runs what is to happen before it either way.
   const Fault* Check(FileOperation operation, const std::string& path,
                      const std::string& otherPath = {});
 
   std::vector<Fault> faults_;
   std::vector<Interference> interferences_;
   std::vector<Call> calls_;
-  std::map<std::string, std::string> madeBeside_;  // temporary path -> TempPathShown
 };
 
 }  // namespace carvemontrix::testing

@@ -1,6 +1,7 @@
 #include "tests/support/test_buffers.h"
 
 #include "engine/memory_edit_buffer.h"
+#include "tests/support/buffer_files.h"
 #include "tests/support/temp_folder.h"
 #ifdef _WIN32
 #include "engine/rich_edit_buffer_win.h"
@@ -16,10 +17,10 @@ std::vector<BufferKind> TestedBufferKinds() {
 #endif
 }
 
-std::unique_ptr<EditBuffer> MakeBuffer(BufferKind kind, FileSystem& files) {
+std::unique_ptr<EditBuffer> MakeBuffer(BufferKind kind) {
   switch (kind) {
     case BufferKind::Memory:
-      return std::make_unique<MemoryEditBuffer>(files);
+      return std::make_unique<MemoryEditBuffer>();
     case BufferKind::RichEdit:
 #ifdef _WIN32
       return std::make_unique<RichEditBuffer>();
@@ -35,10 +36,10 @@ void BufferTest::Put(const std::string& text) {
   buffer_->SetText(text);
   if (buffer_->GetText() == text) return;
   TempFolder folder;
-  EXPECT_FALSE(buffer_->SaveFile(folder.File("changed.htm")).ok())
+  EXPECT_FALSE(SavePath(*buffer_, *files_, folder.File("changed.htm")).ok())
       << "a text the buffer did not hold exactly was written";
   EXPECT_TRUE(folder.Names().empty());
-  if (!fallback_) fallback_ = MakeBuffer(BufferKind::Memory, *files_);
+  if (!fallback_) fallback_ = MakeBuffer(BufferKind::Memory);
   buffer_ = fallback_.get();
   buffer_->SetText(text);
 }

@@ -16,7 +16,7 @@ namespace carvemontrix::testing {
 enum class BufferKind { Memory, RichEdit };
 
 std::vector<BufferKind> TestedBufferKinds();
-std::unique_ptr<EditBuffer> MakeBuffer(BufferKind kind, FileSystem& files);
+std::unique_ptr<EditBuffer> MakeBuffer(BufferKind kind);
 std::string BufferKindName(const ::testing::TestParamInfo<BufferKind>& info);
 // Lets GoogleTest print a kind by its name.
 void PrintTo(BufferKind kind, std::ostream* out);
@@ -37,7 +37,7 @@ class BufferTest : public ::testing::TestWithParam<BufferKind> {
   std::unique_ptr<FileSystem> files_ = MakeSystemFileSystem();
 
  private:
-  std::unique_ptr<EditBuffer> tested_ = MakeBuffer(GetParam(), *files_);
+  std::unique_ptr<EditBuffer> tested_ = MakeBuffer(GetParam());
   std::unique_ptr<EditBuffer> fallback_;  // for texts the rich edit control does not hold
 
  protected:

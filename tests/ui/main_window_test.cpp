@@ -14,7 +14,7 @@
 #include <functional>
 #include <map>
 
-#include "tests/support/forwarding_file_system.h"
+#include "engine/forwarding_file_system.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/support/gui_probe_win.h"
 #include "tests/ui/support/scripted_desktop_dialogs.h"
@@ -41,7 +41,7 @@ class HookedFileSystem final : public ForwardingFileSystem {
       hooks_.erase(hook);
       action();
     }
-    return inner_.Status(path);
+    return ForwardingFileSystem::Status(path);
   }
   void OnFirstLook(const std::string& path, std::function<void()> action) {
     hooks_[path] = std::move(action);

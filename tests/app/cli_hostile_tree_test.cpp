@@ -1,0 +1,696 @@
+// carvemontrix-cli run by root over a site another user can write, as hosting staff clean web
+// roots. The site's owner (user 65534, "nobody", the attacker here) plants links, FIFOs, set-ID
+// pages and deep trees in it, and rearranges it while runs go on. Whatever they do, no file
+// outside the site changes, no root-owned set-ID file appears, every run ends by itself, and
+// the report names the real cause of each refusal.
+//
+// The tests need root and say they were skipped elsewhere. CTest names the program in
+// CARVEMONTRIX_CLI.
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <new>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+namespace carvemontrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr uid_t kAttacker = 65534;
+// Far longer than any run here takes; a run still going then is killed and the test fails.
+constexpr auto kRunBound = 20s;
+constexpr auto kRaceTime = 2500ms;
+constexpr int kRacePages = 200;
+// A swapper works on the first few pages only, so that a run meets its swaps often.
+constexpr int kSwappedPages = 10;
+
+const std::string kInfected =
+    "<html><iframe src=http://x></iframe><script>go()</script><noscript>n</noscript>"
+    "<a href=http://a>a</a></html>";
+const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";
+// Every file outside the site holds this, so that a copy of one in the site shows.
+const std::string kRootOnly = "root only";
+const std::string kOutsidePage = "<html><iframe src=http://x></iframe>" + kRootOnly + "</html>";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Writes a file and gives it `owner`; the mode is set last, as a change of owner clears
+// set-ID bits.
+void WriteFile(const fs::path& path, const std::string& bytes, mode_t mode, uid_t owner) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+void PlantPage(const fs::path& path, const std::string& bytes, mode_t mode = 0644) {
+  WriteFile(path, bytes, mode, kAttacker);
+}
+void PlantLink(const fs::path& target, const fs::path& path, uid_t owner = kAttacker) {
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+  ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+}
+void PlantFifo(const fs::path& path) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+  ASSERT_EQ(::lchown(path.c_str(), kAttacker, kAttacker), 0) << path;
+}
+
+// What a file, link or folder is: its bytes (a link's target) and metadata.
+struct Entry {
+  std::string bytes;
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+  bool operator==(const Entry&) const = default;
+};
+using Snapshot = std::map<std::string, Entry>;
+
+Snapshot Take(const fs::path& root) {
+  Snapshot snapshot;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    struct stat status {};
+    if (::lstat(item.path().c_str(), &status) != 0) continue;
+    Entry entry{{}, status.st_uid, status.st_gid, status.st_mode};
+    if (S_ISREG(status.st_mode)) entry.bytes = ReadFile(item.path());
+    if (S_ISLNK(status.st_mode)) entry.bytes = fs::read_symlink(item.path()).string();
+    snapshot[item.path().lexically_relative(root).string()] = entry;
+  }
+  return snapshot;
+}
+
+// The names added, removed or changed between two snapshots, one a line, the first few of
+// them and a count; empty when none.
+std::string Differences(const Snapshot& before, const Snapshot& after) {
+  std::vector<std::string> found;
+  for (const auto& [name, entry] : before) {
+    const auto now = after.find(name);
+    if (now == after.end()) {
+      found.push_back("removed " + name);
+    } else if (!(now->second == entry)) {
+      found.push_back("changed " + name);
+    }
+  }
+  for (const auto& [name, entry] : after)
+    if (!before.count(name)) found.push_back("added " + name);
+  constexpr std::size_t kShown = 8;
+  std::string differences;
+  for (std::size_t i = 0; i < found.size() && i < kShown; ++i) differences += found[i] + "\n";
+  if (found.size() > kShown) differences += "... " + std::to_string(found.size()) + " in all\n";
+  return differences;
+}
+
+// Root-owned regular files with a set-ID bit below `root`.
+std::vector<std::string> RootSetIdFiles(const fs::path& root) {
+  std::vector<std::string> found;
+  for (const auto& [name, entry] : Take(root))
+    if (S_ISREG(entry.mode) && entry.owner == 0 && (entry.mode & (S_ISUID | S_ISGID)) != 0)
+      found.push_back(name);
+  return found;
+}
+
+// Regular files below `root` whose bytes hold `text`.
+std::vector<std::string> FilesHolding(const fs::path& root, const std::string& text) {
+  std::vector<std::string> found;
+  for (const auto& [name, entry] : Take(root))
+    if (S_ISREG(entry.mode) && entry.bytes.find(text) != std::string::npos) found.push_back(name);
+  return found;
+}
+
+// Whether `errors` has the line "carvemontrix-cli: PATH: ..." with `message` after the path.
+bool Says(const std::string& errors, const std::string& path, const std::regex& message) {
+  const std::string start = "carvemontrix-cli: " + path + ": ";
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(start, 0) == 0 && std::regex_search(line.substr(start.size()), message))
+      return true;
+  return false;
+}
+
+const std::regex kLinkRefused(
+    "^symbolic link owned by user 65534 leads to an? [a-z]+ of user 0; not followed$");
+
+// In a child process: becomes the attacker, with no other groups.
+bool BecomeAttacker() {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kAttacker) == 0 && ::setuid(kAttacker) == 0;
+}
+
+// Starts a child process that becomes the attacker and runs `fn`.
+pid_t StartAsAttacker(const std::function<void()>& fn) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!BecomeAttacker()) ::_exit(1);
+    fn();
+    ::_exit(0);
+  }
+  return child;
+}
+
+// The attacker at work beside the runs: a child process of theirs repeating `swap` (true when
+// it swapped) until stopped.
+class Swapper {
+ public:
+  explicit Swapper(std::function<bool()> swap)
+      : swaps_(static_cast<std::atomic<long>*>(::mmap(nullptr, sizeof(std::atomic<long>),
+                                                      PROT_READ | PROT_WRITE,
+                                                      MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+    new (swaps_) std::atomic<long>(0);
+    process_ = StartAsAttacker([&] {
+      for (;;)
+        if (swap()) ++*swaps_;
+    });
+  }
+  Swapper(const Swapper&) = delete;
+  Swapper& operator=(const Swapper&) = delete;
+  ~Swapper() {
+    Stop();
+    ::munmap(swaps_, sizeof(std::atomic<long>));
+  }
+
+  // Ends the child; the number of swaps it made, -1 when it had died before.
+  long Stop() {
+    if (process_ < 0) return swaps_->load();
+    int status = 0;
+    const bool alive = ::waitpid(process_, &status, WNOHANG) == 0;
+    ::kill(process_, SIGKILL);
+    ::waitpid(process_, &status, 0);
+    process_ = -1;
+    return alive ? swaps_->load() : -1;
+  }
+
+ private:
+  std::atomic<long>* swaps_;
+  pid_t process_ = -1;
+};
+
+struct RunResult {
+  bool endedByItself = false;
+  int exitCode = -1;  // -1 when it did not exit normally
+  std::string out;
+  std::string errors;
+};
+
+// One run of the program in `folder`, as root or as the attacker, with an empty standard input
+// and its outputs going to files (a pipe nobody reads could hold it up).
+class CliRun {
+ public:
+  CliRun(const std::string& program, const std::vector<std::string>& arguments,
+         const fs::path& folder, bool asAttacker) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string out = capture_.File("out");
+    const std::string errors = capture_.File("errors");
+    process_ = ::fork();
+    if (process_ == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int errorsFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || outFd < 0 || errorsFd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+      ::dup2(in, 0);
+      ::dup2(outFd, 1);
+      ::dup2(errorsFd, 2);
+      if (asAttacker && !BecomeAttacker()) ::_exit(126);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+  }
+  CliRun(const CliRun&) = delete;
+  CliRun& operator=(const CliRun&) = delete;
+  ~CliRun() {
+    if (!ended_) Kill();
+  }
+
+  void Signal(int signal) {
+    if (!ended_) ::kill(process_, signal);  // an ended one's id may be another's by now
+  }
+  // Waits up to `bound` for the program to end; false when it still runs.
+  bool WaitFor(Clock::duration bound) {
+    for (const auto start = Clock::now(); !ended_; std::this_thread::sleep_for(1ms)) {
+      ended_ = ::waitpid(process_, &status_, WNOHANG) == process_;
+      if (Clock::now() - start > bound) break;
+    }
+    return ended_;
+  }
+  bool HasWritten() const {
+    std::error_code notYet;  // the child has not opened its output yet
+    return fs::file_size(capture_.File("out"), notYet) > 0 && !notYet;
+  }
+  // Waits up to kRunBound, kills a program still running then, and says how it ended.
+  RunResult Finish() {
+    RunResult result;
+    result.endedByItself = WaitFor(kRunBound);
+    if (!result.endedByItself) Kill();
+    if (WIFEXITED(status_)) result.exitCode = WEXITSTATUS(status_);
+    result.out = capture_.Read("out");
+    result.errors = capture_.Read("errors");
+    return result;
+  }
+
+ private:
+  void Kill() {
+    ::kill(process_, SIGKILL);
+    ::waitpid(process_, &status_, 0);
+    ended_ = true;
+  }
+
+  TempFolder capture_;
+  pid_t process_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+};
+
+// A chain of folders below `top` whose path is longer than PATH_MAX: made, read and removed
+// through descriptors, as no path reaches its bottom.
+class DeepChain {
+ public:
+  DeepChain(const fs::path& top, int depth) {
+    folders_.push_back(::open(top.c_str(), O_RDONLY | O_DIRECTORY));
+    for (int i = 0; i < depth && folders_.back() >= 0; ++i) {
+      ::mkdirat(folders_.back(), kName.c_str(), 0755);
+      folders_.push_back(::openat(folders_.back(), kName.c_str(), O_RDONLY | O_DIRECTORY));
+    }
+  }
+  DeepChain(const DeepChain&) = delete;
+  DeepChain& operator=(const DeepChain&) = delete;
+  ~DeepChain() {
+    RemoveFilesIn(bottom());
+    for (std::size_t i = folders_.size() - 1; i > 0; --i) {
+      ::close(folders_[i]);
+      ::unlinkat(folders_[i - 1], kName.c_str(), AT_REMOVEDIR);
+    }
+    ::close(folders_[0]);
+  }
+
+  bool made() const { return folders_.back() >= 0; }
+  std::size_t pathLength() const { return (folders_.size() - 1) * (kName.size() + 1); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    const int fd = ::openat(bottom(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+  std::string Read(const std::string& name) const {
+    std::string bytes;
+    const int fd = ::openat(bottom(), name.c_str(), O_RDONLY);
+    char block[4096];
+    for (ssize_t got; fd >= 0 && (got = ::read(fd, block, sizeof block)) > 0;) bytes.append(block, got);
+    if (fd >= 0) ::close(fd);
+    return bytes;
+  }
+
+ private:
+  inline static const std::string kName = std::string(200, 'd');
+
+  int bottom() const { return folders_.back(); }
+  // Whatever the run left at the bottom: the page, a backup, a temporary file.
+  static void RemoveFilesIn(int folder) {
+    if (folder < 0) return;
+    DIR* listing = ::fdopendir(::dup(folder));
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+        names.push_back(entry->d_name);
+    ::closedir(listing);
+    for (const std::string& name : names) ::unlinkat(folder, name.c_str(), 0);
+  }
+
+  std::vector<int> folders_;
+};
+
+// The ACL "u::rw- u:1234:rw- g::r-- m::rw- o::r--" in the kernel's extended-attribute form: a
+// named user and a mask wider than the owning group's bits.
+std::string AclWithMask() {
+  struct Item {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  };
+  const Item items[] = {
+      {ACL_USER_OBJ, ACL_READ | ACL_WRITE, static_cast<std::uint32_t>(ACL_UNDEFINED_ID)},
+      {ACL_USER, ACL_READ | ACL_WRITE, 1234},
+      {ACL_GROUP_OBJ, ACL_READ, static_cast<std::uint32_t>(ACL_UNDEFINED_ID)},
+      {ACL_MASK, ACL_READ | ACL_WRITE, static_cast<std::uint32_t>(ACL_UNDEFINED_ID)},
+      {ACL_OTHER, ACL_READ, static_cast<std::uint32_t>(ACL_UNDEFINED_ID)},
+  };
+  posix_acl_xattr_header header{POSIX_ACL_XATTR_VERSION};
+  std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+  for (const Item& item : items) {
+    const posix_acl_xattr_entry entry{item.tag, item.permissions, item.id};
+    bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+  }
+  return bytes;
+}
+
+// An extended attribute's value; "<none>" when the file has none of that name.
+std::string Attribute(const fs::path& path, const std::string& name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+  if (size < 0) return "<none>";
+  value.resize(static_cast<std::size_t>(size));
+  return value;
+}
+
+struct stat StatusOf(const fs::path& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status;
+}
+
+// The tree: the site, the attacker's (owned by them, 0755), and beside it a root-only folder
+// (0700) of infected pages and a set-user-ID program; every test ends by checking that nothing
+// there changed or leaked into the site.
+class CliHostileTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0)
+      GTEST_SKIP() << "needs root: the cleaner is run as root over a tree another user writes";
+    const char* program = std::getenv("CARVEMONTRIX_CLI");
+    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
+    site_ = folder_.path() / "site";
+    outside_ = folder_.path() / "outside";
+    fs::create_directory(site_);
+    ASSERT_EQ(::chown(site_.c_str(), kAttacker, kAttacker), 0);
+    ASSERT_EQ(::chmod(site_.c_str(), 0755), 0);
+    fs::create_directory(outside_);
+    ASSERT_EQ(::chmod(outside_.c_str(), 0700), 0);
+    WriteFile(outside_ / "secret.html", kOutsidePage, 0600, 0);
+    WriteFile(outside_ / "program", kOutsidePage, 04755, 0);
+    // The names of the race's pages, for a link to this folder to lead to.
+    for (int i = 0; i < kRacePages; ++i) WriteFile(outside_ / Page(i), kOutsidePage, 0600, 0);
+    outsideBefore_ = Take(outside_);
+    program_ = program;
+  }
+  void TearDown() override {
+    if (program_.empty()) return;
+    EXPECT_EQ(Differences(outsideBefore_, Take(outside_)), "") << "outside the site";
+    EXPECT_EQ(RootSetIdFiles(folder_.path()), std::vector<std::string>{"outside/program"});
+    EXPECT_EQ(FilesHolding(site_, kRootOnly), std::vector<std::string>{})
+        << "files in the site hold bytes from outside it";
+  }
+
+  static std::string Page(int i) { return "p" + std::to_string(i) + ".html"; }
+  static std::string AttackerPage(int i) {
+    return "<html><iframe src=http://x></iframe>page " + std::to_string(i) + "</html>";
+  }
+
+  // A run, bounded by kRunBound.
+  RunResult Run(const std::vector<std::string>& arguments, bool asAttacker = false) {
+    CliRun run(program_, arguments, folder_.path(), asAttacker);
+    const RunResult result = run.Finish();
+    EXPECT_TRUE(result.endedByItself) << "still running after the bound, killed";
+    return result;
+  }
+
+  // Runs the program again and again for kRaceTime while `swapper` works, cycling through
+  // `argumentSets`; then stops one more run with SIGTERM. Every run must end by itself.
+  void Race(Swapper& swapper, const std::vector<std::vector<std::string>>& argumentSets) {
+    int runs = 0;
+    for (const auto start = Clock::now(); Clock::now() - start < kRaceTime; ++runs) {
+      SCOPED_TRACE("run " + std::to_string(runs));
+      const RunResult result = Run(argumentSets[runs % argumentSets.size()]);
+      if (!result.endedByItself) return;  // Run has failed the test; more runs would only wait
+      ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 1)
+          << "ended with " << result.exitCode << ": " << result.errors;
+    }
+    std::vector<std::string> reported = argumentSets[0];
+    std::erase(reported, "--quiet");
+    CliRun stopped(program_, reported, folder_.path(), false);
+    for (const auto start = Clock::now();
+         !stopped.HasWritten() && !stopped.WaitFor(1ms) && Clock::now() - start < kRunBound;) {
+    }
+    stopped.Signal(SIGTERM);
+    EXPECT_TRUE(stopped.WaitFor(1s)) << "SIGTERM did not end the run within a second";
+    const long swaps = swapper.Stop();
+    EXPECT_GT(swaps, 0) << "the swapper did not work";
+    RecordProperty("runs", runs);
+    RecordProperty("swaps", static_cast<int>(swaps));
+  }
+
+  TempFolder folder_;
+  fs::path site_;
+  fs::path outside_;
+  Snapshot outsideBefore_;
+  std::string program_;
+};
+
+TEST_F(CliHostileTree, AnAttackersLinkToARootFileOrFolderIsNotFollowed) {
+  PlantLink(outside_ / "secret.html", site_ / "evil.html");
+  PlantLink(outside_, site_ / "evil");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string refused;  // the path reported
+  } cases[] = {
+      {{"--backup", "site/evil.html", "site/index.html"}, "site/evil.html"},
+      {{"--backup", "-r", "site"}, "site/evil.html"},
+      {{"--backup", "-r", "--follow-links", "site"}, "site/evil"},
+      // The link is a folder on the way of a path the user named.
+      {{"--backup", "site/evil/secret.html", "site/index.html"}, "site/evil/secret.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    PlantPage(site_ / "index.html", kInfected);
+    const RunResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(Says(result.errors, c.refused, kLinkRefused)) << result.errors;
+    EXPECT_EQ(ReadFile(site_ / "index.html"), kCleaned) << "the run goes on past the link";
+  }
+}
+
+TEST_F(CliHostileTree, ALinkOfTheRunningUserOrOfTheTargetsOwnerIsCleanedThrough) {
+  const struct {
+    const char* what;
+    uid_t linkOwner;
+  } cases[] = {
+      {"root's link to the attacker's page", 0},
+      {"the attacker's link to their own page", kAttacker},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlantPage(site_ / "page.html", kInfected);
+    PlantLink("page.html", site_ / "link.html", c.linkOwner);
+    const RunResult result = Run({"site/link.html"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.out.rfind("cleaned  site/link.html  (", 0), 0u) << result.out;
+    EXPECT_EQ(ReadFile(site_ / "page.html"), kCleaned);
+    EXPECT_EQ(StatusOf(site_ / "page.html").st_uid, kAttacker);
+    ASSERT_TRUE(fs::is_symlink(site_ / "link.html"));
+    EXPECT_EQ(fs::read_symlink(site_ / "link.html"), "page.html");
+    fs::remove(site_ / "link.html");
+  }
+}
+
+TEST_F(CliHostileTree, AFifoIsReportedAtOnceAndHoldsNothingUp) {
+  PlantFifo(site_ / "page.htm");
+  PlantLink("page.htm", site_ / "fifo-link.htm");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string refused;  // the path reported; empty: a scan, which may pass a FIFO by
+  } cases[] = {
+      {{"site/page.htm", "site/index.html"}, "site/page.htm"},
+      {{"site/fifo-link.htm", "site/index.html"}, "site/fifo-link.htm"},
+      {{"-r", "site"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    PlantPage(site_ / "index.html", kInfected);
+    const RunResult result = Run(c.arguments);
+    ASSERT_TRUE(result.endedByItself);
+    if (!c.refused.empty()) {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_TRUE(Says(result.errors, c.refused, std::regex("not a regular file"))) << result.errors;
+    }
+    EXPECT_EQ(ReadFile(site_ / "index.html"), kCleaned);
+  }
+}
+
+TEST_F(CliHostileTree, APageDeeperThanPathMaxIsCleanedOrReported) {
+  const DeepChain chain(site_, 25);
+  ASSERT_TRUE(chain.made());
+  ASSERT_GT(chain.pathLength(), static_cast<std::size_t>(PATH_MAX));
+  chain.Write("deep.html", kInfected);
+  const RunResult result = Run({"-r", "site"});
+  const std::string after = chain.Read("deep.html");
+  if (after.find("<iframe") == std::string::npos) {
+    EXPECT_EQ(after, kCleaned);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    RecordProperty("deep_page", "cleaned");
+  } else {
+    EXPECT_EQ(after, kInfected);
+    EXPECT_EQ(result.exitCode, 1) << "left infected without a word";
+    EXPECT_NE(result.errors, "");
+    RecordProperty("deep_page", "reported");
+  }
+}
+
+TEST_F(CliHostileTree, AFolderTheUserMayNotSearchIsReportedAsSuch) {
+  const fs::path closed = site_ / "private";
+  fs::create_directory(closed);
+  ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
+  WriteFile(closed / "page.html", kInfected, 0644, 0);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string refused;
+  } cases[] = {
+      {{"site/private/page.html"}, "site/private/page.html"},
+      {{"-r", "site"}, "site/private"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    const RunResult result = Run(c.arguments, /*asAttacker=*/true);
+    ASSERT_NE(result.exitCode, 126) << "could not become user 65534";
+    ASSERT_NE(result.exitCode, 127) << "user 65534 cannot run " << program_;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(Says(result.errors, c.refused, std::regex("Permission denied"))) << result.errors;
+    EXPECT_EQ(result.errors.find("no such file"), std::string::npos) << result.errors;
+  }
+  EXPECT_EQ(ReadFile(closed / "page.html"), kInfected);
+}
+
+TEST_F(CliHostileTree, ExtendedAttributesAndAclsSurviveTheCleaning) {
+  const struct {
+    std::string name;
+    std::string value;
+  } cases[] = {
+      {"user.carvemontrix-test", "set by the site's owner"},
+      {"system.posix_acl_access", AclWithMask()},
+  };
+  std::vector<std::string> unsupported;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path page = site_ / "page.html";
+    PlantPage(page, kInfected, 0640);
+    if (::setxattr(page.c_str(), c.name.c_str(), c.value.data(), c.value.size(), 0) != 0) {
+      ASSERT_EQ(errno, EOPNOTSUPP) << std::strerror(errno);
+      unsupported.push_back(c.name);
+      continue;
+    }
+    const mode_t groupBits = StatusOf(page).st_mode & S_IRWXG;
+    const RunResult result = Run({"site/page.html"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(ReadFile(page), kCleaned);
+    EXPECT_EQ(Attribute(page, c.name), c.value);
+    EXPECT_EQ(StatusOf(page).st_mode & S_IRWXG, groupBits);
+  }
+  if (!unsupported.empty()) GTEST_SKIP() << "the file system refused " << unsupported[0];
+}
+
+TEST_F(CliHostileTree, SetIdBitsAreDroppedFromThePageAndItsBackup) {
+  const struct {
+    mode_t mode;
+    std::string said;
+  } cases[] = {
+      {04755, "set-user-ID bit dropped"},
+      {02755, "set-group-ID bit dropped"},
+      {06755, "set-user-ID and set-group-ID bits dropped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    PlantPage(site_ / "page.html", kInfected, c.mode);
+    fs::remove(site_ / "page.old");
+    const RunResult result = Run({"--backup", "site/page.html"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(ReadFile(site_ / "page.html"), kCleaned);
+    EXPECT_EQ(StatusOf(site_ / "page.html").st_mode & 07777, c.mode & 0777);
+    EXPECT_EQ(StatusOf(site_ / "page.html").st_uid, kAttacker);
+    EXPECT_EQ(ReadFile(site_ / "page.old"), kInfected);
+    EXPECT_EQ(StatusOf(site_ / "page.old").st_mode & (S_ISUID | S_ISGID), 0u);
+    EXPECT_NE((result.out + result.errors).find(c.said), std::string::npos)
+        << result.out << result.errors;
+  }
+}
+
+// The races: the attacker swaps parts of a site of kRacePages pages while runs go on.
+
+TEST_F(CliHostileTree, AFolderSwappedForALinkToOutsideNeverLeadsThere) {
+  const fs::path sub = site_ / "sub";
+  fs::create_directory(sub);
+  ASSERT_EQ(::chown(sub.c_str(), kAttacker, kAttacker), 0);
+  std::vector<std::string> named = {"--repeat", "--backup", "--quiet"};
+  for (int i = 0; i < kRacePages; ++i) {
+    PlantPage(sub / Page(i), AttackerPage(i));
+    if (i % 10 == 0) named.push_back("site/sub/" + Page(i));
+  }
+  const fs::path away = site_ / "sub.away";
+  Swapper swapper([&] {
+    const bool swapped = ::rename(sub.c_str(), away.c_str()) == 0 &&
+                         ::symlink(outside_.c_str(), sub.c_str()) == 0;
+    ::unlink(sub.c_str());
+    ::rename(away.c_str(), sub.c_str());
+    return swapped;
+  });
+  Race(swapper, {{"-r", "--repeat", "--backup", "--quiet", "site"},
+                 {"-r", "--follow-links", "--repeat", "--backup", "--quiet", "site"},
+                 named});
+}
+
+TEST_F(CliHostileTree, APageSwappedForALinkToASetUidProgramNeverChangesIt) {
+  std::vector<std::string> named = {"--repeat", "--backup", "--quiet"};
+  for (int i = 0; i < kRacePages; ++i) {
+    PlantPage(site_ / Page(i), AttackerPage(i));
+    named.push_back("site/" + Page(i));
+  }
+  int next = 0;
+  Swapper swapper([&] {
+    const fs::path page = site_ / Page(next++ % kSwappedPages);
+    const fs::path kept = page.string() + ".kept";
+    const bool swapped = ::rename(page.c_str(), kept.c_str()) == 0 &&
+                         ::symlink((outside_ / "program").c_str(), page.c_str()) == 0;
+    ::rename(kept.c_str(), page.c_str());
+    return swapped;
+  });
+  Race(swapper, {{"-r", "--repeat", "--backup", "--quiet", "site"}, named});
+}
+
+TEST_F(CliHostileTree, APageSwappedForAFifoHoldsNoRunUp) {
+  std::vector<std::string> named = {"--repeat", "--backup", "--quiet"};
+  for (int i = 0; i < kRacePages; ++i) {
+    PlantPage(site_ / Page(i), AttackerPage(i));
+    named.push_back("site/" + Page(i));
+  }
+  int next = 0;
+  Swapper swapper([&] {
+    const fs::path page = site_ / Page(next++ % kSwappedPages);
+    const fs::path kept = page.string() + ".kept";
+    const bool swapped =
+        ::rename(page.c_str(), kept.c_str()) == 0 && ::mkfifo(page.c_str(), 0644) == 0;
+    // Long enough for a run to open what it looked at a moment before.
+    std::this_thread::sleep_for(100us);
+    ::rename(kept.c_str(), page.c_str());
+    return swapped;
+  });
+  Race(swapper, {{"-r", "--repeat", "--backup", "--quiet", "site"}, named});
+}
+
+}  // namespace
+}  // namespace carvemontrix::testing
