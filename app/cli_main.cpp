@@ -3,21 +3,37 @@
 #include <io.h>
 #define isatty _isatty
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/cli_program.h"
 #include "app/cli_run.h"
 #include "app/interruption.h"
 
 #ifndef _WIN32
+// Cron jobs and daemons may start us with standard input, output or error closed. The first
+// file we open would then take that descriptor, and the report or an error line written to it
+// would land in a cleaned page; /dev/null takes the place of each one closed. Runs before
+// anything else is opened.
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open gives the lowest free descriptor, which is this one. Without /dev/null (a bare
+    // chroot) nothing is touched: there is no safe place for the report.
+    if (::open("/dev/null", O_RDWR) != fd) ::_exit(carvemontrix::kExitSomeFilesFailed);
+  }
+}
+
 // A job holds up to three files open at once (the page it reads and the new files of its backup
 // and its cleaned text), so the usual soft limit of 1,024 open files would fail files of a run
 // with a few hundred jobs. The hard limit is what the system allows this process.
@@ -30,6 +46,9 @@ void AllowAsManyOpenFilesAsTheSystemDoes() {
 #endif
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  OpenClosedStandardDescriptors();
+#endif
   std::ios::sync_with_stdio(false);
 #ifndef _WIN32
   AllowAsManyOpenFilesAsTheSystemDoes();

@@ -1,6 +1,8 @@
 #include "app/cli_run.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 #include "app/cli_arguments.h"
@@ -34,6 +36,25 @@ void RemoveAbandonedTemps(const CliEnvironment& environment,
                          << ", a temporary file left by a run that was killed\n";
     }
   }
+}
+
+// Which stream of the report can no longer be written (a pipe whose reader has gone, a full
+// disk) and why; empty while both can. Asked right after a write, so errno is that write's.
+std::string LostReport(const CliEnvironment& environment) {
+  const int error = errno;
+  const char* stream =
+      !environment.out ? "standard output" : !environment.errors ? "standard error" : nullptr;
+  if (!stream) return {};
+  return std::string(stream) + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+}
+
+// Says that the report was cut short, where standard error still takes it.
+int ReportLost(const CliEnvironment& environment, const std::string& lost,
+               const std::string& stopped) {
+  environment.errors << kProgramName << ": cannot write the report to " << lost << stopped
+                     << "\n"
+                     << std::flush;
+  return kExitSomeFilesFailed;
 }
 
 // Cleans the work list and reports each file; returns the exit code.
@@ -75,6 +96,9 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   job.workers = config.jobs != 0 ? config.jobs : environment.processors;
 
   bool allHandled = true;
+  // A report nobody can read any more stops the run as an interruption does: files that could
+  // not be reported are not cleaned, and the run says so where it still can.
+  std::string lost;
   CleaningCallbacks callbacks;
   callbacks.done = [&](std::size_t index, const ItemResult& result) {
     const std::string& path = work.items[index].path;
@@ -91,10 +115,11 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
       progress->Advance(work.items[index].size);
       progress->Draw();
     }
+    if (lost.empty()) lost = LostReport(environment);
   };
   callbacks.poll = [&] {
     if (progress) progress->Draw();
-    return environment.interruption && environment.interruption() != 0;
+    return !lost.empty() || (environment.interruption && environment.interruption() != 0);
   };
   RunTotals totals;
   totals.total = work.items.size();
@@ -114,15 +139,16 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
     }
   }
   out.flush();
+  if (lost.empty()) lost = LostReport(environment);
   if (totals.interruption != 0) {
     errors << kProgramName << ": interrupted: " << totals.done << " of " << totals.total
            << " files done\n";
     return kExitSignalBase + totals.interruption;
   }
-  if (!out) {
-    // The files were cleaned, but whoever reads the report did not get all of it.
-    errors << kProgramName << ": the report could not be written in full\n";
-    return kExitSomeFilesFailed;
+  if (!lost.empty()) {
+    return ReportLost(environment, lost,
+                      "; stopped: " + std::to_string(totals.done) + " of " +
+                          std::to_string(totals.total) + " files done");
   }
   return allHandled ? kExitAllHandled : kExitSomeFilesFailed;
 }
@@ -139,15 +165,16 @@ int RunCli(const std::vector<std::string>& words, const CliEnvironment& environm
   const CliConfig& config = *parsed.config;
   switch (config.mode) {
     case CliConfig::Mode::Help:
-      environment.out << HelpText();
-      return kExitAllHandled;
-    case CliConfig::Mode::Version:
-      environment.out << kProgramName << " " << CARVEMONTRIX_VERSION << "\n";
-      return kExitAllHandled;
-    case CliConfig::Mode::Clean:
+      environment.out << HelpText() << std::flush;
       break;
+    case CliConfig::Mode::Version:
+      environment.out << kProgramName << " " << CARVEMONTRIX_VERSION << "\n" << std::flush;
+      break;
+    case CliConfig::Mode::Clean:
+      return CleanAll(config, environment);
   }
-  return CleanAll(config, environment);
+  const std::string lost = LostReport(environment);
+  return lost.empty() ? kExitAllHandled : ReportLost(environment, lost, "");
 }
 
 }  // namespace carvemontrix

@@ -21,6 +21,11 @@ void CatchInterruptions() {
   // writes, so a file being written is finished.
   std::signal(SIGINT, NoteInterruption);
   std::signal(SIGTERM, NoteInterruption);
+#ifdef SIGPIPE
+  // A reader that goes away (a pipe into head) must not kill us while a file is being
+  // replaced: the write fails instead, and the run stops as it does for SIGINT.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 int CaughtInterruption() { return caught.load(); }

@@ -4,7 +4,7 @@
 
 namespace carvemontrix {
 
-// Installs the handlers for SIGINT and SIGTERM.
+// Installs the handlers for SIGINT and SIGTERM, and ignores SIGPIPE.
 void CatchInterruptions();
 // The signal caught since then; 0 while none was.
 int CaughtInterruption();

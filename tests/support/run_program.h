@@ -14,10 +14,25 @@ struct ProgramResult {
   std::string errors;
 };
 
+// What a test changes in the surroundings a program starts in, as cron, a daemon or a
+// memory-limited account would.
+struct Surroundings {
+  std::vector<int> closed;             // among 0, 1 and 2: closed when the program starts
+  std::uint64_t addressSpaceLimit = 0;  // RLIMIT_AS in bytes; 0: none
+};
+
 // Runs `program` with `arguments` in `workingFolder`, with an empty standard input, and waits
 // for it to end.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& workingFolder);
+                         const std::filesystem::path& workingFolder,
+                         const Surroundings& surroundings = {});
+
+// The same with standard output a pipe of one page that the test closes once it has read the
+// first line, as `| head -1` does; `out` is that line. A program that writes more than a page
+// after it meets the closed pipe.
+ProgramResult RunProgramIntoClosedPipe(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::filesystem::path& workingFolder);
 
 // The same, but sends `signal` to the program as soon as its standard output holds at least
 // `outputBytes` bytes, as a user pressing Ctrl-C once the program has begun.
