@@ -11,6 +11,7 @@
 #include "app/progress_bar.h"
 #include "app/report_sinks.h"
 #include "app/run_summary.h"
+#include "app/shown_name.h"
 #include "app/work_list.h"
 
 #ifndef CARVEMONTRIX_VERSION
@@ -32,7 +33,7 @@ void RemoveAbandonedTemps(const CliEnvironment& environment,
     std::shared_ptr<Folder> folder;
     if (!trail->Open(folder) || !folder->RemoveAbandonedTemps(removed)) continue;
     for (const std::string& path : removed) {
-      environment.errors << kProgramName << ": removed " << path
+      environment.errors << kProgramName << ": removed " << ShownName(path)
                          << ", a temporary file left by a run that was killed\n";
     }
   }
@@ -68,7 +69,8 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   scan.followFolderLinks = config.followLinks;
   const WorkList work = CollectWork(environment.files, config.paths, scan);
   for (const std::string& folder : work.emptyFolders)
-    errors << kProgramName << ": " << folder << ": no pages or web archives in this folder\n";
+    errors << kProgramName << ": " << ShownName(folder)
+           << ": no pages or web archives in this folder\n";
   if (!config.dryRun) RemoveAbandonedTemps(environment, work.folders);
 
   std::unique_ptr<ReportSink> report;
@@ -106,7 +108,7 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
     const bool linesOnTerminal =
         IsFailure(result.report.result) || (environment.outIsTerminal && !config.quiet);
     if (progress && linesOnTerminal) progress->Clear();
-    if (!result.preview.empty() && !config.quiet) out << "--- " << path << "\n" << result.preview;
+    if (!result.preview.empty() && !config.quiet) out << "--- " << ShownName(path) << "\n" << result.preview;
     if (report) report->FileDone(path, result.report);
     errorLines.FileDone(path, result.report);
     summary.Add(result.report);
@@ -158,7 +160,7 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
 int RunCli(const std::vector<std::string>& words, const CliEnvironment& environment) {
   const ArgumentsResult parsed = ParseArguments(words);
   if (!parsed.config) {
-    environment.errors << kProgramName << ": " << parsed.error << "\n"
+    environment.errors << kProgramName << ": " << ShownName(parsed.error) << "\n"
                        << UsageLine() << "\nTry '" << kProgramName << " --help' for more.\n";
     return kExitUsage;
   }

@@ -1,11 +1,8 @@
 #include "app/json_text.h"
 
 namespace carvemontrix {
-namespace {
 
-// The length of the valid UTF-8 sequence at the start of `bytes` (its first byte is >= 0x80),
-// or 0 when it is not one: no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t Utf8SequenceLength(std::string_view bytes) {
+std::size_t Utf8SequenceLength(std::string_view bytes, char32_t& codePoint) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned char lead = byte(0);
   std::size_t length;
@@ -27,14 +24,18 @@ std::size_t Utf8SequenceLength(std::string_view bytes) {
   for (std::size_t i = 2; i < length; ++i) {
     if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
   }
+  codePoint = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) codePoint = (codePoint << 6) | (byte(i) & 0x3F);
   return length;
 }
 
-void AppendEscapedByte(std::string& out, unsigned char byte) {
+namespace {
+
+// \u followed by four hex digits of `unit`.
+void AppendUnit(std::string& out, unsigned unit) {
   constexpr char kHex[] = "0123456789abcdef";
-  out += "\\u00";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xF];
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
 }
 
 }  // namespace
@@ -44,9 +45,10 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte >= 0x80) {
-      const std::size_t length = Utf8SequenceLength(bytes.substr(i));
+      char32_t codePoint = 0;
+      const std::size_t length = Utf8SequenceLength(bytes.substr(i), codePoint);
       if (length == 0) {
-        AppendEscapedByte(out, byte);
+        AppendUnit(out, 0xDC00 | byte);
         ++i;
       } else {
         out.append(bytes.substr(i, length));
@@ -78,7 +80,7 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
         break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
-          AppendEscapedByte(out, byte);
+          AppendUnit(out, byte);
         } else {
           out += static_cast<char>(byte);
         }

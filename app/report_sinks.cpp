@@ -4,6 +4,7 @@
 
 #include "app/cli_program.h"
 #include "app/json_text.h"
+#include "app/shown_name.h"
 
 namespace carvemontrix {
 namespace {
@@ -60,7 +61,7 @@ std::string Details(const FileReport& report) {
       std::string details = std::to_string(report.sizeBefore) + " -> " +
                             std::to_string(report.sizeAfter.value_or(0)) +
                             " bytes, removed: " + RemovedText(report.removed);
-      if (!report.backupPath.empty()) details += ", backup: " + report.backupPath;
+      if (!report.backupPath.empty()) details += ", backup: " + ShownName(report.backupPath);
       if (!report.warning.empty()) details += ", " + report.warning;
       return details;
     }
@@ -95,7 +96,7 @@ void AppendJsonStringOrNull(std::string& out, const std::string& text) {
 
 void TextReportSink::FileDone(const std::string& path, const FileReport& report) {
   if (IsError(report.result)) return;
-  out_ << FileResultName(report.result) << "  " << path << "  (" << Details(report) << ")"
+  out_ << FileResultName(report.result) << "  " << ShownName(path) << "  (" << Details(report) << ")"
        << std::endl;
 }
 
@@ -124,7 +125,8 @@ void JsonReportSink::FileDone(const std::string& path, const FileReport& report)
 
 void ErrorReportSink::FileDone(const std::string& path, const FileReport& report) {
   if (!IsError(report.result)) return;
-  errors_ << kProgramName << ": " << path << ": " << report.error << std::endl;
+  errors_ << kProgramName << ": " << ShownName(path) << ": " << ShownName(report.error)
+          << std::endl;
 }
 
 }  // namespace carvemontrix

@@ -91,8 +91,8 @@ TEST_F(CliEndToEnd, JsonReportsEveryFileOnALineOfItsOwn) {
             R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
             R"("still_holds": null})"
             "\n"
-            R"({"path": "caf\u00e9 \"1\".htm", "outcome": "cleaned", "size_before": 108, )"
-            R"("size_after": 47, "backup": "caf\u00e9 \"1\".old", "error": null, "warning": null, )"
+            R"({"path": "caf\udce9 \"1\".htm", "outcome": "cleaned", "size_before": 108, )"
+            R"("size_after": 47, "backup": "caf\udce9 \"1\".old", "error": null, "warning": null, )"
             R"("removed": {"iframe": 1, "script": 1, "noscript": 1, "http": 1}, )"
             R"("still_holds": null})"
             "\n");

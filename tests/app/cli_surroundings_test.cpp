@@ -109,5 +109,47 @@ TEST_F(CliSurroundings, APipeClosedAfterOneLineStopsTheRunWithExitOne) {
   }
 }
 
+// Names an attacker chose, in every line a person reads: the report, the error lines and the
+// --diff headings show them escaped and quoted, so the terminal obeys none of their bytes and
+// no name forges a line; --json keeps the exact bytes.
+TEST_F(CliSurroundings, HostileNamesAreShownWithoutBeingObeyed) {
+  const struct {
+    std::string name;
+    std::string shown;
+    std::string json;
+  } cases[] = {
+      {"\x1b]0;owned\a\x1b[2J.htm", R"("\x1b]0;owned\a\x1b[2J.htm")",
+       R"("\u001b]0;owned\u0007\u001b[2J.htm")"},
+      {"x.htm  (1 bytes)\nalready-cleaned  infected.htm", R"("x.htm  (1 bytes)\nalready-cleaned  infected.htm")",
+       R"("x.htm  (1 bytes)\nalready-cleaned  infected.htm")"},
+      {"del\x7f.htm", R"("del\x7f.htm")", R"("del\u007f.htm")"},
+      {"caf\xe9.htm", R"("caf\xe9.htm")", R"("caf\udce9.htm")"},
+      {"\"q\".htm", R"("\"q\".htm")", R"("\"q\".htm")"},
+  };
+  for (const auto& c : cases) {
+    folder_.Write(c.name, kInfected);
+    const std::string gone = c.name + ".gone.htm";  // missing: an error line
+    const ProgramResult report = Run({"--backup", c.name, gone});
+    const std::string backup = c.name.substr(0, c.name.size() - 4) + ".old";
+    EXPECT_EQ(report.exitCode, 1) << c.shown;
+    EXPECT_EQ(report.out, "cleaned  " + c.shown + "  (108 -> 47 bytes, removed: 1 iframe, 1 "
+                              "script, 1 noscript, 1 http, backup: " +
+                              c.shown.substr(0, c.shown.size() - 5) + ".old\")\n")
+        << c.shown;
+    EXPECT_EQ(report.errors, "carvemontrix-cli: " + c.shown.substr(0, c.shown.size() - 1) +
+                                 ".gone.htm\": no such file\n")
+        << c.shown;
+    EXPECT_EQ(folder_.Read(backup), kInfected) << c.shown;
+
+    folder_.Write(c.name, kInfected);
+    const ProgramResult diff = Run({"--diff", c.name});
+    EXPECT_EQ(diff.out.rfind("--- " + c.shown + "\n  6  iframe  ", 0), 0u) << diff.out;
+    const ProgramResult json = Run({"--json", "--dry-run", c.name});
+    EXPECT_EQ(json.out.rfind("{\"path\": " + c.json + ", ", 0), 0u) << json.out;
+    fs::remove(folder_.path() / c.name);
+    fs::remove(folder_.path() / backup);
+  }
+}
+
 }  // namespace
 }  // namespace carvemontrix::testing

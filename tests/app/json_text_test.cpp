@@ -1,4 +1,5 @@
-// JSON strings: every byte sequence gives valid JSON, valid UTF-8 stays as it is.
+// JSON strings: every byte sequence gives valid JSON, valid UTF-8 stays as it is, and no two
+// byte sequences give the same string.
 #include "app/json_text.h"
 
 #include <gtest/gtest.h>
@@ -34,23 +35,39 @@ TEST(JsonText, EscapesEveryByteThatNeedsIt) {
       {"\xef\xbf\xbf", "\"\xef\xbf\xbf\""},
       {"\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},
       // Not UTF-8: each offending byte on its own.
-      {"caf\xe9", R"("caf\u00e9")"},                          // Latin-1
-      {"\xcf\xf0\xe8", R"("\u00cf\u00f0\u00e8")"},            // code page 1251
-      {"\xc3", R"("\u00c3")"},                                // cut short at the end
-      {"\xc3(", R"("\u00c3(")"},                              // cut short before ASCII
-      {"\xe2\x82", R"("\u00e2\u0082")"},                      // cut short
-      {"\xc0\xaf", R"("\u00c0\u00af")"},                      // overlong "/"
-      {"\xe0\x80\xaf", R"("\u00e0\u0080\u00af")"},            // overlong
-      {"\xf0\x80\x80\xaf", R"("\u00f0\u0080\u0080\u00af")"},  // overlong
-      {"\xed\xa0\x80", R"("\u00ed\u00a0\u0080")"},            // a surrogate
-      {"\xf4\x90\x80\x80", R"("\u00f4\u0090\u0080\u0080")"},  // above U+10FFFF
-      {"\xf5\x80\x80\x80", R"("\u00f5\u0080\u0080\u0080")"},
-      {"\x80", R"("\u0080")"},  // a lone continuation byte
-      {"\xff\xfe", R"("\u00ff\u00fe")"},
+      {"caf\xe9", R"("caf\udce9")"},                          // Latin-1
+      {"\xcf\xf0\xe8", R"("\udccf\udcf0\udce8")"},            // code page 1251
+      {"\xc3", R"("\udcc3")"},                                // cut short at the end
+      {"\xc3(", R"("\udcc3(")"},                              // cut short before ASCII
+      {"\xe2\x82", R"("\udce2\udc82")"},                      // cut short
+      {"\xc0\xaf", R"("\udcc0\udcaf")"},                      // overlong "/"
+      {"\xe0\x80\xaf", R"("\udce0\udc80\udcaf")"},            // overlong
+      {"\xf0\x80\x80\xaf", R"("\udcf0\udc80\udc80\udcaf")"},  // overlong
+      {"\xed\xa0\x80", R"("\udced\udca0\udc80")"},            // a surrogate
+      {"\xf4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")"},  // above U+10FFFF
+      {"\xf5\x80\x80\x80", R"("\udcf5\udc80\udc80\udc80")"},
+      {"\x80", R"("\udc80")"},  // a lone continuation byte
+      {"\xff\xfe", R"("\udcff\udcfe")"},
       // A bad byte does not swallow the valid sequence after it.
-      {"\xe2\xc3\xa9", "\"\\u00e2\xc3\xa9\""},
+      {"\xe2\xc3\xa9", "\"\\udce2\xc3\xa9\""},
   };
   for (const auto& c : cases) EXPECT_EQ(Json(c.bytes), c.json) << c.json;
+}
+
+// The byte 0xFF and the character U+00FF, a byte 0x80 and U+0080: a reader tells each pair
+// apart, as every escape a raw byte gets is a surrogate that no UTF-8 text can hold.
+TEST(JsonText, ARawByteNeverLooksLikeTheCharacterOfTheSameNumber) {
+  const struct {
+    std::string byte;
+    std::string character;          // its UTF-8 bytes
+    std::string characterEscaped;   // the character as JSON may also write it
+  } pairs[] = {{"\xff", "\xc3\xbf", R"("\u00ff")"},
+               {"\x80", "\xc2\x80", R"("\u0080")"},
+               {"\xe9", "\xc3\xa9", R"("\u00e9")"}};
+  for (const auto& p : pairs) {
+    EXPECT_NE(Json(p.byte), Json(p.character)) << Json(p.byte);
+    EXPECT_NE(Json(p.byte), p.characterEscaped) << Json(p.byte);
+  }
 }
 
 }  // namespace

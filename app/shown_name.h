@@ -1,0 +1,21 @@
+// ShownName: a path or message as the readable report shows it, on a terminal an attacker
+// chose the names for.
+//
+// Bytes that a terminal would obey or that would forge a line (control bytes, DEL), bytes that
+// are not UTF-8, and code points that move or hide text (C1 controls, bidirectional marks,
+// line and paragraph separators) cannot be shown as they are. A text that holds any of them,
+// or that begins with a double quote, is shown between double quotes with C escapes: \a \b \t
+// \n \v \f \r, \\ and \" for themselves, and \xHH (always two hex digits) for every other
+// such byte. Any other text is shown as it stands. So a shown text that begins with a quote
+// is quoted, one that does not is the bytes themselves, and each stands for one byte string.
+// The exact bytes are in --json.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace carvemontrix {
+
+std::string ShownName(std::string_view bytes);
+
+}  // namespace carvemontrix
