@@ -1,7 +1,10 @@
 #include "app/cli_arguments.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "app/cli_program.h"
@@ -20,6 +23,24 @@ struct OptionDefinition {
 
 // The count of --jobs: a whole number from 1 to kMostJobs.
 constexpr unsigned kMostJobs = 1024;
+
+// "4096", "64K", "256M", "2G": bytes, or KiB, MiB, GiB; at least one byte.
+std::string ApplyMaxSize(CliConfig& c, const std::string& value) {
+  std::uint64_t number = 0;
+  const char* const end = value.data() + value.size();
+  const auto [rest, error] = std::from_chars(value.data(), end, number);
+  int shift = 0;
+  if (rest != end && rest + 1 == end) {
+    const std::string_view units = "KMG";
+    const std::size_t unit = units.find(static_cast<char>(std::toupper(*rest)));
+    shift = unit == std::string_view::npos ? -1 : 10 * (static_cast<int>(unit) + 1);
+  }
+  if (error != std::errc() || number == 0 || shift < 0 || (rest != end && shift == 0) ||
+      number > (std::numeric_limits<std::uint64_t>::max() >> shift))
+    return "'" + value + "' is not a size (a number of bytes, or of K, M or G)";
+  c.fileSettings.maxSize = number << shift;
+  return std::string();
+}
 
 constexpr OptionDefinition kOptions[] = {
     {"recursive", 'r', "", "scan named folders with their subfolders",
@@ -77,6 +98,10 @@ constexpr OptionDefinition kOptions[] = {
        c.jobs = jobs;
        return std::string();
      }},
+    {"max-size", 0, "SIZE",
+     "leave alone files larger than SIZE (bytes, or K, M, G; default 256M); the files being "
+     "cleaned at once hold at most SIZE together",
+     ApplyMaxSize},
     {"no-sync", 0, "", "do not flush each rewritten file to disk before it replaces the old one",
      [](CliConfig& c, const std::string&) {
        c.fileSettings.sync = false;
@@ -172,6 +197,7 @@ RawArguments ReadRawArguments(const std::vector<std::string>& words) {
 
 ArgumentsResult ValidateArguments(const RawArguments& raw) {
   CliConfig config;
+  config.fileSettings.maxSize = kDefaultMaxSize;
   for (const RawFlag& flag : raw.flags) {
     const OptionDefinition* option = FindOption(flag);
     if (!option) return Error("unknown option '" + Spelling(flag) + "'");

@@ -7,6 +7,7 @@
 // the run works from, or says what is wrong with the command line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct RawArguments {
 };
 
 RawArguments ReadRawArguments(const std::vector<std::string>& words);
+
+// The largest file cleaned unless --max-size says otherwise: 256 MiB.
+inline constexpr std::uint64_t kDefaultMaxSize = std::uint64_t{256} << 20;
 
 struct CliConfig {
   enum class Mode { Clean, Help, Version };

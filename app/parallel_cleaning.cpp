@@ -13,6 +13,7 @@
 #include "app/dry_run_file_system.h"
 #include "app/fragment_preview.h"
 #include "batch/backup_names.h"
+#include "batch/memory_budget.h"
 #include "engine/memory_edit_buffer.h"
 
 namespace carvemontrix {
@@ -48,6 +49,7 @@ class Cleaning {
         work_(work),
         job_(job),
         schedule_(work, kLookAheadPerWorker * job.workers),
+        memory_(job.settings.maxSize),
         results_(work.items.size()) {
     if (job.options.keepOldFile) backups_.ClaimInOrder(BackupClaimOrder(work));
   }
@@ -91,6 +93,7 @@ class Cleaning {
     MemoryEditBuffer buffer;
     FragmentPreview preview(buffer);
     CleanFileSettings settings = job_.settings;
+    settings.memory = &memory_;
     if (job_.preview) settings.observer = &preview;
     NoProgress progress;
     FolderCache folders;
@@ -141,6 +144,8 @@ class Cleaning {
   const CleaningJob& job_;
   BackupNames backups_;
   ChainSchedule schedule_;
+  // The files in memory at once total at most the size limit of one: jobs wait for room.
+  MemoryBudget memory_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -29,6 +29,7 @@
 #include "batch/clean_file.h"
 
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "batch/path_rules.h"
@@ -159,36 +160,23 @@ std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,
   return std::nullopt;
 }
 
-FileReport CleanFile(Folder& folder, const std::string& name, const std::string& path,
-                     const CleaningOptions& options, EditBuffer& buffer,
-                     ProgressIndicator& progress, BackupNames& backups,
-                     const CleanFileSettings& settings) {
-  FileTarget located;
-  if (std::optional<FileReport> failed = FindTarget(folder, name, path, located)) return *failed;
-  Folder* const target = located.folder;
-  const std::string& targetName = located.name;
-  const std::string& targetPath = located.path;
+namespace {
 
-  FileReport report;
-  std::unique_ptr<OpenedFile> file;
-  if (IoStatus opened = target->OpenFile(targetName, file); !opened)
-    return Failed(std::move(report), "cannot read: ", opened);
-  const FileStatus& status = file->status();
-  report.sizeBefore = status.size;
-  if (status.linkCount > 1) {
-    return Failed(std::move(report),
-                  "has " + std::to_string(status.linkCount) +
-                      " hard links; replacing it would part this name from the others, which "
-                      "would keep the old text");
-  }
-  if (IoStatus loaded = buffer.LoadFile(*file); !loaded)
+// The step from the loading of the opened file on.
+FileReport CleanOpened(Folder& target, const std::string& targetName,
+                       const std::string& targetPath, const std::string& path, OpenedFile& file,
+                       FileReport report, const CleaningOptions& options, EditBuffer& buffer,
+                       ProgressIndicator& progress, BackupNames& backups,
+                       const CleanFileSettings& settings) {
+  const FileStatus& status = file.status();
+  if (IoStatus loaded = buffer.LoadFile(file); !loaded)
     return Failed(std::move(report), "cannot read: ", loaded);
 
   std::optional<StagedFile> backup;
   std::string backupPath;
   if (options.keepOldFile) {
     backupPath = backups.Claim(targetPath);
-    backup.emplace(*target, std::string(FileNameOf(backupPath)));
+    backup.emplace(target, std::string(FileNameOf(backupPath)));
     if (IoStatus written = backup->Write(buffer); !written)
       return Failed(std::move(report), "cannot write the backup " + backupPath + ": ", written);
   }
@@ -213,25 +201,25 @@ FileReport CleanFile(Folder& folder, const std::string& name, const std::string&
     return report;
   }
 
-  StagedFile cleaned(*target, targetName);
+  StagedFile cleaned(target, targetName);
   if (IoStatus written = cleaned.Write(buffer); !written)
     return Failed(std::move(report), "cannot write: ", written);
   FileStatus now;
-  if (!target->StatusOf(targetName, now) || !Unchanged(status, now))
+  if (!target.StatusOf(targetName, now) || !Unchanged(status, now))
     return Failed(std::move(report), std::string(kChangedWhileCleaning));
   bool backupIsNew = false;
   if (backup) {
     FileStatus earlier;
-    backupIsNew = !target->StatusOf(backup->name(), earlier);
-    if (IoStatus committed = backup->Commit(*file, settings.sync); !committed) {
+    backupIsNew = !target.StatusOf(backup->name(), earlier);
+    if (IoStatus committed = backup->Commit(file, settings.sync); !committed) {
       return Failed(std::move(report), "cannot write the backup " + backupPath + ": ",
                     committed);
     }
     report.backupPath = backupPath;
   }
-  if (IoStatus committed = cleaned.Commit(*file, settings.sync); !committed) {
+  if (IoStatus committed = cleaned.Commit(file, settings.sync); !committed) {
     std::string error = "cannot replace: " + committed.error();
-    if (backupIsNew && target->Remove(backup->name())) {
+    if (backupIsNew && target.Remove(backup->name())) {
       report.backupPath.clear();
     } else if (backup) {
       error += " (the file is unchanged; " + backupPath + " holds a copy of it)";
@@ -242,9 +230,48 @@ FileReport CleanFile(Folder& folder, const std::string& name, const std::string&
   report.result = FileResult::Cleaned;
   report.warning = DroppedBitsWarning(status.mode);
   FileStatus after;
-  report.sizeAfter = target->StatusOf(targetName, after)
+  report.sizeAfter = target.StatusOf(targetName, after)
                          ? after.size
                          : static_cast<std::uint64_t>(buffer.TextLength());
+  return report;
+}
+
+}  // namespace
+
+FileReport CleanFile(Folder& folder, const std::string& name, const std::string& path,
+                     const CleaningOptions& options, EditBuffer& buffer,
+                     ProgressIndicator& progress, BackupNames& backups,
+                     const CleanFileSettings& settings) {
+  FileTarget located;
+  if (std::optional<FileReport> failed = FindTarget(folder, name, path, located)) return *failed;
+
+  FileReport report;
+  std::unique_ptr<OpenedFile> file;
+  if (IoStatus opened = located.folder->OpenFile(located.name, file); !opened)
+    return Failed(std::move(report), "cannot read: ", opened);
+  const FileStatus& status = file->status();
+  report.sizeBefore = status.size;
+  if (status.linkCount > 1) {
+    return Failed(std::move(report),
+                  "has " + std::to_string(status.linkCount) +
+                      " hard links; replacing it would part this name from the others, which "
+                      "would keep the old text");
+  }
+  if (status.size > settings.maxSize) {
+    return Failed(std::move(report), "larger than the size limit of " +
+                                         std::to_string(settings.maxSize) +
+                                         " bytes; left as it is");
+  }
+  const MemoryBudget::Hold memory(settings.memory, status.size);
+  try {
+    report = CleanOpened(*located.folder, located.name, located.path, path, *file,
+                         std::move(report), options, buffer, progress, backups, settings);
+  } catch (const std::bad_alloc&) {
+    // Whatever was staged went with its handles; the file is as it was.
+    progress.SetProgress(0);
+    report = Failed(std::move(report), "not enough memory to clean it; left as it is");
+  }
+  buffer.SetText({});  // the memory goes back with the budget's share
   return report;
 }
 

@@ -9,12 +9,14 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "batch/backup_names.h"
+#include "batch/memory_budget.h"
 #include "engine/cleaning.h"
 #include "engine/edit_buffer.h"
 #include "engine/file_system.h"
@@ -57,6 +59,11 @@ struct CleanFileSettings {
   // what it still holds (the observer is told of it too); it is never written. An earlier
   // version marked pages whose injection it missed, and an attacker can write the marker.
   bool lookInsideMarked = false;
+  // A file larger than this is reported as failed and left alone, before a byte is read.
+  std::uint64_t maxSize = std::numeric_limits<std::uint64_t>::max();
+  // Shared with the steps running at the same time: the step holds its file's size in it while
+  // the file is in memory. None: no limit.
+  MemoryBudget* memory = nullptr;
 };
 
 // The reason given for a file that changed between being read and being replaced.

@@ -179,11 +179,16 @@ class PosixOpenedFile final : public OpenedFile {
 
   IoStatus ReadAll(std::string& contents) override {
     contents.clear();
-    // Read up to the size the file had when opened, then on until the end in case it grew.
+    // The size the file had when opened, and one byte more to see whether it grew: a file
+    // someone keeps writing to must not hold the run or its memory, and would fail as changed
+    // while being cleaned anyway.
     std::size_t filled = 0;
     contents.resize(static_cast<std::size_t>(status_.size) + 1);
     for (;;) {
-      if (filled == contents.size()) contents.resize(contents.size() * 2 + 4096);
+      if (filled == contents.size()) {
+        contents.clear();
+        return IoStatus::Failure("grew while being read");
+      }
       const ssize_t got = ::pread(fd_.get(), &contents[filled], contents.size() - filled,
                                   static_cast<off_t>(filled));
       if (got < 0) {

@@ -210,11 +210,16 @@ class WindowsOpenedFile final : public OpenedFile {
       }
     }
     FileHandle reading(file_.Release());  // closed after this read, whatever comes of it
-    // Read up to the size the file had when opened, then on until the end in case it grew.
+    // The size the file had when opened, and one byte more to see whether it grew: a file
+    // someone keeps writing to must not hold the run or its memory, and would fail as changed
+    // while being cleaned anyway.
     std::size_t filled = 0;
     contents.resize(static_cast<std::size_t>(status_.size) + 1);
     for (;;) {
-      if (filled == contents.size()) contents.resize(contents.size() * 2 + 4096);
+      if (filled == contents.size()) {
+        contents.clear();
+        return IoStatus::Failure("grew while being read");
+      }
       const DWORD wanted =
           static_cast<DWORD>(std::min(contents.size() - filled, kLargestTransfer));
       DWORD got = 0;

@@ -43,7 +43,8 @@ std::string MemoryEditBuffer::GetText() {
 }
 
 void MemoryEditBuffer::SetText(std::string_view text) {
-  storage_.assign(text);
+  // A new string, so that the memory of a large text before goes back at once.
+  std::string(text).swap(storage_);
   gapStart_ = gapEnd_ = static_cast<Position>(storage_.size());
   selectionStart_ = selectionEnd_ = 0;
 }

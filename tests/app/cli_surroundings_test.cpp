@@ -2,9 +2,13 @@
 // descriptor closed, piped into `head`, run over names an attacker chose, over pages too big
 // for the memory it has. CTest names the program in CARVEMONTRIX_CLI.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,9 +46,34 @@ class CliSurroundings : public ::testing::Test {
     return names;
   }
 
+  // A file of `size` bytes that takes next to no room on disk: holes, and `tail` at its end.
+  void WriteSparse(const std::string& name, std::uint64_t size, const std::string& tail) {
+    folder_.Write(name, "");
+    const std::string path = folder_.File(name);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size - tail.size())), 0);
+    std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+    ASSERT_EQ(fs::file_size(path), size);
+  }
+
   std::string program_;
   TempFolder folder_;
 };
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+const std::string kMarker = "<!--Carvemontrix-->";
+const std::string kSmall = "<i>http://x</i>";
+const std::string kSmallCleaned = "<i>x</i><!--Carvemontrix-->";
+
+bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
 
 // With a standard descriptor closed, the first file or folder the run opens would take its
 // number: the report or an error line written there would end up in a folder (and the run
@@ -149,6 +178,84 @@ TEST_F(CliSurroundings, HostileNamesAreShownWithoutBeingObeyed) {
     fs::remove(folder_.path() / c.name);
     fs::remove(folder_.path() / backup);
   }
+}
+
+// A file over --max-size is refused on what its open handle says, before a byte is read: a
+// 3 GiB sparse page costs no memory and stays as sparse as it was.
+TEST_F(CliSurroundings, AFileOverTheSizeLimitIsReportedAndLeftAlone) {
+  const struct {
+    std::vector<std::string> options;
+    std::uint64_t size;
+    std::string error;  // empty: cleaned
+  } cases[] = {
+      {{}, 3072 * kMiB,
+       "larger than the size limit of 268435456 bytes; left as it is"},  // the default
+      {{"--max-size", "100"}, kInfected.size(),
+       "larger than the size limit of 100 bytes; left as it is"},
+      {{"--max-size=108"}, kInfected.size(), ""},
+      {{"--max-size", "1k"}, kInfected.size(), ""},
+      {{"--max-size", "1G"}, 1024 * kMiB + 1,
+       "larger than the size limit of 1073741824 bytes; left as it is"},
+  };
+  for (const auto& c : cases) {
+    const std::string named = c.options.empty() ? "default" : c.options.back();
+    if (c.size == kInfected.size()) {
+      folder_.Write("page.htm", kInfected);
+    } else {
+      WriteSparse("page.htm", c.size, "<iframe src=http://x></iframe>");
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(folder_.File("page.htm").c_str(), &before), 0);
+    folder_.Write("other.htm", kSmall);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"page.htm", "other.htm"});
+    const ProgramResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, c.error.empty() ? 0 : 1) << named;
+    EXPECT_EQ(folder_.Read("other.htm"), kSmallCleaned) << named;
+    if (c.error.empty()) {
+      EXPECT_EQ(folder_.Read("page.htm"), kCleaned) << named;
+      continue;
+    }
+    EXPECT_EQ(result.errors, "carvemontrix-cli: page.htm: " + c.error + "\n") << named;
+    struct stat after {};
+    ASSERT_EQ(::stat(folder_.File("page.htm").c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size) << named;
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << named;
+    EXPECT_EQ(after.st_ino, before.st_ino) << named;
+  }
+  const ProgramResult wrong = Run({"--max-size", "0", "page.htm"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_EQ(wrong.errors.rfind("carvemontrix-cli: option '--max-size': '0' is not a size", 0), 0u)
+      << wrong.errors;
+}
+
+// Under a memory limit (RLIMIT_AS, as a small server's account has), jobs wait for room rather
+// than load large pages all at once, and a page that does not fit even alone fails by itself.
+TEST_F(CliSurroundings, LargePagesTakeTurnsWithinTheMemoryAndOneThatDoesNotFitFailsAlone) {
+  if (UnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer needs more address space";
+  // Three pages of 240 MiB, marked, so nothing is written: together over the limit, each one
+  // well within it.
+  for (const char* name : {"big1.htm", "big2.htm", "big3.htm"})
+    WriteSparse(std::string("site/") + name, 240 * kMiB, kMarker);
+  folder_.Write("site/small.htm", kInfected);
+  const Surroundings limited{{}, 640 * kMiB};
+  const ProgramResult turns = Run({"-j", "4", "site"}, limited);
+  EXPECT_EQ(turns.exitCode, 0) << turns.errors;
+  EXPECT_EQ(turns.errors, "");
+  EXPECT_EQ(folder_.Read("site/small.htm"), kCleaned);
+
+  // 1 GiB does not fit in 640 MiB: that page fails, the run goes on to the others. (The
+  // limit lets a budget of 2 GiB hold all four large pages at once, so one job.)
+  WriteSparse("site/huge.htm", 1024 * kMiB, "<iframe src=http://x></iframe>");
+  folder_.Write("site/small.htm", kInfected);
+  const ProgramResult huge = Run({"-j", "1", "--max-size", "2G", "site"}, limited);
+  EXPECT_EQ(huge.exitCode, 1);
+  EXPECT_EQ(huge.errors,
+            "carvemontrix-cli: site/huge.htm: not enough memory to clean it; left as it is\n");
+  EXPECT_EQ(fs::file_size(folder_.File("site/huge.htm")), 1024 * kMiB);
+  EXPECT_EQ(folder_.Read("site/small.htm"), kCleaned);
+  EXPECT_NE(huge.out.find("already-cleaned  site/big3.htm  (251658240 bytes"), std::string::npos)
+      << huge.out;
 }
 
 }  // namespace
