@@ -58,7 +58,15 @@ class Scan {
       results_.problems.push_back({trail->path(), looked.Described("cannot list the folder: ")});
       return;
     }
-    if (!FirstVisit(status, depth)) return;
+    if (!FirstVisit(status, depth)) {
+      if (status.device == 0 && status.inode == 0) {
+        results_.problems.push_back(
+            {trail->path(), "not entered: more than " +
+                                std::to_string(options_.depthLimitWithoutIdentity) +
+                                " folders deep where folders have no identity to tell a loop"});
+      }
+      return;
+    }
     std::vector<FolderEntry> entries;
     if (IoStatus listed = folder.List(entries); !listed) {
       results_.problems.push_back({trail->path(), listed.Described("cannot list the folder: ")});
@@ -106,8 +114,9 @@ class Scan {
     if (!followed && followed.code() == EISDIR) {
       reached.isFolder = true;  // the link's text ends in a folder ("..", "sub/")
     } else if (!followed) {
-      // A dangling link or a loop leads nowhere; a link we may not follow is worth a word.
-      if (!followed.nothingThere() && followed.code() != ELOOP) {
+      // A dangling link leads nowhere; any other link that cannot be followed (a loop, one we
+      // may not follow) is an entry the scan could not look at, and says so.
+      if (!followed.nothingThere()) {
         results_.problems.push_back({JoinPath(trail->path(), name), followed.Described("cannot follow the symbolic link: ")});
       }
       return;

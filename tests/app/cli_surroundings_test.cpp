@@ -180,6 +180,27 @@ TEST_F(CliSurroundings, HostileNamesAreShownWithoutBeingObeyed) {
   }
 }
 
+// A scan drops nothing silently: an entry it cannot look at is reported and fails the run,
+// while a link that leads nowhere is nothing to clean.
+TEST_F(CliSurroundings, AnEntryTheScanCannotLookAtIsReported) {
+  folder_.Write("site/page.htm", kSmall);
+  fs::create_symlink("loop.htm", folder_.path() / "site/loop.htm");
+  fs::create_symlink("b.htm", folder_.path() / "site/a.htm");
+  fs::create_symlink("a.htm", folder_.path() / "site/b.htm");
+  fs::create_symlink("gone.htm", folder_.path() / "site/dangling.htm");
+  const ProgramResult result = Run({"-j", "1", "site"});
+  EXPECT_EQ(result.exitCode, 1);
+  for (const char* name : {"site/loop.htm", "site/a.htm", "site/b.htm"}) {
+    EXPECT_NE(result.errors.find(std::string("carvemontrix-cli: ") + name +
+                                 ": cannot follow the symbolic link: Too many levels of "
+                                 "symbolic links\n"),
+              std::string::npos)
+        << result.errors;
+  }
+  EXPECT_EQ(result.errors.find("dangling"), std::string::npos) << result.errors;
+  EXPECT_EQ(folder_.Read("site/page.htm"), kSmallCleaned);
+}
+
 // A file over --max-size is refused on what its open handle says, before a byte is read: a
 // 3 GiB sparse page costs no memory and stays as sparse as it was.
 TEST_F(CliSurroundings, AFileOverTheSizeLimitIsReportedAndLeftAlone) {
