@@ -59,6 +59,9 @@ class StagedFile {
     return temp_->Commit(name_, &keepFrom, sync);
   }
 
+  // The size of the file it became or becomes.
+  std::uint64_t size() const { return temp_->size(); }
+
  private:
   Folder& folder_;
   std::string name_;
@@ -241,10 +244,7 @@ FileReport CleanFile(Folder& folder, const std::string& name, const std::string&
 
   report.result = FileResult::Cleaned;
   report.warning = DroppedBitsWarning(status.mode);
-  FileStatus after;
-  report.sizeAfter = target->StatusOf(targetName, after)
-                         ? after.size
-                         : static_cast<std::uint64_t>(buffer.TextLength());
+  report.sizeAfter = cleaned.size();
   return report;
 }
 

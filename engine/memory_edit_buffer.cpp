@@ -65,6 +65,15 @@ void MemoryEditBuffer::MoveGap(Position position) {
   }
   if (position < gapStart_) {
     const Position count = gapStart_ - position;
+    // A pass begins again near the start while the last one left the gap near the end: closing
+    // the gap over the short tail behind it costs less than carrying the gap back.
+    const Position tail = static_cast<Position>(storage_.size()) - gapEnd_;
+    if (tail < count) {
+      std::memmove(&storage_[gapStart_], &storage_[gapEnd_], tail);
+      storage_.resize(gapStart_ + tail);
+      gapStart_ = gapEnd_ = position;
+      return;
+    }
     std::memmove(&storage_[gapEnd_ - count], &storage_[position], count);
     gapStart_ -= count;
     gapEnd_ -= count;
