@@ -113,8 +113,10 @@ class DryRunFileSystem::HeldTemp final : public TempFile {
 
   IoStatus Write(const std::vector<std::string_view>& pieces) override {
     for (std::string_view piece : pieces) bytes_.append(piece);
+    size_ = bytes_.size();
     return IoStatus::Ok();
   }
+  std::uint64_t size() const override { return size_; }
   IoStatus Commit(const std::string& name, const OpenedFile*, bool) override {
     folder_.Store(name, std::move(bytes_));
     bytes_.clear();
@@ -128,6 +130,7 @@ class DryRunFileSystem::HeldTemp final : public TempFile {
  private:
   DryRunFolder& folder_;
   std::string bytes_;
+  std::uint64_t size_ = 0;  // what was written, after Commit too
 };
 
 IoStatus DryRunFileSystem::DryRunFolder::CreateTemp(const std::string&,

@@ -58,37 +58,53 @@ class Cleaning {
     // No more workers than chains: the others would find nothing to do.
     const auto count = static_cast<unsigned>(
         std::max<std::size_t>(1, std::min<std::size_t>(job_.workers, work_.chains.size())));
-    std::vector<std::thread> workers;
     running_ = count;
-    for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
-    std::size_t done = 0;
+    std::vector<std::thread> workers;
+    if (count == 1) {
+      // A single worker works on this thread and reports as it goes: no handoff per file. What
+      // it could not report in order yet is reported below.
+      Work(&callbacks);
+    } else {
+      for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(nullptr); });
+    }
     std::unique_lock lock(mutex_);
-    for (std::size_t next = 0; next < results_.size();) {
-      if (results_[next]) {
-        const ItemResult result = std::move(*results_[next]);
-        results_[next].reset();
-        lock.unlock();
-        callbacks.done(next, result);
-        if (callbacks.poll && callbacks.poll()) stop_ = true;
-        lock.lock();
-        ++next;
-        ++done;
-      } else if (running_ == 0) {
-        ++next;  // never started: the run was stopped
-      } else {
-        changed_.wait_for(lock, kPollInterval);
-        lock.unlock();
-        if (callbacks.poll && callbacks.poll()) stop_ = true;
-        lock.lock();
+    while (next_ < results_.size()) {
+      if (ReportReady(lock, callbacks)) continue;
+      if (running_ == 0) {
+        ++next_;  // never started: the run was stopped
+        continue;
       }
+      changed_.wait_for(lock, kPollInterval);
+      lock.unlock();
+      if (callbacks.poll && callbacks.poll()) stop_ = true;
+      lock.lock();
     }
     lock.unlock();
     for (std::thread& worker : workers) worker.join();
-    return done;
+    return done_;
   }
 
  private:
-  void Work() {
+  // Reports, in list order, the results ready from the next one to report on; whether any was.
+  bool ReportReady(std::unique_lock<std::mutex>& lock, const CleaningCallbacks& callbacks) {
+    bool any = false;
+    while (next_ < results_.size() && results_[next_]) {
+      const ItemResult result = std::move(*results_[next_]);
+      results_[next_].reset();
+      const std::size_t index = next_++;
+      ++done_;
+      lock.unlock();
+      callbacks.done(index, result);
+      if (callbacks.poll && callbacks.poll()) stop_ = true;
+      lock.lock();
+      any = true;
+    }
+    return any;
+  }
+
+  // Cleans chains until none is left or the run is stopped. `reportHere`: the worker is the
+  // only one and reports on its own thread.
+  void Work(const CleaningCallbacks* reportHere) {
     DryRunFileSystem dryRun(files_);
     MemoryEditBuffer buffer;
     FragmentPreview preview(buffer);
@@ -112,9 +128,13 @@ class Cleaning {
           result.report = CleanItem(item, folders, dryRun, buffer, progress, settings);
           result.preview = preview.text();
         }
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         results_[index] = std::move(result);
-        changed_.notify_one();
+        if (reportHere) {
+          ReportReady(lock, *reportHere);
+        } else {
+          changed_.notify_one();
+        }
       }
       schedule_.Finished(*chain);
     }
@@ -150,6 +170,8 @@ class Cleaning {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::optional<ItemResult>> results_;  // guarded by mutex_
+  std::size_t next_ = 0;                            // the next result to report; by mutex_
+  std::size_t done_ = 0;                            // results reported; guarded by mutex_
   unsigned running_ = 0;                            // guarded by mutex_
 };
 

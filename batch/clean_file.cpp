@@ -60,6 +60,9 @@ class StagedFile {
     return temp_->Commit(name_, &keepFrom, sync);
   }
 
+  // The size of the file it became or becomes.
+  std::uint64_t size() const { return temp_->size(); }
+
  private:
   Folder& folder_;
   std::string name_;
@@ -229,10 +232,7 @@ FileReport CleanOpened(Folder& target, const std::string& targetName,
 
   report.result = FileResult::Cleaned;
   report.warning = DroppedBitsWarning(status.mode);
-  FileStatus after;
-  report.sizeAfter = target.StatusOf(targetName, after)
-                         ? after.size
-                         : static_cast<std::uint64_t>(buffer.TextLength());
+  report.sizeAfter = cleaned.size();
   return report;
 }
 

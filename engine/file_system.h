@@ -73,6 +73,8 @@ class TempFile {
   virtual ~TempFile() = default;
   // Appends the pieces.
   virtual IoStatus Write(const std::vector<std::string_view>& pieces) = 0;
+  // How many bytes have been written to it: the size of the file it becomes.
+  virtual std::uint64_t size() const = 0;
   // Takes the place of `name` in the folder it was made in, in one step: flushes the file to
   // disk first when `sync` is set, gives it the owner, group and permission bits of `keepFrom`
   // (never its set-ID bits) and its extended attributes (ReadAttributes; a file whose

@@ -7,11 +7,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
+#include <mutex>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -20,6 +24,12 @@ namespace carvemontrix {
 namespace {
 
 IoStatus ErrnoFailure(int error) { return IoStatus::SystemError(error, std::strerror(error)); }
+
+// The user the run works as; it never changes during a run.
+uid_t RunningUser() {
+  static const uid_t user = ::geteuid();
+  return user;
+}
 
 // Owns a descriptor and closes it when the last holder lets go.
 class Descriptor {
@@ -69,18 +79,6 @@ std::string Join(const std::string& folder, std::string_view name) {
   return folder + "/" + std::string(name);
 }
 
-IoStatus WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return ErrnoFailure(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return IoStatus::Ok();
-}
-
 IoStatus ReadLinkAt(int folder, const std::string& name, std::size_t size, std::string& target) {
   target.assign(size + 1, '\0');
   const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
@@ -94,7 +92,7 @@ IoStatus ReadLinkAt(int folder, const std::string& name, std::size_t size, std::
 // followed only when it is the running user's own or its owner owns what it leads to, so that
 // nobody can point a privileged run at a file they could not touch themselves.
 IoStatus CheckLinkOwner(const struct stat& link, const struct stat& reached) {
-  if (link.st_uid == ::geteuid() || link.st_uid == reached.st_uid) return IoStatus::Ok();
+  if (link.st_uid == RunningUser() || link.st_uid == reached.st_uid) return IoStatus::Ok();
   return IoStatus::Refusal("symbolic link owned by user " + std::to_string(link.st_uid) +
                            " leads to " + (S_ISDIR(reached.st_mode) ? "a folder" : "a file") +
                            " of user " + std::to_string(reached.st_uid) + "; not followed");
@@ -103,21 +101,17 @@ IoStatus CheckLinkOwner(const struct stat& link, const struct stat& reached) {
 // The list of extended attributes of a descriptor, names only.
 IoStatus ListAttributeNames(int fd, std::vector<std::string>& names) {
   names.clear();
-  std::string list;
-  for (;;) {
+  // Most files have no attribute or a few: one call with room for them, more only if not.
+  std::string list(256, '\0');
+  ssize_t got = ::flistxattr(fd, list.data(), list.size());
+  while (got < 0 && errno == ERANGE) {  // ask for the size, then again (it may grow meanwhile)
     const ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0) {
-      if (errno == ENOTSUP) return IoStatus::Ok();
-      return ErrnoFailure(errno);
-    }
+    if (size < 0) break;
     list.assign(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-    if (got >= 0) {
-      list.resize(static_cast<std::size_t>(got));
-      break;
-    }
-    if (errno != ERANGE) return ErrnoFailure(errno);  // grew meanwhile: ask again
+    got = ::flistxattr(fd, list.data(), list.size());
   }
+  if (got < 0) return errno == ENOTSUP ? IoStatus::Ok() : ErrnoFailure(errno);
+  list.resize(static_cast<std::size_t>(got));
   for (std::size_t start = 0; start < list.size();) {
     const std::size_t end = list.find('\0', start);
     names.push_back(list.substr(start, end - start));
@@ -181,7 +175,8 @@ class PosixOpenedFile final : public OpenedFile {
     contents.clear();
     // The size the file had when opened, and one byte more to see whether it grew: a file
     // someone keeps writing to must not hold the run or its memory, and would fail as changed
-    // while being cleaned anyway.
+    // while being cleaned anyway. A short read past that size is the end: one call for a file
+    // that kept its size.
     std::size_t filled = 0;
     contents.resize(static_cast<std::size_t>(status_.size) + 1);
     for (;;) {
@@ -189,8 +184,9 @@ class PosixOpenedFile final : public OpenedFile {
         contents.clear();
         return IoStatus::Failure("grew while being read");
       }
-      const ssize_t got = ::pread(fd_.get(), &contents[filled], contents.size() - filled,
-                                  static_cast<off_t>(filled));
+      const std::size_t wanted = contents.size() - filled;
+      const ssize_t got =
+          ::pread(fd_.get(), &contents[filled], wanted, static_cast<off_t>(filled));
       if (got < 0) {
         if (errno == EINTR) continue;
         const int error = errno;
@@ -199,6 +195,7 @@ class PosixOpenedFile final : public OpenedFile {
       }
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
+      if (static_cast<std::size_t>(got) < wanted && filled >= status_.size) break;
     }
     contents.resize(filled);
     return IoStatus::Ok();
@@ -234,26 +231,51 @@ class PosixOpenedFile final : public OpenedFile {
 class PosixTempFile final : public TempFile {
  public:
   // `tempName` is empty for a file without a name.
-  PosixTempFile(SharedDescriptor folder, int fd, std::string tempName)
-      : folder_(std::move(folder)), fd_(fd), tempName_(std::move(tempName)) {}
+  // `inherits`: the folder may give a new file attributes of its own (a default ACL).
+  PosixTempFile(SharedDescriptor folder, int fd, std::string tempName, bool inherits)
+      : folder_(std::move(folder)), fd_(fd), tempName_(std::move(tempName)), inherits_(inherits) {}
   PosixTempFile(const PosixTempFile&) = delete;
   PosixTempFile& operator=(const PosixTempFile&) = delete;
   ~PosixTempFile() override { Discard(); }
 
+  // One writev for all the pieces (the text before and after the buffer's gap), carried on
+  // where the system writes less.
   IoStatus Write(const std::vector<std::string_view>& pieces) override {
+    std::vector<iovec> parts;
+    parts.reserve(pieces.size());
     for (std::string_view piece : pieces) {
-      if (IoStatus written = WriteAll(fd_, piece); !written) return written;
+      if (!piece.empty()) parts.push_back({const_cast<char*>(piece.data()), piece.size()});
+    }
+    for (std::size_t first = 0; first < parts.size();) {
+      const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+      ssize_t written = ::writev(fd_, &parts[first], count);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return ErrnoFailure(errno);
+      }
+      size_ += static_cast<std::uint64_t>(written);
+      while (first < parts.size() && static_cast<std::size_t>(written) >= parts[first].iov_len) {
+        written -= static_cast<ssize_t>(parts[first].iov_len);
+        ++first;
+      }
+      if (first < parts.size()) {
+        parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + written;
+        parts[first].iov_len -= static_cast<std::size_t>(written);
+      }
     }
     return IoStatus::Ok();
   }
+
+  std::uint64_t size() const override { return size_; }
 
   IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
     if (fd_ < 0) return ErrnoFailure(EBADF);
     if (keepFrom) {
       if (IoStatus kept = Keep(*keepFrom); !kept) return kept;
       // A file we may not write stays as it is, as it would if it were written in place; the
-      // rename alone would need only the folder's permission.
-      if (::faccessat(folder_->get(), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) !=
+      // rename alone would need only the folder's permission. Root may write any file.
+      if (RunningUser() != 0 &&
+          ::faccessat(folder_->get(), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) !=
               0 &&
           errno == EACCES)
         return IoStatus::SystemError(EACCES, "the file is read-only: Permission denied");
@@ -300,7 +322,7 @@ class PosixTempFile final : public TempFile {
   // Gives the new file the owner, group, permission bits and extended attributes of `source`.
   IoStatus Keep(const OpenedFile& source) {
     const FileStatus& from = source.status();
-    if (::geteuid() == 0) {
+    if (RunningUser() == 0) {
       if (::fchown(fd_, from.owner, from.group) != 0) return ErrnoFailure(errno);
     } else if (::fchown(fd_, static_cast<uid_t>(-1), from.group) != 0 && errno != EPERM) {
       // Another user can keep only the group, and only one it belongs to (EPERM otherwise).
@@ -316,7 +338,9 @@ class PosixTempFile final : public TempFile {
     }
     // What the folder's default ACL gave the new file and the old one lacks goes first.
     std::vector<std::string> inherited;
-    if (IoStatus listed = ListAttributeNames(fd_, inherited); !listed) return listed;
+    if (inherits_) {
+      if (IoStatus listed = ListAttributeNames(fd_, inherited); !listed) return listed;
+    }
     for (const std::string& name : inherited) {
       bool kept = false;
       for (const ExtendedAttribute& attribute : attributes) kept |= attribute.name == name;
@@ -356,6 +380,8 @@ class PosixTempFile final : public TempFile {
   SharedDescriptor folder_;
   int fd_;                // open and locked until committed or discarded; -1 then
   std::string tempName_;  // empty while the file has no name
+  const bool inherits_;
+  std::uint64_t size_ = 0;
 };
 
 class PosixFolder;
@@ -582,7 +608,7 @@ class PosixFolder final : public Folder {
       if (IoStatus created = CreateNamedTemp(fd_->get(), name, fd, tempName); !created)
         return created;
     }
-    auto made = std::make_unique<PosixTempFile>(fd_, fd, tempName);
+    auto made = std::make_unique<PosixTempFile>(fd_, fd, tempName, GivesAttributes());
     // A file system without locks (NFS without its lock service, say) leaves the file unlocked;
     // RemoveAbandonedTemps cannot lock one there either, so it removes none.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
@@ -625,6 +651,16 @@ class PosixFolder final : public Folder {
   }
 
  private:
+  // Whether a file made here may be given attributes by the folder (a default ACL), asked once:
+  // a folder without one spares every replacement a look at its new file's attributes.
+  bool GivesAttributes() {
+    std::call_once(askedForDefaults_, [this] {
+      givesAttributes_ =
+          ::fgetxattr(fd_->get(), "system.posix_acl_default", nullptr, 0) >= 0 || errno != ENODATA;
+    });
+    return givesAttributes_;
+  }
+
   static IoStatus NotRegular(const struct stat& info) {
     if (S_ISDIR(info.st_mode)) return ErrnoFailure(EISDIR);
     if (S_ISLNK(info.st_mode)) return ErrnoFailure(ELOOP);
@@ -634,6 +670,8 @@ class PosixFolder final : public Folder {
   SharedDescriptor fd_;
   std::string path_;
   PosixTempFiles temps_;
+  std::once_flag askedForDefaults_;  // the folder is shared by the workers of a run
+  bool givesAttributes_ = true;
 };
 
 class PosixFileSystem final : public FileSystem {

@@ -263,10 +263,13 @@ class WindowsTempFile final : public TempFile {
         if (!::WriteFile(file_.get(), piece.data(), chunk, &written, nullptr))
           return LastErrorFailure();
         piece.remove_prefix(written);
+        size_ += written;
       }
     }
     return IoStatus::Ok();
   }
+
+  std::uint64_t size() const override { return size_; }
 
   IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
     // A failed flush is final: the data may be lost, so it is never retried.
@@ -308,6 +311,7 @@ class WindowsTempFile final : public TempFile {
   FileHandle file_;
   std::string folder_;   // the full path of the folder it was made in
   std::string address_;  // its own full path
+  std::uint64_t size_ = 0;
 };
 
 class WindowsFolder final : public Folder {

@@ -83,6 +83,7 @@ class ForwardingTempFile : public TempFile {
   IoStatus Write(const std::vector<std::string_view>& pieces) override {
     return inner_->Write(pieces);
   }
+  std::uint64_t size() const override { return inner_->size(); }
   IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
     return inner_->Commit(name, keepFrom, sync);
   }

@@ -1,8 +1,13 @@
 #include "engine/memory_edit_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "engine/text_search.h"
 
@@ -10,6 +15,19 @@ namespace carvemontrix {
 namespace {
 // Room kept behind a loaded text, so appending the cleaned marker needs no reallocation.
 constexpr std::size_t kAppendReserve = 64;
+
+// Asks for the memory of a large text, not touched yet, in huge pages where the system gives
+// them: a first touch then costs one fault for every 2 MiB instead of every 4 KiB, which for a
+// text of a hundred megabytes is a tenth of the whole cleaning.
+void AdviseHugePages([[maybe_unused]] const char* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
 }  // namespace
 
 IoStatus MemoryEditBuffer::LoadFile(OpenedFile& file) {
@@ -19,7 +37,11 @@ IoStatus MemoryEditBuffer::LoadFile(OpenedFile& file) {
     return IoStatus::Failure("longer than the text limit of " + std::to_string(limit_) +
                              " characters");
   }
-  storage_.reserve(static_cast<std::size_t>(status.size) + kAppendReserve);
+  const std::size_t room = static_cast<std::size_t>(status.size) + kAppendReserve;
+  if (room > storage_.capacity()) {
+    storage_.reserve(room);
+    AdviseHugePages(storage_.data(), storage_.capacity());
+  }
   IoStatus read = file.ReadAll(storage_);
   if (!read.ok() || storage_.size() > static_cast<std::size_t>(limit_)) {
     storage_.clear();
@@ -66,6 +88,15 @@ void MemoryEditBuffer::MoveGap(Position position) {
   }
   if (position < gapStart_) {
     const Position count = gapStart_ - position;
+    // A pass begins again near the start while the last one left the gap near the end: closing
+    // the gap over the short tail behind it costs less than carrying the gap back.
+    const Position tail = static_cast<Position>(storage_.size()) - gapEnd_;
+    if (tail < count) {
+      std::memmove(&storage_[gapStart_], &storage_[gapEnd_], tail);
+      storage_.resize(gapStart_ + tail);
+      gapStart_ = gapEnd_ = position;
+      return;
+    }
     std::memmove(&storage_[gapEnd_ - count], &storage_[position], count);
     gapStart_ -= count;
     gapEnd_ -= count;
