@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/html_page_cleaner.h"
 #include "tests/support/recorded_progress.h"
 #include "tests/support/test_buffers.h"
+#include "tests/support/web_archive_samples.h"
 
 namespace carvemontrix::testing {
 namespace {
@@ -430,6 +433,38 @@ TEST_P(ArchiveCleaner, MilestonesFollowTheOptions) {
     options_.removeHttp = c.http;
     Clean("<p>text</p>");
     EXPECT_EQ(progress_.values, c.values);
+  }
+}
+
+enum class IeResult { Cleaned, AlreadyCleaned, NotApplicable };
+
+struct IeGolden {
+  const char* name;
+  bool httpKeptRepeatsAllowed;
+  IeResult result;
+  const char* cleaned;
+};
+
+// Reading the MIME structure must not change a byte of what the fixed rules made of the archives
+// they were written for.
+TEST_P(ArchiveCleaner, IeStyleArchivesComeOutAsTheFixedRulesLeftThem) {
+  const IeGolden goldens[] = {
+#include "tests/engine/ie_archive_goldens.inc"
+  };
+  const std::vector<SampleArchive> archives = IeStyleArchives();
+  ASSERT_EQ(std::size(goldens), 2 * archives.size());
+  for (const IeGolden& golden : goldens) {
+    const auto archive = std::find_if(archives.begin(), archives.end(),
+                                      [&](const SampleArchive& a) { return a.name == golden.name; });
+    ASSERT_NE(archive, archives.end()) << golden.name;
+    options_ = {};
+    options_.removeHttp = !golden.httpKeptRepeatsAllowed;
+    options_.allowRepeatedProcessing = golden.httpKeptRepeatsAllowed;
+    EXPECT_EQ(Clean(archive->text), golden.cleaned) << golden.name;
+    const IeResult result = outcome_.notApplicable    ? IeResult::NotApplicable
+                            : outcome_.alreadyCleaned ? IeResult::AlreadyCleaned
+                                                      : IeResult::Cleaned;
+    EXPECT_EQ(result, golden.result) << golden.name;
   }
 }
 
