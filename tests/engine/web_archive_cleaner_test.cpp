@@ -285,24 +285,42 @@ TEST_P(ArchiveCleaner, BodyThatBeginsWithItsInjectionLosesIt) {
   }
 }
 
-TEST_P(ArchiveCleaner, HeaderNotMatchedExactlyMeansNoPart) {
-  const std::string page = "\r\n\r\n<p><iframe src=x></iframe>http://a</p>\r\n";
-  const std::string variants[] = {
-      "Content-Type: text/html\r\n\tcharset=\"windows-1251\"",  // no semicolon
-      "content-type: text/html;",
-      "Content-Type: TEXT/HTML;",
-      "Content-Type: text/plain;",
+// The fixed rules want "Content-Type: text/html;" exactly; the structure takes the header in any
+// form. Where neither finds an HTML part, nothing is cleaned: cleaning the whole archive as one
+// text would delete the blank line after every part's header.
+TEST_P(ArchiveCleaner, HeaderNotMatchedExactlyIsReadFromTheStructure) {
+  const std::string page = "<p><iframe src=x></iframe>\r\n\r\nhttp://a</p>";
+  const struct {
+    std::string header;
+    bool html;
+  } variants[] = {
+      {"Content-Type: text/html\r\n\tcharset=\"windows-1251\"", true},  // no semicolon
+      {"content-type: text/html;", true},
+      {"Content-Type: TEXT/HTML;", true},
+      {"Content-Type: text/plain;", false},
   };
-  for (const std::string& header : variants) {
-    const std::string archive = "MIME-Version: 1.0\r\nContent-Location: http://site/\r\n\r\n" +
-                                header + "\r\nContent-Transfer-Encoding: 7bit" + page;
-    EXPECT_EQ(LocateHtmlBody(archive).encoding, PartEncoding::None) << header;
-    // The whole archive is the text: its headers lose "http://" and their empty lines too.
-    EXPECT_EQ(Clean(archive), "MIME-Version: 1.0\r\nContent-Location: site/\r\n" + header +
-                                  "\r\nContent-Transfer-Encoding: 7bit\r\n<p>a</p>\r\n" + kMarker +
-                                  "\r\n")
-        << header;
-    EXPECT_TRUE(outcome_.Cleaned());
+  for (const auto& v : variants) {
+    const std::string head =
+        "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n"
+        "\r\n--b\r\n" +
+        v.header +
+        "\r\nContent-Transfer-Encoding: "
+        "quoted-printable\r\n\r\n";
+    const std::string tail = "\r\n--b--\r\n";
+    const std::string cleaned = Clean(head + page + tail);
+    if (v.html) {
+      EXPECT_EQ(cleaned, head + "<p>\r\na</p>" + kMarker + "\r\n" + tail) << v.header;
+      EXPECT_TRUE(outcome_.Cleaned()) << v.header;
+    } else {
+      EXPECT_EQ(cleaned, head + page + tail) << v.header;
+      EXPECT_TRUE(outcome_.notApplicable) << v.header;
+      EXPECT_EQ(outcome_.reason, kNoHtmlPart) << v.header;
+    }
+    // Not a multipart: the whole message is one part of no HTML type.
+    const std::string single = "MIME-Version: 1.0\r\nContent-Location: http://site/\r\n\r\n" +
+                               v.header + "\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + page;
+    EXPECT_EQ(Clean(single), single) << v.header;
+    EXPECT_EQ(outcome_.reason, kNoHtmlPart) << v.header;
   }
 }
 
@@ -454,8 +472,9 @@ TEST_P(ArchiveCleaner, IeStyleArchivesComeOutAsTheFixedRulesLeftThem) {
   const std::vector<SampleArchive> archives = IeStyleArchives();
   ASSERT_EQ(std::size(goldens), 2 * archives.size());
   for (const IeGolden& golden : goldens) {
-    const auto archive = std::find_if(archives.begin(), archives.end(),
-                                      [&](const SampleArchive& a) { return a.name == golden.name; });
+    const auto archive =
+        std::find_if(archives.begin(), archives.end(),
+                     [&](const SampleArchive& a) { return a.name == golden.name; });
     ASSERT_NE(archive, archives.end()) << golden.name;
     options_ = {};
     options_.removeHttp = !golden.httpKeptRepeatsAllowed;

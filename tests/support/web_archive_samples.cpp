@@ -14,10 +14,12 @@ const std::string kInfectedPage =
     "<iframe src=\"http://evil.example/\" width=1></iframe>\r\n\r\n\r\n"
     "<p><a href=\"http://site.example/\">Prices</a></p>\r\n</body></html>\r\n";
 // A GIF of one pixel and a style sheet: parts that must come through byte for byte.
-const std::string kGif = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!"
-                                     "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01"
-                                     "\x00\x00\x02\x02" "D\x01\x00;",
-                                     43);
+const std::string kGif = std::string(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!"
+    "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01"
+    "\x00\x00\x02\x02"
+    "D\x01\x00;",
+    43);
 const std::string kStyle = "body { background: url(http://site.example/bg.png); }\r\n";
 
 // The text with every CR LF turned into LF.
@@ -37,7 +39,9 @@ std::string IeHead(const std::string& boundary) {
          "MIME-Version: 1.0\r\n"
          "Content-Type: multipart/related;\r\n"
          "\ttype=\"text/html\";\r\n"
-         "\tboundary=\"" + boundary + "\"\r\n"
+         "\tboundary=\"" +
+         boundary +
+         "\"\r\n"
          "X-MimeOLE: Produced By Microsoft MimeOLE V6.00.2900.5931\r\n"
          "\r\n"
          "This is a multi-part message in MIME format.\r\n"
@@ -47,9 +51,12 @@ std::string IeHead(const std::string& boundary) {
 std::string IeHtmlPart(const std::string& encoding, const std::string& body) {
   return "Content-Type: text/html;\r\n"
          "\tcharset=\"windows-1251\"\r\n"
-         "Content-Transfer-Encoding: " + encoding + "\r\n"
+         "Content-Transfer-Encoding: " +
+         encoding +
+         "\r\n"
          "Content-Location: http://site.example/shop.htm\r\n"
-         "\r\n" + body;
+         "\r\n" +
+         body;
 }
 
 std::string GifPart(const std::string& lineBreak = "\r\n") {
@@ -61,7 +68,8 @@ std::string GifPart(const std::string& lineBreak = "\r\n") {
 std::string StylePart() {
   return "Content-Type: text/css;\r\n\tcharset=\"windows-1251\"\r\n"
          "Content-Transfer-Encoding: quoted-printable\r\n"
-         "Content-Location: http://site.example/shop.css\r\n\r\n" + kStyle;
+         "Content-Location: http://site.example/shop.css\r\n\r\n" +
+         kStyle;
 }
 
 // A multipart body of `parts` between delimiter lines of `boundary`, closed unless `open`.
@@ -81,7 +89,9 @@ std::string ChromeHead(const std::string& boundaryParameter) {
          "MIME-Version: 1.0\r\n"
          "Content-Type: multipart/related;\r\n"
          "\ttype=\"text/html\";\r\n"
-         "\tboundary=" + boundaryParameter + "\r\n"
+         "\tboundary=" +
+         boundaryParameter +
+         "\r\n"
          "\r\n"
          "\r\n";
 }
@@ -109,8 +119,10 @@ std::string QuotedPrintable(std::string_view text) {
 }
 
 std::string ChromeHtmlPart(const std::string& header, const std::string& page) {
-  return header + "Content-Transfer-Encoding: quoted-printable\r\n"
-         "Content-Location: https://site.example/shop.htm\r\n\r\n" + QuotedPrintable(page);
+  return header +
+         "Content-Transfer-Encoding: quoted-printable\r\n"
+         "Content-Location: https://site.example/shop.htm\r\n\r\n" +
+         QuotedPrintable(page);
 }
 
 }  // namespace
@@ -157,25 +169,25 @@ std::vector<SampleArchive> IeStyleArchives() {
   const std::string b = "----=_NextPart_000_0012_01CAEA2B.7C3E5F60";
   const std::string marked = kInfectedPage + "<!--Carvemontrix-->";
   return {
-      {"base64", IeHead(b) + Multipart(b, {IeHtmlPart("base64", Base64Lines(kInfectedPage, 76,
-                                                                            "\r\n")),
-                                           GifPart(), StylePart()})},
+      {"base64",
+       IeHead(b) + Multipart(b, {IeHtmlPart("base64", Base64Lines(kInfectedPage, 76, "\r\n")),
+                                 GifPart(), StylePart()})},
       {"quoted-printable",
        IeHead(b) + Multipart(b, {IeHtmlPart("quoted-printable", QuotedPrintable(kInfectedPage)),
                                  GifPart()})},
       {"base64-in-64-character-lines",
-       IeHead(b) + Multipart(b, {IeHtmlPart("base64", Base64Lines(kInfectedPage, 64, "\r\n")),
-                                 GifPart()})},
+       IeHead(b) +
+           Multipart(b, {IeHtmlPart("base64", Base64Lines(kInfectedPage, 64, "\r\n")), GifPart()})},
       {"html-part-last-without-final-boundary",
-       IeHead(b) + Multipart(b, {GifPart(), IeHtmlPart("base64", Base64Lines(kInfectedPage, 76,
-                                                                             "\r\n"))},
-                             true)},
+       IeHead(b) +
+           Multipart(b, {GifPart(), IeHtmlPart("base64", Base64Lines(kInfectedPage, 76, "\r\n"))},
+                     true)},
       {"marked", IeHead(b) + Multipart(b, {IeHtmlPart("base64", Base64Lines(marked, 76, "\r\n")),
-                                          GifPart()})},
+                                           GifPart()})},
       {"7bit", IeHead(b) + Multipart(b, {IeHtmlPart("7bit", kInfectedPage), GifPart()})},
       {"empty-base64-body", IeHead(b) + Multipart(b, {IeHtmlPart("base64", ""), GifPart()})},
-      {"single-part-archive", IeHead(b) + Multipart(b, {IeHtmlPart("base64", Base64Lines(
-                                                                      kInfectedPage, 76, "\r\n"))})},
+      {"single-part-archive",
+       IeHead(b) + Multipart(b, {IeHtmlPart("base64", Base64Lines(kInfectedPage, 76, "\r\n"))})},
   };
 }
 
@@ -187,38 +199,39 @@ std::vector<SampleArchive> OtherShapeArchives() {
       "<p>Frame</p></body></html>\r\n";
   const std::string chromeArchive =
       ChromeHead("\"" + chrome + "\"") +
-      Multipart(chrome, {ChromeHtmlPart("Content-Type: text/html\r\n", page),
-                         GifPart(), "Content-Type: text/css\r\nContent-Transfer-Encoding: "
-                                    "quoted-printable\r\nContent-Location: "
-                                    "https://site.example/shop.css\r\n\r\n" + kStyle});
+      Multipart(chrome, {ChromeHtmlPart("Content-Type: text/html\r\n", page), GifPart(),
+                         "Content-Type: text/css\r\nContent-Transfer-Encoding: "
+                         "quoted-printable\r\nContent-Location: "
+                         "https://site.example/shop.css\r\n\r\n" +
+                             kStyle});
   const std::string inner = "alt_boundary_7";
   return {
       {"current-browser", chromeArchive},
       {"attachments-after-the-html-part",
        ChromeHead("\"" + chrome + "\"") +
-           Multipart(chrome, {ChromeHtmlPart("Content-Type: text/html; charset=\"utf-8\"\r\n",
-                                             page),
-                              GifPart(),
-                              "Content-Type: application/pdf\r\nContent-Transfer-Encoding: "
-                              "base64\r\nContent-Location: https://site.example/a.pdf\r\n\r\n" +
-                                  Base64Lines("%PDF-1.4 <iframe> http:// not HTML", 76, "\r\n")})},
+           Multipart(
+               chrome,
+               {ChromeHtmlPart("Content-Type: text/html; charset=\"utf-8\"\r\n", page), GifPart(),
+                "Content-Type: application/pdf\r\nContent-Transfer-Encoding: "
+                "base64\r\nContent-Location: https://site.example/a.pdf\r\n\r\n" +
+                    Base64Lines("%PDF-1.4 <iframe> http:// not HTML", 76, "\r\n")})},
       {"frames",
        ChromeHead(chrome) +
-           Multipart(chrome,
-                     {ChromeHtmlPart("Content-Type: text/html\r\n", page),
-                      "Content-Type: text/html\r\nContent-ID: <frame-1@mhtml.blink>\r\n"
-                      "Content-Transfer-Encoding: base64\r\n\r\n" +
-                          Base64Lines(frame, 76, "\r\n"),
-                      GifPart(),
-                      "content-type: TEXT/HTML; charset=windows-1251\r\n"
-                      "Content-Transfer-Encoding: Quoted-Printable\r\n"
-                      "Content-Location: https://site.example/f2.htm\r\n\r\n" +
-                          QuotedPrintable(frame)})},
-      {"lf-only", Lf(ChromeHead("\"" + chrome + "\"") +
-                     Multipart(chrome, {"Content-Type: text/html\r\nContent-Transfer-Encoding: "
-                                        "base64\r\n\r\n" + Base64Lines(page, 76, "\r\n"),
-                                        GifPart(), ChromeHtmlPart("Content-Type: text/html\r\n",
-                                                                  frame)}))},
+           Multipart(chrome, {ChromeHtmlPart("Content-Type: text/html\r\n", page),
+                              "Content-Type: text/html\r\nContent-ID: <frame-1@mhtml.blink>\r\n"
+                              "Content-Transfer-Encoding: base64\r\n\r\n" +
+                                  Base64Lines(frame, 76, "\r\n"),
+                              GifPart(),
+                              "content-type: TEXT/HTML; charset=windows-1251\r\n"
+                              "Content-Transfer-Encoding: Quoted-Printable\r\n"
+                              "Content-Location: https://site.example/f2.htm\r\n\r\n" +
+                                  QuotedPrintable(frame)})},
+      {"lf-only",
+       Lf(ChromeHead("\"" + chrome + "\"") +
+          Multipart(chrome, {"Content-Type: text/html\r\nContent-Transfer-Encoding: "
+                             "base64\r\n\r\n" +
+                                 Base64Lines(page, 76, "\r\n"),
+                             GifPart(), ChromeHtmlPart("Content-Type: text/html\r\n", frame)}))},
       {"nested-multipart",
        ChromeHead("\"" + chrome + "\"") +
            Multipart(chrome,
@@ -229,8 +242,7 @@ std::vector<SampleArchive> OtherShapeArchives() {
       {"quoted-boundary-with-spaces",
        "MIME-Version: 1.0\r\nCONTENT-TYPE: Multipart/Related; BOUNDARY=\"b (1) ?\"; "
        "type=text/html\r\n\r\n" +
-           Multipart("b (1) ?", {ChromeHtmlPart("Content-Type: text/html\r\n", page),
-                                 GifPart()})},
+           Multipart("b (1) ?", {ChromeHtmlPart("Content-Type: text/html\r\n", page), GifPart()})},
       {"ie-style-frames",
        IeHead("----=_NextPart_000_0001") +
            Multipart("----=_NextPart_000_0001",

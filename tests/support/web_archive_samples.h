@@ -22,8 +22,7 @@ std::vector<SampleArchive> IeStyleArchives();
 std::vector<SampleArchive> OtherShapeArchives();
 
 // Standard Base64 in lines of `lineLength` characters, each ended by `lineBreak`.
-std::string Base64Lines(std::string_view bytes, std::size_t lineLength,
-                        std::string_view lineBreak);
+std::string Base64Lines(std::string_view bytes, std::size_t lineLength, std::string_view lineBreak);
 // Strict standard Base64 decoding that skips CR and LF.
 std::string DecodeStrictly(std::string_view text);
 
