@@ -207,6 +207,7 @@ FileReport CleanFile(Folder& folder, const std::string& name, const std::string&
   }
   progress.SetProgress(0);
   report.removed = outcome.removed;
+  report.reason = outcome.reason;
   if (!outcome.Cleaned()) {
     report.result = outcome.alreadyCleaned ? FileResult::AlreadyCleaned : FileResult::NotApplicable;
     report.sizeAfter = status.size;
