@@ -113,7 +113,8 @@ std::string ManyPartWebArchive(std::size_t parts) {
   const std::string boundary = "----MultipartBoundary--bench----";
   std::string text =
       "From: <Saved by Blink>\r\nMIME-Version: 1.0\r\nContent-Type: multipart/related;\r\n"
-      "\ttype=\"text/html\";\r\n\tboundary=\"" + boundary + "\"\r\n\r\n";
+      "\ttype=\"text/html\";\r\n\tboundary=\"" +
+      boundary + "\"\r\n\r\n";
   const std::string frame =
       "Content-Type: text/html\r\nContent-ID: <frame@mhtml.blink>\r\n"
       "Content-Transfer-Encoding: quoted-printable\r\n"
