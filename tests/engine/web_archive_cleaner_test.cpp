@@ -11,6 +11,7 @@
 
 #include "engine/base64_body_codec.h"
 #include "engine/html_page_cleaner.h"
+#include "engine/mime_walker.h"
 #include "tests/support/recorded_progress.h"
 #include "tests/support/test_buffers.h"
 #include "tests/support/web_archive_samples.h"
@@ -452,6 +453,51 @@ TEST_P(ArchiveCleaner, MilestonesFollowTheOptions) {
     Clean("<p>text</p>");
     EXPECT_EQ(progress_.values, c.values);
   }
+}
+
+// An archive that cannot be bounded safely is left byte for byte, and the outcome says why.
+TEST_P(ArchiveCleaner, RefusalsSayWhy) {
+  const std::string html = "Content-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  const std::string head =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n\r\n";
+  const struct {
+    std::string archive;
+    std::string_view reason;
+  } cases[] = {
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/related\r\n\r\n--b\r\n" + html + "QUJD",
+       kNoBoundary},
+      {head + "--c\r\n" + html + "QUJD\r\n--c--\r\n", kBoundaryNeverOccurs},
+      // Cut short: two characters of a group, and no delimiter after them.
+      {head + "--b\r\n" + html + "QUJDQU\r\n", kBase64CutShort},
+      {head + "--b\r\nContent-Type: image/gif\r\n\r\n<iframe>\r\n--b--\r\n", kNoHtmlPart},
+      {head + "--b\r\n" + html + "\r\n\r\n--b--\r\n", kEmptyBase64Body},
+      {head + "--b\r\nContent-Type: text/html\r\n<iframe></iframe>\r\n--b--\r\n", kNoBody},
+      {head + "--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+              "<iframe></iframe>\r\n--b--\r\n",
+       kUnsupportedEncoding},
+      {"<p>a page</p>\r\nContent-Type: text/html;\r\nEncoding: base64\r\n\r\nQUJD", kNotMime},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Clean(c.archive), c.archive) << c.archive;
+    EXPECT_TRUE(outcome_.notApplicable) << c.archive;
+    EXPECT_EQ(outcome_.reason, c.reason) << c.archive;
+  }
+}
+
+// Of several HTML parts, one that cannot be cleaned is left and named; the others are cleaned.
+TEST_P(ArchiveCleaner, APartLeftAmongCleanedOnesIsNamed) {
+  const std::string head =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n\r\n";
+  const std::string left =
+      "--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: 7bit\r\n"
+      "\r\n<iframe></iframe>\r\n";
+  const std::string cleaned =
+      "--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+  EXPECT_EQ(Clean(head + left + cleaned + "<iframe></iframe>x\r\n--b--\r\n"),
+            head + left + cleaned + "x" + kMarker + "\r\n\r\n--b--\r\n");
+  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(outcome_.reason, kUnsupportedEncoding);
+  EXPECT_EQ(outcome_.removed.iframe, 1u);
 }
 
 enum class IeResult { Cleaned, AlreadyCleaned, NotApplicable };
