@@ -62,6 +62,7 @@ std::string Details(const FileReport& report) {
                             std::to_string(report.sizeAfter.value_or(0)) +
                             " bytes, removed: " + RemovedText(report.removed);
       if (!report.backupPath.empty()) details += ", backup: " + ShownName(report.backupPath);
+      if (!report.reason.empty()) details += ", an HTML part left as it is: " + report.reason;
       if (!report.warning.empty()) details += ", " + report.warning;
       return details;
     }
@@ -71,8 +72,7 @@ std::string Details(const FileReport& report) {
       return details + ", but still holds " + HeldText(report.stillHolds) + "; --repeat cleans it";
     }
     case FileResult::NotApplicable:
-      return std::to_string(report.sizeBefore) +
-             " bytes, its HTML part has an encoding that is not cleaned, left as it is";
+      return std::to_string(report.sizeBefore) + " bytes, " + report.reason + ", left as it is";
     case FileResult::Missing:
     case FileResult::Failed:
       break;  // reported by ErrorReportSink
@@ -113,6 +113,8 @@ std::string JsonReportLine(const std::string& path, const FileReport& report) {
   AppendJsonStringOrNull(line, report.error);
   line += ", \"warning\": ";
   AppendJsonStringOrNull(line, report.warning);
+  line += ", \"reason\": ";
+  AppendJsonStringOrNull(line, report.reason);
   line += ", \"removed\": " + JsonCounts(report.removed);
   line += ", \"still_holds\": ";
   line += report.stillHolds.Total() == 0 ? "null" : JsonCounts(report.stillHolds);

@@ -198,6 +198,7 @@ FileReport CleanOpened(Folder& target, const std::string& targetName,
   }
   progress.SetProgress(0);
   report.removed = outcome.removed;
+  report.reason = outcome.reason;
   if (!outcome.Cleaned()) {
     report.result = outcome.alreadyCleaned ? FileResult::AlreadyCleaned : FileResult::NotApplicable;
     report.sizeAfter = status.size;

@@ -26,7 +26,7 @@ namespace carvemontrix {
 enum class FileResult {
   Cleaned,         // cleaned and written back
   AlreadyCleaned,  // holds the cleaned marker and repeats are off; left as it was
-  NotApplicable,   // a web archive whose HTML part has an encoding we do not handle; left as it was
+  NotApplicable,   // a web archive that cannot be cleaned safely (`reason` says why); left as it was
   Missing,         // nothing there, or not a regular file
   Failed,          // could not be read, backed up or written; the file is as it was
 };
@@ -44,6 +44,8 @@ struct FileReport {
   std::string error;       // why the file is Missing or Failed
   int errorCode = 0;       // the system's error behind `error`; 0: none, or the step's own
   std::string warning;     // what a cleaned file did not keep (set-ID bits, say); empty: none
+  // Why a web archive is NotApplicable, or why a cleaned one kept an HTML part as it was.
+  std::string reason;
   FragmentCounts removed;
   // What an AlreadyCleaned file would lose if cleaned again; looked for only when the settings
   // ask, zero otherwise.

@@ -62,6 +62,18 @@ void Base64WebArchive5MB(benchmark::State& state) {
 }
 BENCHMARK(Base64WebArchive5MB)->Unit(benchmark::kMillisecond);
 
+// Many parts, one HTML frame in ten: doubling the parts at most doubles the time.
+void ManyPartArchive(benchmark::State& state) {
+  const std::string archive = ManyPartWebArchive(static_cast<std::size_t>(state.range(0)));
+  MeasureCleaning(state, archive, CleanWebArchive);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(ManyPartArchive)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 // Adversarial texts; the argument is the number of repeated pieces.
 
 void UnclosedIframes(benchmark::State& state) {

@@ -109,4 +109,26 @@ std::string InfectedWebArchive(std::size_t size) {
   return head + EncodeBase64Body(InfectedPage(pageSize), 0, 0, none) + tail;
 }
 
+std::string ManyPartWebArchive(std::size_t parts) {
+  const std::string boundary = "----MultipartBoundary--bench----";
+  std::string text =
+      "From: <Saved by Blink>\r\nMIME-Version: 1.0\r\nContent-Type: multipart/related;\r\n"
+      "\ttype=\"text/html\";\r\n\tboundary=\"" +
+      boundary + "\"\r\n\r\n";
+  const std::string frame =
+      "Content-Type: text/html\r\nContent-ID: <frame@mhtml.blink>\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n"
+      "Content-Location: https://site.example/frame.htm\r\n\r\n"
+      "<html><body><iframe src=3D\"http://evil.example/\"></iframe>\r\n\r\n"
+      "<script>skim()</script><p>Frame</p></body></html>\r\n";
+  const std::string image =
+      "Content-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n"
+      "Content-Location: https://site.example/img/dot.gif\r\n"
+      "X-Note: a header folded\r\n\tover\r\n\tthree lines\r\n\r\n"
+      "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\r\n";
+  for (std::size_t i = 0; i < parts; ++i)
+    text += "--" + boundary + "\r\n" + (i % 10 == 0 ? frame : image) + "\r\n";
+  return text + "--" + boundary + "--\r\n";
+}
+
 }  // namespace carvemontrix::bench

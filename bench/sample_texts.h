@@ -20,4 +20,9 @@ std::string PageOfLinks(std::size_t size, std::size_t links);
 // in lines of 76 characters, followed by an image part.
 std::string InfectedWebArchive(std::size_t size);
 
+// A web archive of `parts` parts as a current browser writes them ("Content-Type: text/html"
+// without a semicolon, a boundary of its own): every tenth an infected HTML frame in
+// quoted-printable, the others small Base64 images, each under a header of a few folded lines.
+std::string ManyPartWebArchive(std::size_t parts);
+
 }  // namespace carvemontrix::bench

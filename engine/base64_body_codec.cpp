@@ -3,10 +3,12 @@
 // the short last group) go through the same quad functions that the callers see.
 #include "engine/base64_body_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "engine/cleaning.h"
+#include "engine/text_search.h"
 
 namespace carvemontrix {
 namespace {
@@ -14,7 +16,8 @@ namespace {
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kPad = '=';
-constexpr std::size_t kGroupsPerLine = 19;  // 76 characters
+// DecodedBodyHolds decodes this many characters at a time.
+constexpr std::size_t kHoldsBlock = 4096;
 constexpr unsigned kGroupsPerProgressUpdate = 20;
 constexpr int kEncodingProgressOffset = 67;  // encoding fills the progress from here on
 
@@ -161,29 +164,85 @@ void DecodeBase64Body(std::string_view body, std::size_t encodedLength, std::siz
   }
 }
 
-std::size_t EncodedBodyLength(std::size_t textLength) {
+bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, std::string_view needle) {
+  // The joined length and its last two characters decide how many bytes at the end are pad.
+  std::size_t joinedLength = 0;
+  char last[2] = {0, 0};
+  const auto forEachJoined = [&](auto&& take) {
+    for (std::size_t at = 0; at < body.size();) {
+      const std::size_t lineEnd = std::min(body.find(lineBreak, at), body.size());
+      take(body.substr(at, lineEnd - at));
+      at = lineEnd == body.size() ? lineEnd : lineEnd + lineBreak.size();
+    }
+  };
+  forEachJoined([&](std::string_view piece) {
+    for (char c : piece.substr(piece.size() > 2 ? piece.size() - 2 : 0)) {
+      last[0] = last[1];
+      last[1] = c;
+    }
+    joinedLength += piece.size();
+  });
+  if (joinedLength == 0) return needle.empty();
+  const std::size_t pads = joinedLength >= 2 && last[0] == kPad ? 2 : last[1] == kPad ? 1 : 0;
+  std::size_t keep = DecodedBodyLength(joinedLength) - pads;
+  // Blocks of joined characters, decoded behind the last needle.size() - 1 bytes of the one
+  // before, so an occurrence across two blocks is found too.
+  std::string chars;
+  chars.reserve(kHoldsBlock);
+  std::string decoded;
+  bool found = false;
+  const auto decodeBlock = [&] {
+    const std::size_t carried = decoded.size();
+    decoded.resize(carried + DecodedBodyLength(chars.size()));
+    NoProgress none;
+    DecodeBase64Body(chars, 0, 0, none, decoded.data() + carried);
+    decoded.resize(carried + std::min(decoded.size() - carried, keep));
+    keep -= decoded.size() - carried;
+    chars.clear();
+    if (FindExactly(decoded, needle) != std::string_view::npos) found = true;
+    if (needle.size() > 1 && decoded.size() >= needle.size())
+      decoded.erase(0, decoded.size() - (needle.size() - 1));
+  };
+  forEachJoined([&](std::string_view piece) {
+    while (!piece.empty() && !found) {
+      const std::size_t taken = std::min(piece.size(), kHoldsBlock - chars.size());
+      chars.append(piece.substr(0, taken));
+      piece.remove_prefix(taken);
+      if (chars.size() == kHoldsBlock) decodeBlock();
+    }
+  });
+  if (!found && !chars.empty()) decodeBlock();
+  return found;
+}
+
+std::size_t EncodedBodyLength(std::size_t textLength, const Base64LineLayout& layout) {
   const std::size_t groups = (textLength + 2) / 3;
-  const std::size_t lines = groups / kGroupsPerLine + 1;  // the last line may be empty
-  return groups * 4 + lines * 2;
+  const std::size_t lines = groups / layout.groupsPerLine + 1;  // the last line may be empty
+  return groups * 4 + lines * layout.lineBreak.size();
 }
 
 std::string EncodeBase64Body(std::string_view text, std::size_t encodedLength,
-                             std::size_t progressStep, ProgressIndicator& progress) {
-  std::string encoded(EncodedBodyLength(text.size()), '\0');
-  EncodeBase64Body(text, encodedLength, progressStep, progress, encoded.data());
+                             std::size_t progressStep, ProgressIndicator& progress,
+                             const Base64LineLayout& layout) {
+  std::string encoded(EncodedBodyLength(text.size(), layout), '\0');
+  EncodeBase64Body(text, encodedLength, progressStep, progress, encoded.data(), layout);
   return encoded;
 }
 
+// With the text at the end of the room, the characters written never pass the group still to be
+// read: after m of G groups at most 4m + m / groupsPerLine line breaks are written, and the
+// (m + 1)-th group begins 3m characters behind G + G / groupsPerLine + 1 line breaks.
 void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::size_t progressStep,
-                      ProgressIndicator& progress, char* out) {
+                      ProgressIndicator& progress, char* out, const Base64LineLayout& layout) {
   GroupProgress running(progress, encodedLength, progressStep, kEncodingProgressOffset);
+  const std::string_view lineBreak = layout.lineBreak;
   std::size_t groupsInLine = 0;
   const auto put = [&](std::uint32_t bits, unsigned count) {
     EncodeBits(bits, count, out);
     out += 4;
-    if (++groupsInLine == kGroupsPerLine) {
-      std::memcpy(out, "\r\n", 2);
-      out += 2;
+    if (++groupsInLine == layout.groupsPerLine) {
+      std::memcpy(out, lineBreak.data(), lineBreak.size());
+      out += lineBreak.size();
       groupsInLine = 0;
     }
   };
@@ -197,7 +256,7 @@ void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::siz
     running.BeforeGroup(left);
     put(BitsOf(in[0], left > 1 ? in[1] : 0, 0), static_cast<unsigned>(left));
   }
-  std::memcpy(out, "\r\n", 2);
+  std::memcpy(out, lineBreak.data(), lineBreak.size());
 }
 
 }  // namespace carvemontrix

@@ -1,5 +1,6 @@
 // The Base64 codec of a web archive's HTML part: one group at a time (three bytes, four
-// characters) and whole bodies written in lines of 76 characters.
+// characters) and whole bodies written in lines, 76 characters and CR LF unless the part's own
+// lines say otherwise.
 //
 // The alphabet and "=" pad are the standard ones, but the decoder is lenient on purpose: "="
 // contributes zero bits wherever it stands (the byte it completes becomes 0), a character
@@ -16,6 +17,13 @@
 namespace carvemontrix {
 
 class ProgressIndicator;
+
+// How an encoded body is broken into lines.
+struct Base64LineLayout {
+  std::size_t groupsPerLine = 19;  // 76 characters
+  std::string_view lineBreak = "\r\n";
+};
+inline constexpr Base64LineLayout kArchiveLineLayout{};
 
 // One group between the two layers: the first byte in bits 0-7, the second in 8-15, the third
 // in 16-23, and in 24-31 the count of bytes that are data.
@@ -49,17 +57,27 @@ void DecodeBase64Body(std::string_view body, std::size_t encodedLength, std::siz
                       ProgressIndicator& progress, char* out);
 std::size_t DecodedBodyLength(std::size_t bodyLength);
 
-// Encodes `text` in lines of 76 characters, each ended by CR LF, the last one too (it is empty
-// when the number of groups is a multiple of 19, and for an empty text). Before every 20th
+// Whether `body`, with every `lineBreak` taken out, decoded as above and without its pad bytes
+// (2 when its second-to-last character is "=", else 1 when its last one is), holds `needle`
+// exactly. The body is read where it stands, a block at a time.
+bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, std::string_view needle);
+
+// Encodes `text` in lines of `layout.groupsPerLine` groups, each ended by its line break, the
+// last one too (it is empty when the number of groups is a multiple of the groups per line, and
+// for an empty text). Before every 20th
 // group the progress is set to (encodedLength - characters not yet taken) / progressStep + 67;
 // with a progressStep of 0 it is not set. The two lengths are those of the decoded body, so that
 // both directions share one scale.
 std::string EncodeBase64Body(std::string_view text, std::size_t encodedLength,
-                             std::size_t progressStep, ProgressIndicator& progress);
-// The same, written into out[0 .. EncodedBodyLength(text.size())), so that a caller can encode
-// straight into the room it has made for the body.
+                             std::size_t progressStep, ProgressIndicator& progress,
+                             const Base64LineLayout& layout = kArchiveLineLayout);
+// The same, written into out[0 .. EncodedBodyLength(text.size(), layout)), so that a caller can
+// encode straight into the room it has made for the body. `text` may lie inside that room when
+// it ends where the room ends: each group is read before anything is written over it.
 void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::size_t progressStep,
-                      ProgressIndicator& progress, char* out);
-std::size_t EncodedBodyLength(std::size_t textLength);
+                      ProgressIndicator& progress, char* out,
+                      const Base64LineLayout& layout = kArchiveLineLayout);
+std::size_t EncodedBodyLength(std::size_t textLength,
+                              const Base64LineLayout& layout = kArchiveLineLayout);
 
 }  // namespace carvemontrix

@@ -35,8 +35,11 @@ struct FragmentCounts {
 
 // What a cleaner reports. At most one flag is set; neither means the file was cleaned.
 struct FileOutcome {
-  bool notApplicable = false;   // the archive's HTML part has an encoding we do not handle
+  bool notApplicable = false;   // a web archive that cannot be cleaned safely; left as it was
   bool alreadyCleaned = false;  // the text holds MarkerPrefix and repeats are off
+  // Why the archive is NotApplicable, or why a cleaned one kept some HTML part as it was; empty
+  // otherwise.
+  std::string_view reason;
   FragmentCounts removed;
 
   bool Cleaned() const { return !notApplicable && !alreadyCleaned; }

@@ -32,6 +32,15 @@ class EditBuffer {
 
   virtual std::string GetText() = 0;
   virtual void SetText(std::string_view text) = 0;
+  // The whole text, leaving the buffer empty, and a whole text handed in. A buffer that keeps
+  // its text in one string passes that string over instead of copying it, so that a cleaner
+  // working on the text outside the buffer never holds a large file twice.
+  virtual std::string TakeText() {
+    std::string text = GetText();
+    SetText({});
+    return text;
+  }
+  virtual void PutText(std::string&& text) { SetText(text); }
   // The measure callers use for the text's end: TextLength() - 1 is the far bound of a forward
   // search and the start of a backward one.
   virtual Position TextLength() = 0;

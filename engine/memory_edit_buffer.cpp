@@ -71,6 +71,20 @@ void MemoryEditBuffer::SetText(std::string_view text) {
   selectionStart_ = selectionEnd_ = 0;
 }
 
+std::string MemoryEditBuffer::TakeText() {
+  MoveGap(TextLength());
+  storage_.resize(gapStart_);
+  std::string text = std::move(storage_);
+  SetText({});
+  return text;
+}
+
+void MemoryEditBuffer::PutText(std::string&& text) {
+  storage_ = std::move(text);
+  gapStart_ = gapEnd_ = static_cast<Position>(storage_.size());
+  selectionStart_ = selectionEnd_ = 0;
+}
+
 Position MemoryEditBuffer::TextLength() {
   return static_cast<Position>(storage_.size()) - GapSize();
 }

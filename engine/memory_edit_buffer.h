@@ -22,6 +22,8 @@ class MemoryEditBuffer final : public EditBuffer {
   IoStatus SaveFile(TempFile& file) override;
   std::string GetText() override;
   void SetText(std::string_view text) override;
+  std::string TakeText() override;
+  void PutText(std::string&& text) override;
   Position TextLength() override;
   Position SearchText(std::string_view text, Position start, Position end,
                       SearchDirection direction) override;

@@ -1,16 +1,22 @@
-// The archive is read out of the buffer once; only the text to clean goes back into it for the
-// removal passes, and the rebuilt archive replaces it at the end. The searches inside the
-// archive text are exact and case-sensitive, unlike the buffer's: a header in another letter
-// case, or without the semicolon, is not taken for the HTML part, and the whole archive is then
-// cleaned as one text. Every step is a single pass over its text.
+// The archive is taken out of the buffer once and walked once; each HTML body goes back into it
+// alone for the removal passes, and the rebuilt archive replaces it at the end. The searches of
+// the fixed rules are exact and case-sensitive, unlike the buffer's; the walker's are not.
+//
+// So that a large archive is never held twice, the largest body to clean keeps the archive's own
+// storage: it is decoded, cleaned and encoded where it lies, and the archive is rebuilt around
+// it. The rest of the archive (headers, the other parts) and the other bodies are copied out
+// first. Every step is a single pass over its text.
 #include "engine/web_archive_cleaner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/base64_body_codec.h"
 #include "engine/edit_buffer.h"
 #include "engine/fragment_removal.h"
+#include "engine/mime_walker.h"
 #include "engine/text_search.h"
 
 namespace carvemontrix {
@@ -109,75 +115,281 @@ ArchiveBody LocateHtmlBody(std::string_view archive) {
   return {encoding, start + bodyOffset, part.size() - bodyOffset};
 }
 
+namespace {
+
+// One HTML part of the archive as it will be cleaned.
+struct HtmlPart {
+  PartEncoding encoding = PartEncoding::Unsupported;
+  std::size_t start = 0;  // its body
+  std::size_t length = 0;
+  Base64LineLayout layout;  // its line break, and the lines of its Base64 body
+  bool fixedRules = false;  // the part the fixed rules find, and cleaned by them
+  std::string_view reason;  // why an Unsupported part is left
+  bool markerFound = false;
+};
+
+struct ArchivePlan {
+  enum class Kind { WholeText, Parts, Refused } kind = Kind::Refused;
+  std::vector<HtmlPart> parts;
+  std::string_view reason;  // Refused: why
+};
+
+// The characters of `body` once every `lineBreak` is taken out.
+std::size_t JoinedLength(std::string_view body, std::string_view lineBreak) {
+  std::size_t length = body.size();
+  for (std::size_t at = Find(body, lineBreak); at != npos;
+       at = Find(body, lineBreak, at + lineBreak.size()))
+    length -= lineBreak.size();
+  return length;
+}
+
+// The groups per line of a Base64 body: those of its first line, when it has whole ones.
+std::size_t GroupsPerLine(std::string_view body, std::string_view lineBreak) {
+  const std::size_t firstLine = std::min(Find(body, lineBreak), body.size());
+  return firstLine >= 4 ? firstLine / 4 : kArchiveLineLayout.groupsPerLine;
+}
+
+HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBody& fixed) {
+  HtmlPart part;
+  if (!leaf.hasBody) {
+    part.reason = kNoBody;
+    return part;
+  }
+  part.start = leaf.bodyStart;
+  part.length = leaf.end - leaf.bodyStart;
+  // The fixed rules' body, where it begins with this one and does not run past it: cleaned as
+  // those rules always cleaned it.
+  if (fixed.encoding != PartEncoding::Unsupported && fixed.start == part.start &&
+      fixed.length <= part.length) {
+    part.encoding = fixed.encoding;
+    part.length = fixed.length;
+    part.fixedRules = true;
+  } else {
+    part.layout.lineBreak = leaf.lineBreak;
+    const std::string_view encoding = leaf.transferEncoding;
+    const auto is = [&](std::string_view name) {
+      return encoding.size() == name.size() &&
+             EqualIgnoringCase(encoding.data(), name.data(), name.size());
+    };
+    if (is("base64")) {
+      part.encoding = PartEncoding::Base64;
+      const std::string_view body = archive.substr(part.start, part.length);
+      part.layout.groupsPerLine = GroupsPerLine(body, leaf.lineBreak);
+      if (!leaf.closed && JoinedLength(body, leaf.lineBreak) % 4 != 0) {
+        part.reason = kBase64CutShort;  // the whole archive is refused
+        return part;
+      }
+    } else if (is("quoted-printable")) {
+      part.encoding = PartEncoding::QuotedPrintable;
+    } else {
+      part.encoding = PartEncoding::Unsupported;
+      part.reason = kUnsupportedEncoding;
+    }
+  }
+  const std::string_view body = archive.substr(part.start, part.length);
+  if (part.encoding == PartEncoding::Base64 && JoinedLength(body, part.layout.lineBreak) == 0) {
+    part.encoding = PartEncoding::Unsupported;
+    part.reason = kEmptyBase64Body;
+  }
+  return part;
+}
+
+ArchivePlan PlanArchive(std::string_view archive) {
+  ArchivePlan plan;
+  const ArchiveBody fixed = LocateHtmlBody(archive);
+  const MimeStructure mime = WalkMime(archive);
+  if (!mime.isMime) {
+    // A page saved under an archive's name; but a text that the fixed rules take for an archive
+    // and that has no MIME header cannot be bounded.
+    plan.kind = fixed.encoding == PartEncoding::None ? ArchivePlan::Kind::WholeText
+                                                     : ArchivePlan::Kind::Refused;
+    plan.reason = kNotMime;
+    return plan;
+  }
+  if (!mime.problem.empty()) {
+    plan.reason = mime.problem;
+    return plan;
+  }
+  for (const MimeLeaf& leaf : mime.leaves) {
+    if (!HasMediaType(leaf, "text/html")) continue;
+    plan.parts.push_back(PartOf(archive, leaf, fixed));
+    if (plan.parts.back().reason == kBase64CutShort) {
+      plan.reason = kBase64CutShort;
+      return plan;
+    }
+  }
+  if (plan.parts.empty()) {
+    plan.reason = kNoHtmlPart;
+    return plan;
+  }
+  plan.kind = ArchivePlan::Kind::Parts;
+  return plan;
+}
+
+// Cleans `text` through the buffer as the single text of an archive always was: the removals,
+// the marker unless one was found, then the empty lines of `lineBreak` deleted. `text` keeps
+// its storage throughout.
+void CleanText(std::string& text, bool markerFound, std::string_view lineBreak, CleanedText kind,
+               const CleaningContext& context) {
+  EditBuffer& buffer = context.buffer;
+  buffer.PutText(std::move(text));
+  if (context.observer) context.observer->TextBegins(kind);
+  RemoveFragments(context);
+  // The marker goes in before the text is read back, so the text read needs no room to grow.
+  // Deleting the empty lines afterwards gives the same text: the marker holds no line break.
+  if (!markerFound) buffer.AppendText(CleanedMarker);
+  text = buffer.TakeText();
+  const std::string emptyLine = std::string(lineBreak) + std::string(lineBreak);
+  text.resize(DeleteEach(text.data(), text.size(), emptyLine, lineBreak.size()));
+}
+
+// Cleans one HTML body held in `text` (the body as it stands in the archive) and leaves the new
+// body in it.
+void CleanBody(std::string& text, const HtmlPart& part, const CleaningContext& context) {
+  const std::string_view lineBreak = part.layout.lineBreak;
+  if (part.encoding != PartEncoding::Base64) {
+    CleanText(text, part.markerFound, lineBreak, CleanedText::ArchiveHtmlPart, context);
+    text += lineBreak;
+    return;
+  }
+  // First the line breaks go, then each group's three bytes are written over the four
+  // characters they come from.
+  const std::size_t encodedLength =
+      DeleteEach(text.data(), text.size(), lineBreak, lineBreak.size());
+  const std::size_t progressStep = encodedLength / kDecodingProgressRange;
+  const std::size_t padCount = PadCount({text.data(), encodedLength});
+  const std::size_t decodedLength = DecodedBodyLength(encodedLength);
+  // Only a body of a few characters without line breaks decodes to more than its room.
+  if (decodedLength > text.size()) text.resize(decodedLength);
+  DecodeBase64Body({text.data(), encodedLength}, encodedLength, progressStep, context.progress,
+                   text.data());
+  text.resize(decodedLength - padCount);
+  // The page inside keeps the line breaks it was encoded with, whatever the archive's became.
+  const std::size_t firstBreak = text.find('\n');
+  const bool lfPage = !part.fixedRules && firstBreak != std::string::npos &&
+                      (firstBreak == 0 || text[firstBreak - 1] != '\r');
+  CleanText(text, part.markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
+            context);
+  // Encoded in the same storage: the cleaned text moves to the end of the room first.
+  const std::size_t cleanedLength = text.size();
+  const std::size_t newLength = EncodedBodyLength(cleanedLength, part.layout);
+  text.resize(newLength);
+  char* const room = text.data();
+  std::memmove(room + newLength - cleanedLength, room, cleanedLength);
+  EncodeBase64Body({room + newLength - cleanedLength, cleanedLength}, encodedLength, progressStep,
+                   context.progress, room, part.layout);
+}
+
+// Cleans the parts of `toClean` (indices into plan.parts) and puts the rebuilt archive into the
+// buffer.
+void CleanParts(std::string archive, const std::vector<HtmlPart>& parts,
+                const std::vector<std::size_t>& toClean, const CleaningContext& context) {
+  // The largest body keeps the archive's storage; the others and the frame around them are
+  // copied out.
+  std::size_t largest = 0;
+  for (std::size_t i = 1; i < toClean.size(); ++i)
+    if (parts[toClean[i]].length > parts[toClean[largest]].length) largest = i;
+  std::string frame;
+  std::vector<std::size_t> frameEnds;  // where each piece of the frame ends in it
+  std::vector<std::string> bodies(toClean.size());
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < toClean.size(); ++i) {
+    const HtmlPart& part = parts[toClean[i]];
+    frame.append(archive, from, part.start - from);
+    frameEnds.push_back(frame.size());
+    if (i != largest) bodies[i].assign(archive, part.start, part.length);
+    from = part.start + part.length;
+  }
+  frame.append(archive, from);
+  const HtmlPart& kept = parts[toClean[largest]];
+  std::memmove(archive.data(), archive.data() + kept.start, kept.length);
+  archive.resize(kept.length);
+  bodies[largest] = std::move(archive);
+
+  for (std::size_t i = 0; i < toClean.size(); ++i) CleanBody(bodies[i], parts[toClean[i]], context);
+
+  // Rebuilt in the largest body's storage: that body moves to its place, the rest is copied in.
+  std::size_t total = frame.size();
+  std::size_t keptAt = 0;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    if (i == largest) keptAt = frameEnds[i] + (total - frame.size());
+    total += bodies[i].size();
+  }
+  std::string rebuilt = std::move(bodies[largest]);
+  const std::size_t keptLength = rebuilt.size();
+  rebuilt.resize(total);
+  std::memmove(rebuilt.data() + keptAt, rebuilt.data(), keptLength);
+  std::size_t at = 0;
+  std::size_t frameFrom = 0;
+  for (std::size_t i = 0; i <= bodies.size(); ++i) {
+    const std::size_t frameTo = i < bodies.size() ? frameEnds[i] : frame.size();
+    std::memcpy(rebuilt.data() + at, frame.data() + frameFrom, frameTo - frameFrom);
+    at += frameTo - frameFrom;
+    frameFrom = frameTo;
+    if (i == bodies.size()) break;
+    if (i != largest) std::memcpy(rebuilt.data() + at, bodies[i].data(), bodies[i].size());
+    at += i == largest ? keptLength : bodies[i].size();
+  }
+  context.buffer.PutText(std::move(rebuilt));
+}
+
+}  // namespace
+
 void CleanWebArchive(const CleaningContext& context) {
   EditBuffer& buffer = context.buffer;
   const CleaningOptions& options = context.options;
   FileOutcome& outcome = context.outcome;
 
-  std::string archive = buffer.GetText();
-  const ArchiveBody body = LocateHtmlBody(archive);
-  if (body.encoding == PartEncoding::Unsupported) {
-    outcome.notApplicable = true;
-    return;
-  }
-  const bool base64 = body.encoding == PartEncoding::Base64;
-  // The body's room in our copy of the archive, where the new body goes at the end; until then
-  // it serves as the room in which a Base64 body is unwrapped.
-  std::size_t room = body.length;
-  std::string_view textToClean(archive.data() + body.start, room);
-  // Both directions of the codec measure their progress on the joined body.
-  std::size_t encodedLength = 0;
-  std::size_t progressStep = 0;
-  if (base64) {
-    // First the CR LF pairs go, then each group's three bytes are written over the four
-    // characters they come from.
-    encodedLength = DeleteEach(archive.data() + body.start, room, kLineBreak, kLineBreak.size());
-    // An empty body leaves nothing to decode or to test for pad characters.
-    if (encodedLength == 0) {
+  std::string archive = buffer.TakeText();
+  ArchivePlan plan = PlanArchive(archive);
+  switch (plan.kind) {
+    case ArchivePlan::Kind::Refused:
+      buffer.PutText(std::move(archive));
       outcome.notApplicable = true;
+      outcome.reason = plan.reason;
       return;
+    case ArchivePlan::Kind::WholeText: {
+      const bool markerFound = Find(archive, MarkerPrefix) != npos;
+      if (markerFound && !options.allowRepeatedProcessing) {
+        buffer.PutText(std::move(archive));
+        outcome.alreadyCleaned = true;
+        return;
+      }
+      CleanText(archive, markerFound, kLineBreak, CleanedText::WholeFile, context);
+      archive += kLineBreak;
+      buffer.PutText(std::move(archive));
+      break;
     }
-    progressStep = encodedLength / kDecodingProgressRange;
-    const std::size_t padCount = PadCount({archive.data() + body.start, encodedLength});
-    const std::size_t decodedLength = DecodedBodyLength(encodedLength);
-    // Only a body of a few characters without line breaks decodes to more than its room.
-    if (decodedLength > room) {
-      archive.insert(body.start + room, decodedLength - room, '\0');
-      room = decodedLength;
+    case ArchivePlan::Kind::Parts: {
+      std::vector<std::size_t> toClean;
+      bool anyMarked = false;
+      for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+        HtmlPart& part = plan.parts[i];
+        if (part.encoding == PartEncoding::Unsupported) {
+          if (outcome.reason.empty()) outcome.reason = part.reason;
+          continue;
+        }
+        const std::string_view body(archive.data() + part.start, part.length);
+        part.markerFound = part.encoding == PartEncoding::Base64
+                               ? DecodedBodyHolds(body, part.layout.lineBreak, MarkerPrefix)
+                               : Find(body, MarkerPrefix) != npos;
+        if (part.markerFound && !options.allowRepeatedProcessing) {
+          anyMarked = true;
+          continue;
+        }
+        toClean.push_back(i);
+      }
+      if (toClean.empty()) {
+        buffer.PutText(std::move(archive));
+        outcome.alreadyCleaned = anyMarked;
+        outcome.notApplicable = !anyMarked;
+        if (anyMarked) outcome.reason = {};
+        return;
+      }
+      CleanParts(std::move(archive), plan.parts, toClean, context);
+      break;
     }
-    char* const unwrapped = archive.data() + body.start;
-    DecodeBase64Body({unwrapped, encodedLength}, encodedLength, progressStep, context.progress,
-                     unwrapped);
-    textToClean = {unwrapped, decodedLength - padCount};
   }
-
-  const bool markerFound = Find(textToClean, MarkerPrefix) != npos;
-  if (markerFound && !options.allowRepeatedProcessing) {
-    outcome.alreadyCleaned = true;
-    return;
-  }
-  buffer.SetText(textToClean);
-  if (context.observer) {
-    context.observer->TextBegins(body.encoding == PartEncoding::None
-                                     ? CleanedText::WholeFile
-                                     : CleanedText::ArchiveHtmlPart);
-  }
-  RemoveFragments(context);
-  // The marker goes in before the text is read back, so the text read needs no room to grow.
-  // Deleting the empty lines afterwards gives the same text: the marker holds no line break.
-  if (!markerFound) buffer.AppendText(CleanedMarker);
-  std::string cleaned = buffer.GetText();
-  // Every empty line goes: each CR LF that another CR LF follows is deleted.
-  cleaned.resize(DeleteEach(cleaned.data(), cleaned.size(), kBlankLine, kLineBreak.size()));
-  if (base64) {
-    // Encoded straight into its place in the archive.
-    archive.replace(body.start, room, EncodedBodyLength(cleaned.size()), '\0');
-    EncodeBase64Body(cleaned, encodedLength, progressStep, context.progress,
-                     archive.data() + body.start);
-  } else {
-    archive.replace(body.start, room, cleaned).insert(body.start + cleaned.size(), kLineBreak);
-  }
-  buffer.SetText(archive);
   // The headers and the other parts may carry links too; an encoded body holds none in clear.
   if (options.removeHttp) {
     if (context.observer) context.observer->TextBegins(CleanedText::RebuiltArchive);

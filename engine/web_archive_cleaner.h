@@ -1,11 +1,15 @@
 // CleanWebArchive: cleans a saved web archive (.mht) in place in the EditBuffer.
 //
-// Finds the HTML part of the MIME message, takes its body out (decoded when it is Base64, as it
-// stands when it is quoted-printable), strips the chosen fragments from it (scripts and noscript
-// blocks, then iframes, then every "http://"), deletes its empty lines, marks it, encodes it
-// again and puts it back between the untouched text before and after it; a last "http://" pass
-// then covers the whole archive. An archive without an HTML part is cleaned as one text. A part
-// in another transfer encoding, or one without a body, is left alone (NotApplicable).
+// Reads the archive's MIME structure (engine/mime_walker.h) and takes the body of every HTML part
+// out (decoded when it is Base64, as it stands when it is quoted-printable), strips the chosen
+// fragments from it (scripts and noscript blocks, then iframes, then every "http://"), deletes
+// its empty lines, marks it, encodes it again and puts it back; headers, boundaries and the other
+// parts keep every byte. A last "http://" pass then covers the whole archive. A part that the
+// fixed rules below find where the structure puts it (beginning with it, not running past it)
+// is cleaned exactly as those rules always cleaned it (CR LF, lines of 76 characters); any other
+// is cleaned with its own line break and line length. A text without a MIME header, where the fixed rules find no HTML
+// part either, is a page and is cleaned as one text. What cannot be bounded safely is left
+// byte for byte (NotApplicable, with the reason).
 #pragma once
 
 #include <cstddef>
@@ -33,6 +37,16 @@ struct ArchiveBody {
 // "Content-Type: text/html;" and ends before the line break that precedes the next line holding
 // "=_NextPart_" (or at the end of the text); its body follows the first blank line inside it.
 ArchiveBody LocateHtmlBody(std::string_view archive);
+
+// The reasons of NotApplicable, beside the walker's own (engine/mime_walker.h).
+inline constexpr std::string_view kUnsupportedEncoding =
+    "its HTML part has an encoding that is not cleaned";
+inline constexpr std::string_view kNoBody = "its HTML part has no body";
+inline constexpr std::string_view kEmptyBase64Body = "its HTML part's Base64 body is empty";
+inline constexpr std::string_view kBase64CutShort =
+    "its HTML part's Base64 is cut short, with no boundary after it";
+inline constexpr std::string_view kNoHtmlPart = "it holds no HTML part";
+inline constexpr std::string_view kNotMime = "it is not a MIME message";
 
 void CleanWebArchive(const CleaningContext& context);
 

@@ -1,6 +1,12 @@
 // Fuzz target: CleanWebArchive over MemoryEditBuffer. The first byte of an input chooses the
 // options (see OptionsFromByte), the rest is the archive.
 //
+// For every archive: at most one outcome flag; a file not cleaned is left byte for byte, and a
+// not-applicable one says why; with "http://" kept, every part that is not HTML comes through
+// byte for byte. The properties below are those of the fixed rules, and hold wherever those
+// rules decide: a text without a MIME header in which they find no HTML part, and an archive
+// whose only HTML part they find where its structure puts it.
+//
 // Properties, for every archive W, with the body located in it (the whole of W when it has no
 // HTML part), its rebuilt text R (the text the cleaner puts back before its last "http://"
 // pass over the whole archive) and the cleaned archive C:
@@ -38,9 +44,11 @@
 //      body was the only place of its part's "Encoding: base64";
 //   3. the last "http://" pass formed one of those texts, or a blank line, out of the pieces
 //      around a removed "http://".
+//   4. a text cleaned as a page begins with a MIME header now that its empty lines are gone.
 #include <cstdint>
 #include <string>
 
+#include "engine/mime_walker.h"
 #include "engine/web_archive_cleaner.h"
 #include "fuzz/base64_model.h"
 #include "fuzz/fuzz_support.h"
@@ -143,7 +151,7 @@ bool PartStaysInPlace(std::string_view archive, const ArchiveBody& body, std::st
   }
   switch (body.encoding) {
     case PartEncoding::None:
-      return Occurrences(newBody, kPartStart) == 0;
+      return Occurrences(newBody, kPartStart) == 0 && !WalkMime(cleaned).isMime;
     case PartEncoding::QuotedPrintable: {
       const std::string_view header =
           archive.substr(archive.find(kPartStart), body.start - archive.find(kPartStart));
@@ -163,16 +171,49 @@ bool PartStaysInPlace(std::string_view archive, const ArchiveBody& body, std::st
   return false;
 }
 
+// Whether the fixed rules decide how `archive` is cleaned (see above).
+bool FixedRulesDecide(std::string_view archive, const ArchiveBody& body,
+                      const MimeStructure& mime) {
+  if (!mime.isMime) return body.encoding == PartEncoding::None;
+  if (!mime.problem.empty() || body.encoding == PartEncoding::None ||
+      body.encoding == PartEncoding::Unsupported)
+    return false;
+  const MimeLeaf* html = nullptr;
+  for (const MimeLeaf& leaf : mime.leaves) {
+    if (!HasMediaType(leaf, "text/html")) continue;
+    if (html != nullptr) return false;
+    html = &leaf;
+  }
+  return html != nullptr && html->hasBody && html->bodyStart == body.start &&
+         body.start + body.length <= html->end && archive.size() >= html->end;
+}
+
+void CheckEveryArchive(std::string_view archive, const CleaningOptions& options,
+                       const CleaningRun& run, const MimeStructure& mime) {
+  const FileOutcome& outcome = run.outcome;
+  FUZZ_CHECK(!(outcome.notApplicable && outcome.alreadyCleaned));
+  if (!outcome.Cleaned()) FUZZ_CHECK(run.text == archive);
+  if (outcome.notApplicable) FUZZ_CHECK(!outcome.reason.empty());
+  if (!outcome.Cleaned() || options.removeHttp) return;
+  for (const MimeLeaf& leaf : mime.leaves) {
+    if (HasMediaType(leaf, "text/html")) continue;
+    const std::string_view part = archive.substr(leaf.headerStart, leaf.end - leaf.headerStart);
+    FUZZ_CHECK(run.text.find(part) != std::string::npos);
+  }
+}
+
 void CheckArchive(std::string_view archive, const CleaningOptions& options) {
   const CleaningRun first = RunCleaner(CleanWebArchive, archive, options);
   const FileOutcome& outcome = first.outcome;
-  FUZZ_CHECK(!(outcome.notApplicable && outcome.alreadyCleaned));
   for (int value : first.progress) FUZZ_CHECK(value >= 0 && value <= kHighestProgress);
 
   const ArchiveBody body = LocateHtmlBody(archive);
   const ArchiveBody plain = PlainLocate(archive);
   FUZZ_CHECK(body.encoding == plain.encoding && body.start == plain.start &&
              body.length == plain.length);
+  const MimeStructure mime = WalkMime(archive);
+  CheckEveryArchive(archive, options, first, mime);
+  if (!FixedRulesDecide(archive, body, mime)) return;
   const std::string_view oldBody = archive.substr(body.start, body.length);
   const bool unusable =
       body.encoding == PartEncoding::Unsupported ||

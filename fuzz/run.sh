@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while, with its dictionary and seeds, and keeps what it learns.
 #   fuzz/run.sh TARGET SECONDS [JOBS]
-#   TARGET: clean_html_page, clean_web_archive or base64_body_codec
+#   TARGET: clean_html_page, clean_web_archive, base64_body_codec or mime_walker
 # Builds the fuzz tree first. New inputs collect in build/fuzz/corpus-long/TARGET (kept between
 # runs); an input that breaks a property is written to build/fuzz/findings/TARGET/ and the run
 # stops. Keep each finding as a regression test (tests/engine/regression_test.cpp) once mended.
@@ -18,6 +18,7 @@ case "$target" in
   clean_html_page) dict=html.dict ;;
   clean_web_archive) dict=mht.dict ;;
   base64_body_codec) dict=base64.dict ;;
+  mime_walker) dict=mht.dict ;;
   *) echo "run.sh: unknown target $target" >&2; exit 2 ;;
 esac
 

@@ -25,6 +25,13 @@ TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
   cleaned.removed = {2, 1, 0, 3};
   FileReport backedUp = cleaned;
   backedUp.backupPath = "site/index.old";
+  FileReport partlyCleaned = cleaned;
+  partlyCleaned.reason = "its HTML part has an encoding that is not cleaned";
+  const auto refused = [](std::string reason) {
+    FileReport report = Report(FileResult::NotApplicable, 70, 70);
+    report.reason = std::move(reason);
+    return report;
+  };
   const auto marked = [](FragmentCounts held) {
     FileReport report = Report(FileResult::AlreadyCleaned, 50, 50);
     report.stillHolds = held;
@@ -60,10 +67,16 @@ TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
        "already-cleaned  p  (50 bytes, holds the marker, but still holds 1 noscript, 1 http; "
        "--repeat cleans it)\n",
        ""},
-      {Report(FileResult::NotApplicable, 70, 70),
+      {partlyCleaned,
+       "cleaned  p  (1234 -> 1100 bytes, removed: 2 iframe, 1 script, 0 noscript, 3 http, an "
+       "HTML part left as it is: its HTML part has an encoding that is not cleaned)\n",
+       ""},
+      {refused("its HTML part has an encoding that is not cleaned"),
        "not-applicable  p  (70 bytes, its HTML part has an encoding that is not cleaned, left as "
        "it is)\n",
        ""},
+      {refused("it holds no HTML part"),
+       "not-applicable  p  (70 bytes, it holds no HTML part, left as it is)\n", ""},
       {Report(FileResult::Missing, 0, {}, {}, "no such file"), "",
        "carvemontrix-cli: p: no such file\n"},
       {Report(FileResult::Failed, 9, {}, {}, "cannot read: Permission denied"), "",
@@ -90,7 +103,7 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   EXPECT_EQ(JsonReportLine("site/index.html", cleaned),
             R"({"path": "site/index.html", "outcome": "cleaned", "size_before": 1234, )"
             R"("size_after": 1100, "backup": "site/index.old", "error": null, "warning": null, )"
-            R"("removed": {"iframe": 2, "script": 1, "noscript": 0, "http": 3}, )"
+            R"("reason": null, "removed": {"iframe": 2, "script": 1, "noscript": 0, "http": 3}, )"
             R"("still_holds": null})");
 
   FileReport marked;
@@ -101,7 +114,7 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   EXPECT_EQ(JsonReportLine("a.html", marked),
             R"({"path": "a.html", "outcome": "already-cleaned", "size_before": 50, )"
             R"("size_after": 50, "backup": null, "error": null, "warning": null, )"
-            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
+            R"("reason": null, "removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
             R"("still_holds": {"iframe": 2, "script": 1, "noscript": 0, "http": 3}})");
 
   FileReport failed;
@@ -111,7 +124,7 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   EXPECT_EQ(JsonReportLine("a\tb", failed),
             R"({"path": "a\tb", "outcome": "failed", "size_before": 7, "size_after": null, )"
             R"("backup": null, "error": "cannot read: \"Permission\" denied", "warning": null, )"
-            R"("removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
+            R"("reason": null, "removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
             R"("still_holds": null})");
 }
 

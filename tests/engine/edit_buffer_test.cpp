@@ -150,6 +150,20 @@ TEST_P(Edit, LineBreaksLeaveSearchesAndSelectionsIntact) {
   EXPECT_EQ(Text(), "a\r\nb\r\nc<!--m-->");
 }
 
+TEST_P(Edit, TakenTextLeavesTheBufferEmptyAndPutTextReplacesIt) {
+  Put("abc\r\ndef");
+  EXPECT_EQ(buffer_->TakeText(), "abc\r\ndef");
+  EXPECT_EQ(buffer_->GetText(), "");
+  EXPECT_EQ(buffer_->TextLength(), 0);
+  buffer_->PutText("x<iframe>y");
+  EXPECT_EQ(Forward(*buffer_, "<IFRAME", 0), 1);
+  buffer_->SetSelectionStart(1);
+  buffer_->SetSelectionLength(8);
+  buffer_->DeleteSelection();
+  buffer_->AppendText("z");
+  EXPECT_EQ(buffer_->TakeText(), "xyz");
+}
+
 TEST_P(Edit, AFailedLoadLeavesTheBufferEmpty) {
   TempFolder folder;
   const std::string path = folder.Write("page.htm", "unreadable");

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/base64_body_codec.h"
 #include "engine/html_page_cleaner.h"
+#include "engine/mime_walker.h"
 #include "tests/support/recorded_progress.h"
 #include "tests/support/test_buffers.h"
+#include "tests/support/web_archive_samples.h"
 
 namespace carvemontrix::testing {
 namespace {
@@ -282,24 +286,42 @@ TEST_P(ArchiveCleaner, BodyThatBeginsWithItsInjectionLosesIt) {
   }
 }
 
-TEST_P(ArchiveCleaner, HeaderNotMatchedExactlyMeansNoPart) {
-  const std::string page = "\r\n\r\n<p><iframe src=x></iframe>http://a</p>\r\n";
-  const std::string variants[] = {
-      "Content-Type: text/html\r\n\tcharset=\"windows-1251\"",  // no semicolon
-      "content-type: text/html;",
-      "Content-Type: TEXT/HTML;",
-      "Content-Type: text/plain;",
+// The fixed rules want "Content-Type: text/html;" exactly; the structure takes the header in any
+// form. Where neither finds an HTML part, nothing is cleaned: cleaning the whole archive as one
+// text would delete the blank line after every part's header.
+TEST_P(ArchiveCleaner, HeaderNotMatchedExactlyIsReadFromTheStructure) {
+  const std::string page = "<p><iframe src=x></iframe>\r\n\r\nhttp://a</p>";
+  const struct {
+    std::string header;
+    bool html;
+  } variants[] = {
+      {"Content-Type: text/html\r\n\tcharset=\"windows-1251\"", true},  // no semicolon
+      {"content-type: text/html;", true},
+      {"Content-Type: TEXT/HTML;", true},
+      {"Content-Type: text/plain;", false},
   };
-  for (const std::string& header : variants) {
-    const std::string archive = "MIME-Version: 1.0\r\nContent-Location: http://site/\r\n\r\n" +
-                                header + "\r\nContent-Transfer-Encoding: 7bit" + page;
-    EXPECT_EQ(LocateHtmlBody(archive).encoding, PartEncoding::None) << header;
-    // The whole archive is the text: its headers lose "http://" and their empty lines too.
-    EXPECT_EQ(Clean(archive), "MIME-Version: 1.0\r\nContent-Location: site/\r\n" + header +
-                                  "\r\nContent-Transfer-Encoding: 7bit\r\n<p>a</p>\r\n" + kMarker +
-                                  "\r\n")
-        << header;
-    EXPECT_TRUE(outcome_.Cleaned());
+  for (const auto& v : variants) {
+    const std::string head =
+        "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n"
+        "\r\n--b\r\n" +
+        v.header +
+        "\r\nContent-Transfer-Encoding: "
+        "quoted-printable\r\n\r\n";
+    const std::string tail = "\r\n--b--\r\n";
+    const std::string cleaned = Clean(head + page + tail);
+    if (v.html) {
+      EXPECT_EQ(cleaned, head + "<p>\r\na</p>" + kMarker + "\r\n" + tail) << v.header;
+      EXPECT_TRUE(outcome_.Cleaned()) << v.header;
+    } else {
+      EXPECT_EQ(cleaned, head + page + tail) << v.header;
+      EXPECT_TRUE(outcome_.notApplicable) << v.header;
+      EXPECT_EQ(outcome_.reason, kNoHtmlPart) << v.header;
+    }
+    // Not a multipart: the whole message is one part of no HTML type.
+    const std::string single = "MIME-Version: 1.0\r\nContent-Location: http://site/\r\n\r\n" +
+                               v.header + "\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + page;
+    EXPECT_EQ(Clean(single), single) << v.header;
+    EXPECT_EQ(outcome_.reason, kNoHtmlPart) << v.header;
   }
 }
 
@@ -430,6 +452,84 @@ TEST_P(ArchiveCleaner, MilestonesFollowTheOptions) {
     options_.removeHttp = c.http;
     Clean("<p>text</p>");
     EXPECT_EQ(progress_.values, c.values);
+  }
+}
+
+// An archive that cannot be bounded safely is left byte for byte, and the outcome says why.
+TEST_P(ArchiveCleaner, RefusalsSayWhy) {
+  const std::string html = "Content-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  const std::string head =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n\r\n";
+  const struct {
+    std::string archive;
+    std::string_view reason;
+  } cases[] = {
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/related\r\n\r\n--b\r\n" + html + "QUJD",
+       kNoBoundary},
+      {head + "--c\r\n" + html + "QUJD\r\n--c--\r\n", kBoundaryNeverOccurs},
+      // Cut short: two characters of a group, and no delimiter after them.
+      {head + "--b\r\n" + html + "QUJDQU\r\n", kBase64CutShort},
+      {head + "--b\r\nContent-Type: image/gif\r\n\r\n<iframe>\r\n--b--\r\n", kNoHtmlPart},
+      {head + "--b\r\n" + html + "\r\n\r\n--b--\r\n", kEmptyBase64Body},
+      {head + "--b\r\nContent-Type: text/html\r\n<iframe></iframe>\r\n--b--\r\n", kNoBody},
+      {head + "--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+              "<iframe></iframe>\r\n--b--\r\n",
+       kUnsupportedEncoding},
+      {"<p>a page</p>\r\nContent-Type: text/html;\r\nEncoding: base64\r\n\r\nQUJD", kNotMime},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Clean(c.archive), c.archive) << c.archive;
+    EXPECT_TRUE(outcome_.notApplicable) << c.archive;
+    EXPECT_EQ(outcome_.reason, c.reason) << c.archive;
+  }
+}
+
+// Of several HTML parts, one that cannot be cleaned is left and named; the others are cleaned.
+TEST_P(ArchiveCleaner, APartLeftAmongCleanedOnesIsNamed) {
+  const std::string head =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n\r\n";
+  const std::string left =
+      "--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: 7bit\r\n"
+      "\r\n<iframe></iframe>\r\n";
+  const std::string cleaned =
+      "--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+  EXPECT_EQ(Clean(head + left + cleaned + "<iframe></iframe>x\r\n--b--\r\n"),
+            head + left + cleaned + "x" + kMarker + "\r\n\r\n--b--\r\n");
+  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(outcome_.reason, kUnsupportedEncoding);
+  EXPECT_EQ(outcome_.removed.iframe, 1u);
+}
+
+enum class IeResult { Cleaned, AlreadyCleaned, NotApplicable };
+
+struct IeGolden {
+  const char* name;
+  bool httpKeptRepeatsAllowed;
+  IeResult result;
+  const char* cleaned;
+};
+
+// Reading the MIME structure must not change a byte of what the fixed rules made of the archives
+// they were written for.
+TEST_P(ArchiveCleaner, IeStyleArchivesComeOutAsTheFixedRulesLeftThem) {
+  const IeGolden goldens[] = {
+#include "tests/engine/ie_archive_goldens.inc"
+  };
+  const std::vector<SampleArchive> archives = IeStyleArchives();
+  ASSERT_EQ(std::size(goldens), 2 * archives.size());
+  for (const IeGolden& golden : goldens) {
+    const auto archive =
+        std::find_if(archives.begin(), archives.end(),
+                     [&](const SampleArchive& a) { return a.name == golden.name; });
+    ASSERT_NE(archive, archives.end()) << golden.name;
+    options_ = {};
+    options_.removeHttp = !golden.httpKeptRepeatsAllowed;
+    options_.allowRepeatedProcessing = golden.httpKeptRepeatsAllowed;
+    EXPECT_EQ(Clean(archive->text), golden.cleaned) << golden.name;
+    const IeResult result = outcome_.notApplicable    ? IeResult::NotApplicable
+                            : outcome_.alreadyCleaned ? IeResult::AlreadyCleaned
+                                                      : IeResult::Cleaned;
+    EXPECT_EQ(result, golden.result) << golden.name;
   }
 }
 

@@ -1,0 +1,29 @@
+// Small web archives of every shape the archive cleaner meets, written for its tests: as
+// Internet Explorer saved them, as current browsers save them, with attachments after the HTML
+// part, with frames, converted to LF, nested, with quoted and unquoted boundaries.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace carvemontrix::testing {
+
+struct SampleArchive {
+  std::string name;
+  std::string text;
+};
+
+// Archives of the one shape the fixed rules were written for: a part that begins
+// "Content-Type: text/html;", "=_NextPart_" boundaries, CR LF throughout, one HTML part.
+std::vector<SampleArchive> IeStyleArchives();
+// Archives of every other shape; each holds at least one HTML part with an iframe, a script and
+// "http://" in it, and non-HTML parts whose bytes must come through untouched.
+std::vector<SampleArchive> OtherShapeArchives();
+
+// Standard Base64 in lines of `lineLength` characters, each ended by `lineBreak`.
+std::string Base64Lines(std::string_view bytes, std::size_t lineLength, std::string_view lineBreak);
+// Strict standard Base64 decoding that skips CR and LF.
+std::string DecodeStrictly(std::string_view text);
+
+}  // namespace carvemontrix::testing
