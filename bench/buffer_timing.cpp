@@ -1,8 +1,9 @@
-// Throughput of the cleaners on each buffer of this platform, for the Windows tree, which has no
-// Google Benchmark: the texts of engine_bench, each at two sizes, on MemoryEditBuffer and (on
-// Windows) on RichEditBuffer, the hidden rich edit control. It prints the best of a few runs in
-// MB/s of input and how much longer the double-sized text took: about 2 means linear, 4 would
-// mean a pass whose work grows with the square of its removals.
+// Time of the per-file work of each buffer of this platform, for the Windows tree, which has no
+// Google Benchmark: the texts of engine_bench at 250 KB, 500 KB and 1 MB, each put into the
+// buffer, cleaned and written out (to a file that keeps nothing), on MemoryEditBuffer and (on
+// Windows) on RichEditBuffer, the hidden rich edit control. It prints the best of a few runs and
+// how much longer each doubled text took: about 2 means linear, 4 work that grows with the
+// square of the text.
 //
 //   buffer_timing [RUNS]      (default 3)
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/sample_texts.h"
@@ -31,17 +33,24 @@ struct Workload {
   const char* name;
   std::string (*make)(std::size_t size);
   Cleaner clean;
-  std::size_t size;  // of the smaller text; the larger is twice as long
 };
 
-std::string Links(std::size_t size) { return PageOfLinks(size, size / 100); }
+// Short lines, each with a link: a removal every 100 bytes.
+std::string ShortLines(std::size_t size) { return PageOfLinks(size, size / 100); }
 
-// Smaller than engine_bench's: under Wine the rich edit control takes seconds for each, and its
-// time grows faster than the text (see README.md).
 const Workload kWorkloads[] = {
-    {"page", InfectedPage, CleanHtmlPage, 250'000},
-    {"http", Links, CleanHtmlPage, 100'000},
-    {"archive", InfectedWebArchive, CleanWebArchive, 100'000},
+    {"page", InfectedPage, CleanHtmlPage},
+    {"lines", ShortLines, CleanHtmlPage},
+    {"archive", InfectedWebArchive, CleanWebArchive},
+};
+const std::size_t kSizes[] = {250'000, 500'000, 1'000'000};
+
+// Where the cleaned text is written: nowhere, so that the disk takes no part in the time.
+class DiscardedFile final : public TempFile {
+ public:
+  IoStatus Write(const std::vector<std::string_view>&) override { return IoStatus::Ok(); }
+  IoStatus Commit(const std::string&, const OpenedFile*, bool) override { return IoStatus::Ok(); }
+  IoStatus Discard() override { return IoStatus::Ok(); }
 };
 
 struct Timing {
@@ -49,19 +58,21 @@ struct Timing {
   std::size_t removed = 0;
 };
 
-// The best of `runs` cleanings of `text`; loading the text is not timed.
+// The best of `runs` times `text` was put into the buffer, cleaned and written out.
 Timing Measure(EditBuffer& buffer, const std::string& text, Cleaner clean, int runs) {
   Timing best{1e30, 0};
   const CleaningOptions options;
   NoProgress progress;
   for (int run = 0; run < runs; ++run) {
-    buffer.SetText(text);
     FileOutcome outcome;
+    DiscardedFile file;
     const auto start = std::chrono::steady_clock::now();
+    buffer.SetText(text);
     clean({buffer, options, progress, outcome});
+    const IoStatus saved = buffer.SaveFile(file);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (!outcome.Cleaned()) {
-      std::fprintf(stderr, "the text was not cleaned\n");
+    if (!outcome.Cleaned() || !saved) {
+      std::fprintf(stderr, "the text was not cleaned and written: %s\n", saved.error().c_str());
       std::exit(1);
     }
     best = {std::min(best.seconds, took.count()), outcome.removed.Total()};
@@ -92,19 +103,21 @@ int main(int argc, char** argv) {
   buffers.push_back({"rich edit", std::move(richEdit)});
 #endif
 
-  std::printf("%-8s %-10s %10s %9s %10s %9s %10s %7s\n", "text", "buffer", "size", "removed",
-              "time", "MB/s", "2x time", "ratio");
+  std::printf("%-8s %-10s %9s %9s %10s %7s\n", "text", "buffer", "size", "removed", "time",
+              "ratio");
   for (const Workload& workload : kWorkloads) {
-    const std::string small = workload.make(workload.size);
-    const std::string large = workload.make(workload.size * 2);
     for (NamedBuffer& named : buffers) {
-      const Timing once = Measure(*named.buffer, small, workload.clean, runs);
-      const Timing twice = Measure(*named.buffer, large, workload.clean, runs);
-      std::printf("%-8s %-10s %9.1fM %9zu %8.1fms %9.1f %8.1fms %7.2f\n", workload.name, named.name,
-                  small.size() / 1e6, once.removed, once.seconds * 1e3,
-                  small.size() / 1e6 / once.seconds, twice.seconds * 1e3,
-                  twice.seconds / once.seconds);
-      std::fflush(stdout);
+      double previous = 0;
+      for (const std::size_t size : kSizes) {
+        const std::string text = workload.make(size);
+        const Timing timing = Measure(*named.buffer, text, workload.clean, runs);
+        std::printf("%-8s %-10s %8.2fM %9zu %8.1fms", workload.name, named.name, text.size() / 1e6,
+                    timing.removed, timing.seconds * 1e3);
+        if (previous > 0) std::printf(" %7.2f", timing.seconds / previous);
+        std::printf("\n");
+        std::fflush(stdout);
+        previous = timing.seconds;
+      }
     }
   }
   return 0;

@@ -35,6 +35,9 @@ class MemoryEditBuffer final : public EditBuffer {
 
   // The characters from `from` up to but not including `to`, both clamped to the text.
   std::string TextRange(Position from, Position to) const;
+  // The selection DeleteSelection would remove, clamped to the text.
+  Position SelectionStart() const { return selectionStart_; }
+  Position SelectionEnd() const { return selectionEnd_; }
 
  private:
   Position GapSize() const { return gapEnd_ - gapStart_; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "engine/win32_io_win.h"
 
@@ -20,16 +21,15 @@ constexpr char kInitialText[] = "RichEdit1\r\n";
 
 struct RichEditLibrary {
   const char* className = nullptr;  // null when no rich edit library loads
-  bool countsLineBreaksOnce = true;
 };
 
 // OLE is initialised and the library loaded once for the process, the newest that loads.
 const RichEditLibrary& LoadRichEditLibrary() {
   static const RichEditLibrary library = [] {
     ::OleInitialize(nullptr);
-    if (::LoadLibraryA("RICHED20.DLL")) return RichEditLibrary{"RichEdit20A", true};
+    if (::LoadLibraryA("RICHED20.DLL")) return RichEditLibrary{"RichEdit20A"};
     if (::LoadLibraryA("RICHED32.DLL") || ::LoadLibraryA("RICHED.DLL"))
-      return RichEditLibrary{"RichEdit", false};
+      return RichEditLibrary{"RichEdit"};
     return RichEditLibrary{};
   }();
   return library;
@@ -92,53 +92,55 @@ struct StringSink {
   }
 };
 
-// The text's line break is the first one it holds; a text without any gets the control's own.
-LineBreak LineBreakOf(std::string_view text) {
-  const std::size_t at = text.find_first_of("\r\n");
-  if (at == std::string_view::npos) return LineBreak::CrLf;
-  if (text[at] == '\n') return LineBreak::Lf;
-  return text.substr(at, 2) == "\r\n" ? LineBreak::CrLf : LineBreak::Cr;
-}
+constexpr std::size_t npos = std::string_view::npos;
 
-// The control writes every line break as CR LF; each becomes the text's own break again. The
-// text only shrinks, so one pass in place does it.
-void ToLineBreak(std::string& text, LineBreak lineBreak) {
-  if (lineBreak == LineBreak::CrLf) return;
-  const char kept = lineBreak == LineBreak::Lf ? '\n' : '\r';
-  std::size_t out = 0;
-  for (std::size_t in = 0; in < text.size(); ++in, ++out) {
-    const bool crLf = text[in] == '\r' && in + 1 < text.size() && text[in + 1] == '\n';
-    text[out] = crLf ? kept : text[in];
-    in += crLf;
+// The byte that stands for a CR LF in the buffer's copy of a text: one the text does not hold,
+// the zero byte unless the text holds one. A text that holds every byte keeps its CR LF as two
+// characters; it holds a zero byte, so it is never written.
+std::optional<char> CrLfByteFor(std::string_view text) {
+  bool held[256] = {};
+  for (const char c : text) held[static_cast<unsigned char>(c)] = true;
+  for (int c = 0; c < 256; ++c) {
+    if (!held[c] && c != '\r' && c != '\n') return static_cast<char>(c);
   }
-  text.resize(out);
+  return std::nullopt;
 }
 
-// Why `held` is not `wanted`, the text the control was given; empty when they are equal. Both
-// are in the line break of `wanted`, so a break that differs is one of a second kind.
-std::string Difference(std::string_view wanted, std::string_view held) {
-  if (held == wanted) return {};
-  const auto isBreak = [](std::string_view text, std::size_t at) {
-    return at < text.size() && (text[at] == '\r' || text[at] == '\n');
-  };
-  std::size_t at =
-      std::mismatch(wanted.begin(), wanted.end(), held.begin(), held.end()).first - wanted.begin();
-  // A CR LF against a lone CR shows only at the LF, after the CR both texts hold.
-  const auto isLf = [](std::string_view text, std::size_t at) {
-    return at < text.size() && text[at] == '\n';
-  };
-  if (at > 0 && wanted[at - 1] == '\r' && (isLf(wanted, at) || isLf(held, at))) --at;
-  if (isBreak(wanted, at) || isBreak(held, at)) {
-    return "mixes line breaks of more than one kind (at byte " + std::to_string(at) +
-           "), which the rich edit control would write back as one";
+// `text` with each CR LF made the one character `crLf`.
+std::string ToHeld(std::string_view text, std::optional<char> crLf) {
+  if (!crLf) return std::string(text);
+  std::string held;
+  held.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool pair = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
+    held += pair ? *crLf : text[at];
+    at += pair;
   }
-  return "would not come back unchanged from the rich edit control (from byte " +
-         std::to_string(at) + " on)";
+  return held;
 }
 
-IoStatus TransferFailure(DWORD error) {
-  return IoStatus::Failure("the rich edit control failed the transfer (error " +
-                           std::to_string(error) + ")");
+// The byte of the text as GetText gives it at which the control's text `back`, where every
+// break is CR LF, first differs from `held`, whose CR LF are the one character `crLf`; npos when
+// it does not.
+std::size_t FirstDifference(std::string_view held, char crLf, std::string_view back) {
+  std::size_t at = 0;    // in `back`
+  std::size_t byte = 0;  // in the text
+  for (const char c : held) {
+    if (c == crLf || c == '\r' || c == '\n') {
+      if (back.substr(at, 2) != "\r\n") return byte;
+      at += 2;
+      byte += c == crLf ? 2 : 1;
+    } else {
+      if (at >= back.size() || back[at] != c) return byte;
+      ++at;
+      ++byte;
+    }
+  }
+  return at == back.size() ? npos : byte;
+}
+
+std::string LongerThan(Position limit) {
+  return "longer than the text limit of " + std::to_string(limit) + " characters";
 }
 
 }  // namespace
@@ -166,7 +168,6 @@ void RichEditBuffer::Create(HWND parent) {
     created_ = IoStatus::Failure("no rich edit library loads (RICHED20.DLL, RICHED32.DLL)");
     return;
   }
-  countsLineBreaksOnce_ = library.countsLineBreaksOnce;
   control_ = ::CreateWindowExA(0, library.className, "", kStyles, 0, 0, kInitialSize, kInitialSize,
                                parent, nullptr, ::GetModuleHandleA(nullptr), nullptr);
   if (control_ == nullptr) {
@@ -174,45 +175,63 @@ void RichEditBuffer::Create(HWND parent) {
     return;
   }
   ::ShowWindow(control_, SW_HIDE);
-  // Nothing is ever undone. Without an undo stack a deletion keeps no copy of what it removed,
-  // and under Wine it is 1.5 to 5 times faster.
+  // Nothing is ever undone. Without an undo stack the control keeps no copy of a text it is
+  // given in place of another.
   ::SendMessageA(control_, EM_SETUNDOLIMIT, 0, 0);
-  SetText(kInitialText);
   SetTextLimit(kRichEditTextLimit);
+  SetText(kInitialText);
+  Hold(text_.GetText());
 }
 
-Position RichEditBuffer::CharacterCount() {
-  if (!countsLineBreaksOnce_) return ::GetWindowTextLengthA(control_);
-  GETTEXTLENGTHEX how{GTL_NUMCHARS | GTL_PRECISE, CP_ACP};
-  return ::SendMessageA(control_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0);
+bool RichEditBuffer::Assign(std::string_view text) {
+  crLf_ = CrLfByteFor(text);
+  std::string held = ToHeld(text, crLf_);
+  const bool whole = static_cast<Position>(held.size()) <= limit_;
+  if (!whole) held.resize(static_cast<std::size_t>(limit_));
+  crLfCount_ = CrLfCountOf(held);
+  text_.SetText(held);
+  controlHoldsText_ = false;
+  return whole;
 }
 
-Position RichEditBuffer::CharactersOf(std::string_view text) const {
-  auto count = static_cast<Position>(text.size());
-  if (!countsLineBreaksOnce_) return count;
-  for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
-       at = text.find("\r\n", at + 2)) {
-    --count;
-  }
-  return count;
+Position RichEditBuffer::CrLfCountOf(std::string_view held) const {
+  return crLf_ ? std::count(held.begin(), held.end(), *crLf_) : 0;
 }
 
-Position RichEditBuffer::TextLimit() { return ::SendMessageA(control_, EM_GETLIMITTEXT, 0, 0); }
+std::string RichEditBuffer::FromHeld(std::string_view held) const {
+  if (!crLf_) return std::string(held);
+  std::string text;
+  text.reserve(held.size() + static_cast<std::size_t>(crLfCount_));
+  for (const char c : held) c == *crLf_ ? text.append("\r\n") : text.append(1, c);
+  return text;
+}
 
-std::string RichEditBuffer::Replace(std::string_view text) {
-  lineBreak_ = LineBreakOf(text);
-  BytesSource source{text};
+std::string RichEditBuffer::Hold(std::string_view held) {
+  if (controlHoldsText_) return {};
+  // Only a text without a zero byte is written, and its CR LF are zero bytes here.
+  const char crLf = crLf_.value_or('\0');
+  // The control gets every break as a lone CR, so no piece of the stream can end inside one.
+  std::string single(held);
+  std::replace_if(
+      single.begin(), single.end(), [crLf](char c) { return c == crLf || c == '\n'; }, '\r');
+  BytesSource source{single};
   if (const DWORD error = StreamIn(control_, source); error != 0)
     return "was not taken whole by the rich edit control (error " + std::to_string(error) + ")";
-  if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos)
-    return ZeroByte(zero);
-  if (static_cast<Position>(text.size()) > TextLimit())
-    return "is longer than the text limit of " + std::to_string(TextLimit()) + " characters";
-  return Difference(text, GetText());
+  StringSink sink;
+  sink.text.reserve(held.size() + static_cast<std::size_t>(crLfCount_));
+  if (const DWORD error = StreamOut(control_, sink); error != 0)
+    return "was not read back whole from the rich edit control (error " + std::to_string(error) +
+           ")";
+  if (const std::size_t at = FirstDifference(held, crLf, sink.text); at != npos) {
+    return "would not come back unchanged from the rich edit control (from byte " +
+           std::to_string(at) + " on)";
+  }
+  controlHoldsText_ = true;
+  return {};
 }
 
 IoStatus RichEditBuffer::Refuse(IoStatus reason) {
-  Replace({});
+  Assign({});
   return reason;
 }
 
@@ -220,103 +239,87 @@ IoStatus RichEditBuffer::LoadFile(OpenedFile& file) {
   if (control_ == nullptr) return created_;
   unsaveable_.clear();
   // A file too long for the control is refused before its bytes are read.
-  if (file.status().size > static_cast<std::uint64_t>(TextLimit())) {
-    return Refuse(IoStatus::Failure("longer than the text limit of " +
-                                    std::to_string(TextLimit()) + " characters"));
-  }
+  if (file.status().size > static_cast<std::uint64_t>(limit_))
+    return Refuse(IoStatus::Failure(LongerThan(limit_)));
   std::string bytes;
   if (IoStatus read = file.ReadAll(bytes); !read) return Refuse(std::move(read));
-  if (std::string refusal = Replace(bytes); !refusal.empty())
-    return Refuse(IoStatus::Failure(std::move(refusal)));
+  if (const std::size_t zero = bytes.find('\0'); zero != npos)
+    return Refuse(IoStatus::Failure(ZeroByte(zero)));
+  if (!Assign(bytes)) return Refuse(IoStatus::Failure(LongerThan(limit_)));
   return IoStatus::Ok();
 }
 
 IoStatus RichEditBuffer::SaveFile(TempFile& file) {
   if (control_ == nullptr) return created_;
   if (!unsaveable_.empty()) return IoStatus::Failure("not written: the text " + unsaveable_);
-  DWORD error = 0;
-  const std::string text = ReadBack(error);
-  if (error != 0) return TransferFailure(error);
-  return file.Write({text});
+  const std::string held = text_.GetText();
+  if (std::string lost = Hold(held); !lost.empty())
+    return IoStatus::Failure("not written: the text " + lost);
+  return file.Write({FromHeld(held)});
 }
 
-std::string RichEditBuffer::ReadBack(DWORD& error) {
-  StringSink sink;
-  sink.text.reserve(static_cast<std::size_t>(::GetWindowTextLengthA(control_)));
-  error = StreamOut(control_, sink);
-  ToLineBreak(sink.text, lineBreak_);
-  return std::move(sink.text);
-}
-
-std::string RichEditBuffer::GetText() {
-  DWORD error = 0;
-  return control_ != nullptr ? ReadBack(error) : std::string();
-}
+std::string RichEditBuffer::GetText() { return FromHeld(text_.GetText()); }
 
 void RichEditBuffer::SetText(std::string_view text) {
   if (control_ == nullptr) return;
+  std::string lost;
+  if (const std::size_t zero = text.find('\0'); zero != npos) lost = ZeroByte(zero);
+  if (!Assign(text) && lost.empty()) lost = "is " + LongerThan(limit_);
   // The first text the control could not hold keeps the buffer from saving until a new load.
-  if (std::string lost = Replace(text); unsaveable_.empty()) unsaveable_ = std::move(lost);
+  if (unsaveable_.empty()) unsaveable_ = std::move(lost);
 }
 
-// The length of the text as GetText gives it, so that a page's measure is the same in every
-// buffer: the control's own length counts each break as CR LF, twice.
-Position RichEditBuffer::TextLength() {
-  if (control_ == nullptr) return 0;
-  return lineBreak_ == LineBreak::CrLf ? ::GetWindowTextLengthA(control_) : CharacterCount();
-}
+Position RichEditBuffer::TextLength() { return text_.TextLength() + crLfCount_; }
 
 Position RichEditBuffer::SearchText(std::string_view text, Position start, Position end,
                                     SearchDirection direction) {
-  if (control_ == nullptr || text.empty()) return -1;
-  const bool forward = direction == SearchDirection::Forward;
-  // The control searches the characters from `from` up to but not including `to`. The callers'
-  // inclusive upper bound, often TextLength() - 1, is mapped to at most the control's end: a
-  // literal TextLength() - 1 would leave out the last character of a text without line breaks.
-  const Position from = std::max<Position>(forward ? start : end, 0);
-  const Position to = std::min<Position>((forward ? end : start) + 1, CharacterCount());
-  if (to <= from) return -1;
-  const std::string sought(text);
-  FINDTEXTA find{};
-  find.chrg = forward ? CHARRANGE{static_cast<LONG>(from), static_cast<LONG>(to)}
-                      : CHARRANGE{static_cast<LONG>(to), static_cast<LONG>(from)};
-  find.lpstrText = sought.c_str();
-  return ::SendMessageA(control_, EM_FINDTEXT, forward ? FR_DOWN : 0,
-                        reinterpret_cast<LPARAM>(&find));
+  return text_.SearchText(text, start, end, direction);
 }
 
-void RichEditBuffer::SetSelectionStart(Position position) {
-  CHARRANGE caret{static_cast<LONG>(position), static_cast<LONG>(position)};
-  ::SendMessageA(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-}
+void RichEditBuffer::SetSelectionStart(Position position) { text_.SetSelectionStart(position); }
 
-void RichEditBuffer::SetSelectionLength(Position length) {
-  CHARRANGE selection{};
-  ::SendMessageA(control_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-  selection.cpMax = selection.cpMin + static_cast<LONG>(length);
-  ::SendMessageA(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-}
+void RichEditBuffer::SetSelectionLength(Position length) { text_.SetSelectionLength(length); }
 
 void RichEditBuffer::DeleteSelection() {
-  ::SendMessageA(control_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+  const Position from = text_.SelectionStart();
+  const Position to = text_.SelectionEnd();
+  if (to <= from) return;
+  crLfCount_ -= CrLfCountOf(text_.TextRange(from, to));
+  text_.DeleteSelection();
+  controlHoldsText_ = false;
 }
 
 void RichEditBuffer::AppendText(std::string_view text) {
-  SetSelectionStart(TextLength());
-  if (!text.empty()) {
-    const std::string appended(text);
-    const Position before = CharacterCount();
-    ::SendMessageA(control_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(appended.c_str()));
+  if (control_ == nullptr) return;
+  std::string lost;
+  if (const std::size_t zero = text.find('\0'); zero != npos)
+    lost = ZeroByte(static_cast<std::size_t>(TextLength()) + zero);
+  // A text that holds the byte standing for CR LF here is taken in with a byte of its own.
+  if (crLf_ && text.find(*crLf_) != npos) {
+    std::string whole = GetText();
+    whole += text;
+    if (!Assign(whole) && lost.empty()) lost = "is " + LongerThan(limit_);
+    text_.SetSelectionStart(text_.TextLength());
+  } else {
+    std::string held = ToHeld(text, crLf_);
+    const Position room = std::max<Position>(limit_ - text_.TextLength(), 0);
     // Past the text limit the control takes only part of the text, or none of it.
-    if (CharacterCount() - before < CharactersOf(appended) && unsaveable_.empty()) {
-      unsaveable_ = "would pass the text limit of " + std::to_string(TextLimit()) +
-                    " characters with the appended text";
+    if (static_cast<Position>(held.size()) > room) {
+      held.resize(static_cast<std::size_t>(room));
+      if (lost.empty()) {
+        lost = "would pass the text limit of " + std::to_string(limit_) +
+               " characters with the appended text";
+      }
     }
+    crLfCount_ += CrLfCountOf(held);
+    text_.AppendText(held);
+    if (!held.empty()) controlHoldsText_ = false;
   }
-  SetSelectionStart(TextLength());
+  if (unsaveable_.empty()) unsaveable_ = std::move(lost);
 }
 
 void RichEditBuffer::SetTextLimit(Position limit) {
+  limit_ = limit;
   ::SendMessageA(control_, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(limit));
 }
 

@@ -1,39 +1,41 @@
 // RichEditBuffer: the desktop program's EditBuffer, the hidden rich edit control `RichEdit1`.
 //
-// The text lives in a Windows Rich Edit control that is never shown; each operation is one or a
-// few messages to it, and files and texts pass in and out as plain ANSI text by streaming. The
-// control has a text model of its own: it holds a line break as one character (positions count
-// it once) and writes every break out as CR LF, keeps at most its text limit, and passes bytes
-// through the ANSI code page. The buffer remembers the line break of the text it was given (CR
-// LF, LF or CR; CR LF for a text without one) and turns the control's CR LF back into it, so a
-// page saved with LF comes back with LF; TextLength is the length of the text as GetText gives
-// it. So that nothing is lost in the control, a text it would not give back byte for byte is
-// never written:
+// The text is written out of a Windows Rich Edit control that is never shown. The control has a
+// text model of its own: it holds a line break as one character (positions count it once),
+// writes every break out as CR LF, keeps at most its text limit, and passes bytes through the
+// ANSI code page. Under Wine each message that edits it costs time in proportion to the whole
+// text (it renumbers and lays out every paragraph after the edit), and a file is cleaned with
+// thousands of them, so the buffer works on its own copy of the text in the control's model and
+// hands the control the text only when it is written: SaveFile puts the text into the control,
+// reads it back and writes what came back. The copy holds each line break as one character that
+// says which break it was (CR LF, LF or CR), so searches and selections count a break once as the
+// control does, a deletion takes the breaks it covers with it, and every break that survives is
+// written back as it was in the file. TextLength is the length of the text as GetText gives it.
+// So that nothing is lost in the control, a text it would not give back byte for byte is never
+// written:
 //
-// - LoadFile refuses a file that holds a zero byte, is longer than the text limit, or does not
-//   come back unchanged (line breaks of more than one kind, or any byte the code page would not
-//   return), leaving the buffer empty and saying why;
-// - after a SetText or AppendText the control did not take exactly, SaveFile refuses until the
-//   next LoadFile, since a text built from what the control gave back may be short as well.
-//
-// Searches bounded by TextLength() - 1 reach the last character: the bounds are mapped to the
-// control's own end, which counts a line break once.
+// - LoadFile refuses a file that holds a zero byte or is longer than the text limit, leaving the
+//   buffer empty and saying why;
+// - after a SetText or AppendText the control could not take whole (a zero byte, past the text
+//   limit), SaveFile refuses until the next LoadFile, since a text built from what the control
+//   gave back may be short as well;
+// - SaveFile refuses a text the control does not give back unchanged (a byte the code page
+//   would not return).
 #pragma once
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/edit_buffer.h"
+#include "engine/memory_edit_buffer.h"
 
 namespace carvemontrix {
 
 // The text limit the control is created with.
 inline constexpr Position kRichEditTextLimit = 10'000'000;
-
-// The one line break sequence a text uses.
-enum class LineBreak { CrLf, Lf, Cr };
 
 class RichEditBuffer final : public EditBuffer {
  public:
@@ -65,25 +67,29 @@ class RichEditBuffer final : public EditBuffer {
 
  private:
   void Create(HWND parent);
-  // The end of the text in the control's positions (a line break counted once).
-  Position CharacterCount();
-  // How many characters the control makes of `text`.
-  Position CharactersOf(std::string_view text) const;
-  Position TextLimit();
-  // Streams `text` in as the whole text; returns why the control does not now hold exactly
-  // `text` (a phrase that follows "the text"), or an empty string when it does.
-  std::string Replace(std::string_view text);
-  // The control's whole text in the remembered line break; `error` is the transfer's.
-  std::string ReadBack(DWORD& error);
-  // Empties the control after a refused load.
+  // Makes `text` the whole text, as much of it as the control would take; false when that is
+  // not all of it.
+  bool Assign(std::string_view text);
+  // Puts the text into the control unless it holds it already; returns why the control does
+  // not now give back exactly the text (a phrase that follows "the text"), or an empty string.
+  std::string Hold(std::string_view held);
+  // The CR LF breaks among characters of the copy.
+  Position CrLfCountOf(std::string_view held) const;
+  // A text of the copy as GetText gives it.
+  std::string FromHeld(std::string_view held) const;
+  // Empties the buffer after a refused load.
   IoStatus Refuse(IoStatus reason);
 
   IoStatus created_ = IoStatus::Ok();
   HWND ownParent_ = nullptr;
   HWND control_ = nullptr;
-  bool countsLineBreaksOnce_ = true;       // Rich Edit 2.0 and later; 1.0 counts CR LF twice
-  std::string unsaveable_;                 // why SaveFile refuses; empty when it may write
-  LineBreak lineBreak_ = LineBreak::CrLf;  // of the text last loaded or set
+  // The text, each line break one character: crLf_ for CR LF, LF or CR.
+  MemoryEditBuffer text_;
+  std::optional<char> crLf_;
+  Position crLfCount_ = 0;       // the CR LF breaks in text_, each two bytes in GetText
+  Position limit_ = 0;           // the control's text limit, in its characters
+  bool controlHoldsText_ = false;  // the control holds text_ as it is now
+  std::string unsaveable_;       // why SaveFile refuses; empty when it may write
 };
 
 }  // namespace carvemontrix

@@ -1,6 +1,6 @@
 // The per-file step on the desktop program's buffer: a page the rich edit control cannot hold
-// exactly is reported as failed and left exactly as it was; one it holds, whatever its one kind
-// of line break, is cleaned to the bytes the memory buffer makes of it.
+// exactly is reported as failed and left exactly as it was; one it holds, whatever its line
+// breaks, is cleaned to the bytes the memory buffer makes of it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +53,10 @@ TEST_F(CleanFileInRichEdit, CleansAPageAndFindsItsMarkerNextTime) {
       // On one line, where TextLength and the control agree on where the text ends.
       {"<html><iframe src=http://x></iframe><p>a page on one line</p></html>",
        "<html><p>a page on one line</p></html><!--Carvemontrix-->"},
+      // The usual infected page: its own lines end in CR LF, the injected ones in LF; each
+      // break that stays is written as it was.
+      {"<html>\r\n<script>\ngo()\n</script>\n<p>a</p>\r\n<iframe>\r\n</iframe>\n</html>\r",
+       "<html>\r\n\n<p>a</p>\r\n\n</html>\r<!--Carvemontrix-->"},
   };
   for (const auto& c : cases) {
     TempFolder folder;
@@ -74,7 +78,6 @@ TEST_F(CleanFileInRichEdit, APageTheControlCannotHoldIsLeftAsItWas) {
     const char* reason;
   } cases[] = {
       {"<p>a\0<iframe></iframe>b</p>"s, "zero byte"},
-      {"<p>a<iframe></iframe>\nb</p>\r\n", "line breaks of more than one kind"},
       {std::string(static_cast<std::size_t>(kRichEditTextLimit) + 1, 'a') + "<iframe></iframe>",
        "text limit"},
   };

@@ -3,6 +3,7 @@
 // never written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -89,30 +90,62 @@ TEST(RichEditBuffer, KeepsEveryByteOfAFileItHoldsExactly) {
   EXPECT_EQ(folder.Read("copy.htm"), bytes);
 }
 
-TEST(RichEditBuffer, RefusesAFileItWouldNotGiveBackUnchanged) {
-  const struct {
-    std::string bytes;
-    const char* reason;  // a part of the reason given
-  } cases[] = {
-      {"<p>a\0b</p>"s, "zero byte (at byte 4)"},
-      {"<p>a</p>\n<p>b</p>\r\n", "more than one kind (at byte 17)"},
-      {"<p>a</p>\r\n<p>b</p>\n", "more than one kind (at byte 18)"},
-      {"<p>a</p>\r\n<p>b</p>\r", "more than one kind (at byte 18)"},
-      {"<p>a</p>\r<p>b</p>\n", "more than one kind (at byte 17)"},
-      {"<p>a</p>\n\r<p>b</p>", "more than one kind (at byte 9)"},
-      // The control makes a space of CR CR LF.
-      {"<p>a</p>\r\r\n<p>b</p>", "more than one kind (at byte 8)"},
-      {"<p>a</p>\r\n\n", "more than one kind (at byte 10)"},
-  };
-  for (const auto& c : cases) {
+TEST(RichEditBuffer, RefusesAFileWithAZeroByte) {
+  TempFolder folder;
+  const std::string bytes = "<p>a\0b</p>"s;
+  const std::string path = folder.Write("page.htm", bytes);
+  RichEditBuffer buffer;
+  const IoStatus loaded = Load(buffer, path);
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.error().find("zero byte (at byte 4)"), std::string::npos) << loaded.error();
+  EXPECT_EQ(buffer.TextLength(), 0);
+  EXPECT_EQ(folder.Read("page.htm"), bytes);
+}
+
+// Line breaks of several kinds come back as they were, each counted once by positions and as
+// its bytes by TextLength, and the control holds them all when the text is written.
+TEST(RichEditBuffer, KeepsEachLineBreakAsItWas) {
+  for (const std::string bytes : {"<p>a</p>\n<p>b</p>\r\n", "<p>a</p>\r\n<p>b</p>\n",
+                                  "<p>a</p>\r\n<p>b</p>\r", "<p>a</p>\r<p>b</p>\n",
+                                  "<p>a</p>\n\r<p>b</p>", "<p>a</p>\r\r\n<p>b</p>",
+                                  "<p>a</p>\r\n\n", "\n\r\n\r<p>b</p>"}) {
     TempFolder folder;
-    const std::string path = folder.Write("page.htm", c.bytes);
     RichEditBuffer buffer;
-    const IoStatus loaded = Load(buffer, path);
-    EXPECT_FALSE(loaded.ok()) << c.reason;
-    EXPECT_NE(loaded.error().find(c.reason), std::string::npos) << loaded.error();
-    EXPECT_EQ(buffer.TextLength(), 0) << c.reason;
-    EXPECT_EQ(folder.Read("page.htm"), c.bytes);
+    ASSERT_TRUE(Load(buffer, folder.Write("page.htm", bytes))) << bytes;
+    EXPECT_EQ(buffer.GetText(), bytes);
+    EXPECT_EQ(buffer.TextLength(), static_cast<Position>(bytes.size()));
+    // A CR LF before it counts once.
+    const std::size_t at = bytes.find("<p>b");
+    if (at != std::string::npos) {
+      std::size_t pairs = 0;
+      for (std::size_t i = bytes.find("\r\n"); i < at; i = bytes.find("\r\n", i + 2)) ++pairs;
+      EXPECT_EQ(Forward(buffer, "<p>b", 0), static_cast<Position>(at - pairs)) << bytes;
+    }
+    ASSERT_TRUE(Save(buffer, folder.File("copy.htm")));
+    EXPECT_EQ(folder.Read("copy.htm"), bytes);
+  }
+}
+
+// The control takes a text in pieces of 4,096 bytes; a line break on either side of a piece's
+// end, whatever its kind, comes back as it was and is one break in the control.
+TEST(RichEditBuffer, KeepsALineBreakAtEveryOffsetAroundAPieceEnd) {
+  constexpr std::size_t kPiece = 4096;
+  for (const std::string lineBreak : {"\r\n", "\r", "\n"}) {
+    for (std::size_t at = kPiece - 3; at <= kPiece + 2; ++at) {
+      for (std::size_t piece = 1; piece <= 2; ++piece) {
+        std::string bytes(piece * kPiece + 100, 'a');
+        bytes.replace(at + (piece - 1) * kPiece, lineBreak.size(), lineBreak);
+        TempFolder folder;
+        RichEditBuffer buffer;
+        ASSERT_TRUE(Load(buffer, folder.Write("page.htm", bytes)));
+        ASSERT_TRUE(Save(buffer, folder.File("copy.htm"))) << at;
+        EXPECT_TRUE(folder.Read("copy.htm") == bytes) << lineBreak.size() << " at " << at;
+        // The control counts each break it holds as two characters here.
+        EXPECT_EQ(::GetWindowTextLengthA(buffer.window()),
+                  static_cast<int>(bytes.size() + 2 - lineBreak.size()))
+            << lineBreak.size() << " at " << at;
+      }
+    }
   }
 }
 
@@ -248,9 +281,11 @@ TEST(RichEditBuffer, DoesNotSaveATextItWasGivenButCouldNotHold) {
   TempFolder folder;
   const std::string page = folder.Write("page.htm", "<p>a</p>\r\n");
   RichEditBuffer buffer;
-  for (const std::string& text : {"a\nb\r\nc"s, "a\0b"s, "a\r\r\nb"s}) {
+  for (const std::string& text : {"a\0b"s, std::string(30, 'a')}) {
     ASSERT_TRUE(Load(buffer, page));
+    buffer.SetTextLimit(20);
     buffer.SetText(text);
+    buffer.SetTextLimit(kRichEditTextLimit);
     buffer.SetText("<p>exact</p>");  // what was lost stays lost: still not saved
     const IoStatus saved = Save(buffer, folder.File("out.htm"));
     EXPECT_FALSE(saved.ok()) << text;
