@@ -48,9 +48,16 @@ const std::size_t kSizes[] = {250'000, 500'000, 1'000'000};
 // Where the cleaned text is written: nowhere, so that the disk takes no part in the time.
 class DiscardedFile final : public TempFile {
  public:
-  IoStatus Write(const std::vector<std::string_view>&) override { return IoStatus::Ok(); }
+  IoStatus Write(const std::vector<std::string_view>& pieces) override {
+    for (std::string_view piece : pieces) size_ += piece.size();
+    return IoStatus::Ok();
+  }
+  std::uint64_t size() const override { return size_; }
   IoStatus Commit(const std::string&, const OpenedFile*, bool) override { return IoStatus::Ok(); }
   IoStatus Discard() override { return IoStatus::Ok(); }
+
+ private:
+  std::uint64_t size_ = 0;
 };
 
 struct Timing {
