@@ -279,6 +279,15 @@ class PosixTempFile final : public TempFile {
     return IoStatus::Ok();
   }
 
+  IoStatus SetModified(std::int64_t modifiedNs) override {
+    constexpr std::int64_t kBillion = 1000000000;
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(modifiedNs / kBillion), static_cast<long>(modifiedNs % kBillion)}};
+    if (::futimens(fd_, times) != 0) return ErrnoFailure(errno);
+    return IoStatus::Ok();
+  }
+
   IoStatus Discard() override {
     if (fd_ < 0) return IoStatus::Ok();
     // A temporary file without a name vanishes with its descriptor.
@@ -588,6 +597,25 @@ class PosixFolder final : public Folder {
 
   IoStatus Remove(const std::string& name) override {
     if (::unlinkat(fd_->get(), name.c_str(), 0) != 0) return ErrnoFailure(errno);
+    return IoStatus::Ok();
+  }
+
+  IoStatus MakeFolder(const std::string& name) override {
+    if (::mkdirat(fd_->get(), name.c_str(), 0700) != 0) return ErrnoFailure(errno);
+    return IoStatus::Ok();
+  }
+
+  IoStatus Append(const std::string& name, std::string_view bytes, bool sync) override {
+    Descriptor file(::openat(fd_->get(), name.c_str(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | kOpenFlags,
+                             0600));
+    if (file.get() < 0) return ErrnoFailure(errno);
+    struct stat info{};
+    if (::fstat(file.get(), &info) != 0) return ErrnoFailure(errno);
+    if (!S_ISREG(info.st_mode)) return NotRegular(info);
+    if (IoStatus written = WriteAll(file.get(), bytes); !written) return written;
+    if (sync && ::fsync(file.get()) != 0) return ErrnoFailure(errno);
+    if (sync && info.st_size == 0) ::fsync(fd_->get());  // a new file's name is durable too
     return IoStatus::Ok();
   }
 
