@@ -52,6 +52,31 @@ constexpr OptionDefinition kOptions[] = {
        c.options.keepOldFile = true;
        return std::string();
      }},
+    {"backup-dir", 0, "DIR",
+     "keep each rewritten file as it was under DIR, outside the web root, with a manifest",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the backup folder's name is empty");
+       c.backupDir = value;
+       return std::string();
+     }},
+    {"restore", 0, "DIR",
+     "put back the files DIR's manifest names (those under the PATHs given, if any)",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the backup folder's name is empty");
+       if (c.mode == CliConfig::Mode::Clean) c.mode = CliConfig::Mode::Restore;
+       c.restoreFrom = value;
+       return std::string();
+     }},
+    {"run", 0, "ID", "restore only the files of the run ID (a restore's too, to undo it)",
+     [](CliConfig& c, const std::string& value) {
+       c.run = value;
+       return std::string();
+     }},
+    {"force", 0, "", "let a restore recreate a file that is gone",
+     [](CliConfig& c, const std::string&) {
+       c.force = true;
+       return std::string();
+     }},
     {"repeat", 0, "", "clean files that hold the marker again",
      [](CliConfig& c, const std::string&) {
        c.options.allowRepeatedProcessing = true;
@@ -184,8 +209,14 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
       return Error("option '" + Spelling(flag) + "': " + error);
   }
   config.paths = raw.operands;
-  if (config.mode != CliConfig::Mode::Clean) return {std::move(config), {}};
-  if (config.paths.empty()) return Error("no PATH given");
+  const bool restore = config.mode == CliConfig::Mode::Restore;
+  if (!restore && config.mode != CliConfig::Mode::Clean) return {std::move(config), {}};
+  if (restore && config.backupDir)
+    return Error("--restore keeps what it replaces in its own DIR; --backup-dir is not needed");
+  if (restore && config.diff) return Error("--diff shows a cleaning; it cannot go with --restore");
+  if (!restore && (config.run || config.force))
+    return Error(std::string(config.run ? "--run" : "--force") + " goes with --restore only");
+  if (!restore && config.paths.empty()) return Error("no PATH given");
   if (config.diff && config.json) return Error("--diff writes text; it cannot go with --json");
   config.fileSettings.lookInsideMarked = config.dryRun;
   return {std::move(config), {}};
@@ -202,6 +233,10 @@ std::string HelpText() {
                      "as it is; a dry run looks inside it and says what it still holds. A named\n"
                      "file is cleaned whatever its name; a named folder is scanned for .htm,\n"
                      ".html, .dhtml, .shtml, .phtml and .mht files.\n\n"
+                     "       " + std::string(kProgramName) +
+                     " --restore DIR [--run ID] [--force] [OPTIONS] [PATH...]\n"
+                     "puts back the files a run with --backup-dir DIR rewrote, each only while\n"
+                     "it still holds what the cleaner wrote.\n\n"
                      "Options:\n";
   constexpr std::size_t kNamesWidth = 22;  // the option texts line up behind the names
   auto line = [&](std::string names, std::string_view help) {

@@ -30,7 +30,7 @@ struct RawArguments {
 RawArguments ReadRawArguments(const std::vector<std::string>& words);
 
 struct CliConfig {
-  enum class Mode { Clean, Help, Version };
+  enum class Mode { Clean, Restore, Help, Version };
   Mode mode = Mode::Clean;
   CleaningOptions options;
   CleanFileSettings fileSettings;
@@ -42,6 +42,10 @@ struct CliConfig {
   bool quiet = false;           // no line per handled file and no progress bar
   std::optional<bool> summary;  // unset: shown when the report goes to a terminal
   unsigned jobs = 0;            // files cleaned at once; 0: one per processor
+  std::optional<std::string> backupDir;  // each rewritten file kept there as it was
+  std::string restoreFrom;               // Mode::Restore: the backup folder put back from
+  std::optional<std::string> run;        // restore only this run's files
+  bool force = false;                    // a restore recreates a file that is gone
   std::vector<std::string> paths;
 };
 

@@ -8,6 +8,7 @@
 #include "app/parallel_cleaning.h"
 #include "app/progress_bar.h"
 #include "app/report_sinks.h"
+#include "app/restore.h"
 #include "app/run_summary.h"
 #include "app/work_list.h"
 
@@ -36,11 +37,35 @@ void RemoveAbandonedTemps(const CliEnvironment& environment,
   }
 }
 
+// The run's options as the manifest keeps them.
+std::string OptionsJson(const CliConfig& config) {
+  const auto flag = [](bool value) { return value ? "true" : "false"; };
+  return std::string("{\"iframes\": ") + flag(config.options.removeIframes) +
+         ", \"scripts\": " + flag(config.options.removeScripts) +
+         ", \"http\": " + flag(config.options.removeHttp) +
+         ", \"backup\": " + flag(config.options.keepOldFile) +
+         ", \"repeat\": " + flag(config.options.allowRepeatedProcessing) +
+         ", \"recursive\": " + flag(config.recursive) +
+         ", \"follow_links\": " + flag(config.followLinks) + "}";
+}
+
 // Cleans the work list and reports each file; returns the exit code.
 int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   const auto started = std::chrono::steady_clock::now();
   std::ostream& out = environment.out;
   std::ostream& errors = environment.errors;
+
+  std::unique_ptr<BackupDir> backupDir;
+  if (config.backupDir && !config.dryRun) {
+    if (IoStatus opened = BackupDir::Open(environment.files, *config.backupDir,
+                                          config.fileSettings.sync, true, backupDir);
+        !opened) {
+      errors << kProgramName << ": "
+             << opened.Described("cannot use the backup folder " + *config.backupDir + ": ")
+             << "; no file was touched\n";
+      return kExitSomeFilesFailed;
+    }
+  }
 
   ScanOptions scan;
   scan.withSubfolders = config.recursive;
@@ -73,6 +98,8 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   job.dryRun = config.dryRun;
   job.preview = config.diff;
   job.workers = config.jobs != 0 ? config.jobs : environment.processors;
+  job.backupDir = backupDir.get();
+  if (backupDir) job.stamp = StampRun(OptionsJson(config));
 
   bool allHandled = true;
   CleaningCallbacks callbacks;
@@ -144,6 +171,8 @@ int RunCli(const std::vector<std::string>& words, const CliEnvironment& environm
     case CliConfig::Mode::Version:
       environment.out << kProgramName << " " << CARVEMONTRIX_VERSION << "\n";
       return kExitAllHandled;
+    case CliConfig::Mode::Restore:
+      return RunRestore(config, environment);
     case CliConfig::Mode::Clean:
       break;
   }

@@ -12,6 +12,7 @@
 #include "app/chain_schedule.h"
 #include "app/dry_run_file_system.h"
 #include "app/fragment_preview.h"
+#include "app/sha256.h"
 #include "batch/backup_names.h"
 #include "engine/memory_edit_buffer.h"
 
@@ -39,6 +40,35 @@ class FolderCache {
  private:
   const FolderTrail* trail_ = nullptr;
   std::shared_ptr<Folder> folder_;
+};
+
+// Keeps what one item's file was in the job's backup folder, with its manifest line.
+class ItemKeeper final : public RewriteKeeper {
+ public:
+  ItemKeeper(const CleaningJob& job, const WorkItem& item) : job_(job), item_(item) {}
+
+  IoStatus KeepRewrite(const OpenedFile& file, std::string_view before,
+                       std::string_view after) override {
+    const FileStatus& status = file.status();
+    ManifestEntry entry;
+    entry.action = "clean";
+    entry.path = item_.path;
+    entry.root = item_.root;
+    entry.relative = item_.relative;
+    entry.sha256Before = Sha256Hex(before);
+    entry.sha256After = Sha256Hex(after);
+    entry.sizeBefore = before.size();
+    entry.sizeAfter = after.size();
+    entry.mode = status.mode & 07777;
+    entry.owner = status.owner;
+    entry.group = status.group;
+    entry.modifiedNs = status.modifiedNs;
+    return job_.backupDir->Keep(entry, job_.stamp, before);
+  }
+
+ private:
+  const CleaningJob& job_;
+  const WorkItem& item_;
 };
 
 class Cleaning {
@@ -132,8 +162,11 @@ class Cleaning {
       return report;
     }
     if (job_.dryRun) folder = dryRun.Wrap(std::move(folder));
+    ItemKeeper keeper(job_, item);
+    CleanFileSettings itemSettings = settings;
+    if (job_.backupDir && !job_.dryRun) itemSettings.keeper = &keeper;
     return CleanFile(*folder, item.name, item.path, job_.options, buffer, progress, backups_,
-                     settings);
+                     itemSettings);
   }
 
   FileSystem& files_;

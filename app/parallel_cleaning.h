@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "app/backup_dir.h"
 #include "app/work_list.h"
 #include "batch/clean_file.h"
 #include "engine/cleaning.h"
@@ -25,6 +26,10 @@ struct CleaningJob {
   CleanFileSettings settings;
   bool dryRun = false;
   bool preview = false;  // collect each file's FragmentPreview
+  // Where each rewritten file is kept as it was, with the manifest line of this run's stamp;
+  // none: nowhere. A dry run keeps nothing.
+  BackupDir* backupDir = nullptr;
+  RunStamp stamp;
   unsigned workers = 1;
 };
 

@@ -193,6 +193,7 @@ FileReport CleanFile(Folder& folder, const std::string& name, const std::string&
       return Failed(std::move(report), "cannot write the backup " + backupPath + ": ", written);
   }
 
+  const std::string before = settings.keeper ? buffer.GetText() : std::string();
   FileOutcome outcome;
   void (*const clean)(const CleaningContext&) =
       IsWebArchive(path) ? CleanWebArchive : CleanHtmlPage;
@@ -219,6 +220,10 @@ FileReport CleanFile(Folder& folder, const std::string& name, const std::string&
   FileStatus now;
   if (!target->StatusOf(targetName, now) || !Unchanged(status, now))
     return Failed(std::move(report), std::string(kChangedWhileCleaning));
+  if (settings.keeper) {
+    if (IoStatus kept = settings.keeper->KeepRewrite(*file, before, buffer.GetText()); !kept)
+      return Failed(std::move(report), "cannot keep what it was: ", kept);
+  }
   bool backupIsNew = false;
   if (backup) {
     FileStatus earlier;

@@ -48,6 +48,17 @@ struct FileReport {
   FragmentCounts stillHolds;
 };
 
+// Told of a file just before the step replaces it, once its new text is written beside it and
+// found unchanged: the command-line cleaner saves there what the file was (--backup-dir). A
+// failure stops the step before the file is touched.
+class RewriteKeeper {
+ public:
+  virtual ~RewriteKeeper() = default;
+  // `before` is the file's text as read, `after` the text about to take its place.
+  virtual IoStatus KeepRewrite(const OpenedFile& file, std::string_view before,
+                               std::string_view after) = 0;
+};
+
 // How the step writes, apart from what the user chose in CleaningOptions.
 struct CleanFileSettings {
   bool sync = true;  // flush every replaced file to disk before it takes the old one's place
@@ -57,6 +68,7 @@ struct CleanFileSettings {
   // what it still holds (the observer is told of it too); it is never written. An earlier
   // version marked pages whose injection it missed, and an attacker can write the marker.
   bool lookInsideMarked = false;
+  RewriteKeeper* keeper = nullptr;  // none: nothing is kept apart from the ".old"
 };
 
 // The reason given for a file that changed between being read and being replaced.
