@@ -92,6 +92,12 @@ constexpr OptionDefinition kOptions[] = {
        c.diff = c.dryRun = true;
        return std::string();
      }},
+    {"census", 0, "",
+     "end with each distinct fragment removed: kind, start, hash, files (with --dry-run: would be)",
+     [](CliConfig& c, const std::string&) {
+       c.census = true;
+       return std::string();
+     }},
     {"jobs", 'j', "N", "clean N files at once (default: one per processor)",
      [](CliConfig& c, const std::string& value) {
        unsigned jobs = 0;

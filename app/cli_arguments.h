@@ -40,6 +40,7 @@ struct CliConfig {
   bool dryRun = false;          // nothing is written; the report says what would be
   bool diff = false;            // show each fragment that would be removed (implies dryRun)
   bool quiet = false;           // no line per handled file and no progress bar
+  bool census = false;          // end with the distinct fragments removed
   std::optional<bool> summary;  // unset: shown when the report goes to a terminal
   unsigned jobs = 0;            // files cleaned at once; 0: one per processor
   std::optional<std::string> backupDir;  // each rewritten file kept there as it was

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/census.h"
 #include "app/cli_arguments.h"
 #include "app/cli_program.h"
 #include "app/parallel_cleaning.h"
@@ -97,6 +98,8 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   job.settings = config.fileSettings;
   job.dryRun = config.dryRun;
   job.preview = config.diff;
+  job.census = config.census;
+  Census census;
   job.workers = config.jobs != 0 ? config.jobs : environment.processors;
   job.backupDir = backupDir.get();
   if (backupDir) job.stamp = StampRun(OptionsJson(config));
@@ -113,6 +116,7 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
     if (report) report->FileDone(path, result.report);
     errorLines.FileDone(path, result.report);
     summary.Add(result.report);
+    census.Add(path, result.fragments);
     if (IsFailure(result.report.result)) allHandled = false;
     if (progress) {
       progress->Advance(work.items[index].size);
@@ -132,10 +136,14 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (progress) progress->Clear();
 
-  const bool showSummary = config.summary.value_or(environment.outIsTerminal);
+  // The census is read at the end of the report: in the summary, which it brings along unless
+  // --no-summary was given, and then in a line of its own.
+  const bool showSummary = config.summary.value_or(config.census || environment.outIsTerminal);
+  if (config.census && !config.json) census.WriteText(out);
+  if (config.census && config.json && !showSummary) out << "{\"census\": " << census.Json() << "}\n";
   if (showSummary) {
     if (config.json) {
-      summary.WriteJson(out, totals);
+      summary.WriteJson(out, totals, config.census ? ", \"census\": " + census.Json() : "");
     } else {
       summary.WriteText(out, totals);
     }

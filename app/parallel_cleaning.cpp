@@ -42,6 +42,25 @@ class FolderCache {
   std::shared_ptr<Folder> folder_;
 };
 
+// Tells two observers of each fragment, the preview's and the census's.
+class BothObservers final : public FragmentObserver {
+ public:
+  BothObservers(FragmentObserver& first, FragmentObserver& second)
+      : first_(first), second_(second) {}
+  void TextBegins(CleanedText text) override {
+    first_.TextBegins(text);
+    second_.TextBegins(text);
+  }
+  void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override {
+    first_.FragmentRemoved(kind, start, length);
+    second_.FragmentRemoved(kind, start, length);
+  }
+
+ private:
+  FragmentObserver& first_;
+  FragmentObserver& second_;
+};
+
 // Keeps what one item's file was in the job's backup folder, with its manifest line.
 class ItemKeeper final : public RewriteKeeper {
  public:
@@ -120,8 +139,16 @@ class Cleaning {
     DryRunFileSystem dryRun(files_);
     MemoryEditBuffer buffer;
     FragmentPreview preview(buffer);
+    FragmentCollector collector(buffer);
+    BothObservers both(preview, collector);
     CleanFileSettings settings = job_.settings;
-    if (job_.preview) settings.observer = &preview;
+    if (job_.preview && job_.census) {
+      settings.observer = &both;
+    } else if (job_.preview) {
+      settings.observer = &preview;
+    } else if (job_.census) {
+      settings.observer = &collector;
+    }
     NoProgress progress;
     FolderCache folders;
     while (!stop_) {
@@ -136,8 +163,10 @@ class Cleaning {
           result.report = *item.settled;
         } else {
           preview.Begin();
+          collector.Take();
           result.report = CleanItem(item, folders, dryRun, buffer, progress, settings);
           result.preview = preview.text();
+          result.fragments = collector.Take();
         }
         std::lock_guard lock(mutex_);
         results_[index] = std::move(result);

@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/backup_dir.h"
+#include "app/census.h"
 #include "app/work_list.h"
 #include "batch/clean_file.h"
 #include "engine/cleaning.h"
@@ -26,6 +28,7 @@ struct CleaningJob {
   CleanFileSettings settings;
   bool dryRun = false;
   bool preview = false;  // collect each file's FragmentPreview
+  bool census = false;   // collect each file's removed fragments
   // Where each rewritten file is kept as it was, with the manifest line of this run's stamp;
   // none: nowhere. A dry run keeps nothing.
   BackupDir* backupDir = nullptr;
@@ -36,6 +39,7 @@ struct CleaningJob {
 struct ItemResult {
   FileReport report;
   std::string preview;  // the fragment lines, when the job asked for them
+  std::vector<RemovedFragment> fragments;  // when the job asked for the census
 };
 
 struct CleaningCallbacks {
