@@ -59,6 +59,13 @@ constexpr OptionDefinition kOptions[] = {
        c.backupDir = value;
        return std::string();
      }},
+    {"keep-file", 0, "FILE",
+     "keep the fragments FILE lists: census hashes, exact texts, host:NAME lines",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the keep-list's name is empty");
+       c.keepFile = value;
+       return std::string();
+     }},
     {"restore", 0, "DIR",
      "put back the files DIR's manifest names (those under the PATHs given, if any)",
      [](CliConfig& c, const std::string& value) {

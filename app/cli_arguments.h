@@ -44,6 +44,7 @@ struct CliConfig {
   std::optional<bool> summary;  // unset: shown when the report goes to a terminal
   unsigned jobs = 0;            // files cleaned at once; 0: one per processor
   std::optional<std::string> backupDir;  // each rewritten file kept there as it was
+  std::optional<std::string> keepFile;   // the keep-list: fragments that stay
   std::string restoreFrom;               // Mode::Restore: the backup folder put back from
   std::optional<std::string> run;        // restore only this run's files
   bool force = false;                    // a restore recreates a file that is gone

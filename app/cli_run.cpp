@@ -6,12 +6,14 @@
 #include "app/census.h"
 #include "app/cli_arguments.h"
 #include "app/cli_program.h"
+#include "app/keep_list.h"
 #include "app/parallel_cleaning.h"
 #include "app/progress_bar.h"
 #include "app/report_sinks.h"
 #include "app/restore.h"
 #include "app/run_summary.h"
 #include "app/work_list.h"
+#include "batch/path_rules.h"
 
 #ifndef CARVEMONTRIX_VERSION
 #error "CARVEMONTRIX_VERSION must be defined by the build"
@@ -38,6 +40,23 @@ void RemoveAbandonedTemps(const CliEnvironment& environment,
   }
 }
 
+// Reads the keep-list named on the command line through the file layer.
+IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::optional<KeepList>& list) {
+  std::unique_ptr<Folder> folder;
+  if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened) return opened;
+  FileTarget target;
+  if (std::optional<FileReport> missing = FindTarget(*folder, std::string(FileNameOf(path)), path, target))
+    return IoStatus::Failure(missing->error);
+  std::unique_ptr<OpenedFile> file;
+  if (IoStatus opened = target.folder->OpenFile(target.name, file); !opened) return opened;
+  std::string text;
+  if (IoStatus read = file->ReadAll(text); !read) return read;
+  std::string error;
+  list = KeepList::Parse(text, error);
+  if (!list) return IoStatus::Failure(error);
+  return IoStatus::Ok();
+}
+
 // The run's options as the manifest keeps them.
 std::string OptionsJson(const CliConfig& config) {
   const auto flag = [](bool value) { return value ? "true" : "false"; };
@@ -47,7 +66,8 @@ std::string OptionsJson(const CliConfig& config) {
          ", \"backup\": " + flag(config.options.keepOldFile) +
          ", \"repeat\": " + flag(config.options.allowRepeatedProcessing) +
          ", \"recursive\": " + flag(config.recursive) +
-         ", \"follow_links\": " + flag(config.followLinks) + "}";
+         ", \"follow_links\": " + flag(config.followLinks) +
+         ", \"keep_file\": " + flag(config.keepFile.has_value()) + "}";
 }
 
 // Cleans the work list and reports each file; returns the exit code.
@@ -56,6 +76,14 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   std::ostream& out = environment.out;
   std::ostream& errors = environment.errors;
 
+  std::optional<KeepList> keepList;
+  if (config.keepFile) {
+    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile, keepList); !read) {
+      errors << kProgramName << ": " << read.Described("the keep-list " + *config.keepFile + ": ")
+             << "; no file was touched\n";
+      return kExitSomeFilesFailed;
+    }
+  }
   std::unique_ptr<BackupDir> backupDir;
   if (config.backupDir && !config.dryRun) {
     if (IoStatus opened = BackupDir::Open(environment.files, *config.backupDir,
@@ -99,6 +127,7 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   job.dryRun = config.dryRun;
   job.preview = config.diff;
   job.census = config.census;
+  job.keepList = keepList ? &*keepList : nullptr;
   Census census;
   job.workers = config.jobs != 0 ? config.jobs : environment.processors;
   job.backupDir = backupDir.get();

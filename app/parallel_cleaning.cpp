@@ -142,6 +142,8 @@ class Cleaning {
     FragmentCollector collector(buffer);
     BothObservers both(preview, collector);
     CleanFileSettings settings = job_.settings;
+    std::optional<ListKeeper> keeper;
+    if (job_.keepList) settings.fragmentKeeper = &keeper.emplace(*job_.keepList, buffer);
     if (job_.preview && job_.census) {
       settings.observer = &both;
     } else if (job_.preview) {

@@ -16,6 +16,7 @@
 
 #include "app/backup_dir.h"
 #include "app/census.h"
+#include "app/keep_list.h"
 #include "app/work_list.h"
 #include "batch/clean_file.h"
 #include "engine/cleaning.h"
@@ -29,6 +30,7 @@ struct CleaningJob {
   bool dryRun = false;
   bool preview = false;  // collect each file's FragmentPreview
   bool census = false;   // collect each file's removed fragments
+  const KeepList* keepList = nullptr;  // the fragments that stay; none: every one found goes
   // Where each rewritten file is kept as it was, with the manifest line of this run's stamp;
   // none: nowhere. A dry run keeps nothing.
   BackupDir* backupDir = nullptr;

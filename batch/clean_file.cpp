@@ -197,17 +197,18 @@ FileReport CleanFile(Folder& folder, const std::string& name, const std::string&
   FileOutcome outcome;
   void (*const clean)(const CleaningContext&) =
       IsWebArchive(path) ? CleanWebArchive : CleanHtmlPage;
-  clean({buffer, options, progress, outcome, settings.observer});
+  clean({buffer, options, progress, outcome, settings.observer, settings.fragmentKeeper});
   if (outcome.alreadyCleaned && settings.lookInsideMarked) {
     // The cleaner left the buffer as loaded; this cleaning is never written.
     CleaningOptions repeated = options;
     repeated.allowRepeatedProcessing = true;
     FileOutcome inside;
-    clean({buffer, repeated, progress, inside, settings.observer});
+    clean({buffer, repeated, progress, inside, settings.observer, settings.fragmentKeeper});
     report.stillHolds = inside.removed;
   }
   progress.SetProgress(0);
   report.removed = outcome.removed;
+  if (settings.fragmentKeeper) report.kept = outcome.kept;
   if (!outcome.Cleaned()) {
     report.result = outcome.alreadyCleaned ? FileResult::AlreadyCleaned : FileResult::NotApplicable;
     report.sizeAfter = status.size;

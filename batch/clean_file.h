@@ -46,6 +46,8 @@ struct FileReport {
   // What an AlreadyCleaned file would lose if cleaned again; looked for only when the settings
   // ask, zero otherwise.
   FragmentCounts stillHolds;
+  // The fragments found but kept at the settings' fragmentKeeper's word; none without one.
+  std::optional<FragmentCounts> kept;
 };
 
 // Told of a file just before the step replaces it, once its new text is written beside it and
@@ -69,6 +71,8 @@ struct CleanFileSettings {
   // version marked pages whose injection it missed, and an attacker can write the marker.
   bool lookInsideMarked = false;
   RewriteKeeper* keeper = nullptr;  // none: nothing is kept apart from the ".old"
+  // Says which fragments found stay; none: every one goes.
+  FragmentKeeper* fragmentKeeper = nullptr;
 };
 
 // The reason given for a file that changed between being read and being replaced.

@@ -157,11 +157,8 @@ void CleanWebArchive(const CleaningContext& context) {
     return;
   }
   buffer.SetText(textToClean);
-  if (context.observer) {
-    context.observer->TextBegins(body.encoding == PartEncoding::None
-                                     ? CleanedText::WholeFile
-                                     : CleanedText::ArchiveHtmlPart);
-  }
+  TellTextBegins(context, body.encoding == PartEncoding::None ? CleanedText::WholeFile
+                                                               : CleanedText::ArchiveHtmlPart);
   RemoveFragments(context);
   // The marker goes in before the text is read back, so the text read needs no room to grow.
   // Deleting the empty lines afterwards gives the same text: the marker holds no line break.
@@ -180,7 +177,7 @@ void CleanWebArchive(const CleaningContext& context) {
   buffer.SetText(archive);
   // The headers and the other parts may carry links too; an encoded body holds none in clear.
   if (options.removeHttp) {
-    if (context.observer) context.observer->TextBegins(CleanedText::RebuiltArchive);
+    TellTextBegins(context, CleanedText::RebuiltArchive);
     RemoveFragmentsOf(FragmentKind::Http, context);
   }
 }
