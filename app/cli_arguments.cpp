@@ -18,6 +18,8 @@ struct OptionDefinition {
   std::string (*apply)(CliConfig&, const std::string& value);
 };
 
+constexpr std::string_view kRestoreTwice = "--restore and --restore-old are two ways; choose one";
+
 // The count of --jobs: a whole number from 1 to kMostJobs.
 constexpr unsigned kMostJobs = 1024;
 
@@ -70,8 +72,16 @@ constexpr OptionDefinition kOptions[] = {
      "put back the files DIR's manifest names (those under the PATHs given, if any)",
      [](CliConfig& c, const std::string& value) {
        if (value.empty()) return std::string("the backup folder's name is empty");
+       if (c.mode == CliConfig::Mode::RestoreOld) return std::string(kRestoreTwice);
        if (c.mode == CliConfig::Mode::Clean) c.mode = CliConfig::Mode::Restore;
        c.restoreFrom = value;
+       return std::string();
+     }},
+    {"restore-old", 0, "",
+     "put back the \".old\" beside each page that holds what cleaning it gives",
+     [](CliConfig& c, const std::string&) {
+       if (c.mode == CliConfig::Mode::Restore) return std::string(kRestoreTwice);
+       if (c.mode == CliConfig::Mode::Clean) c.mode = CliConfig::Mode::RestoreOld;
        return std::string();
      }},
     {"run", 0, "ID", "restore only the files of the run ID (a restore's too, to undo it)",
@@ -223,7 +233,11 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
   }
   config.paths = raw.operands;
   const bool restore = config.mode == CliConfig::Mode::Restore;
-  if (!restore && config.mode != CliConfig::Mode::Clean) return {std::move(config), {}};
+  const bool restoreOld = config.mode == CliConfig::Mode::RestoreOld;
+  if (!restore && !restoreOld && config.mode != CliConfig::Mode::Clean)
+    return {std::move(config), {}};
+  if (restoreOld && config.diff)
+    return Error("--diff shows a cleaning; it cannot go with --restore-old");
   if (restore && config.backupDir)
     return Error("--restore keeps what it replaces in its own DIR; --backup-dir is not needed");
   if (restore && config.diff) return Error("--diff shows a cleaning; it cannot go with --restore");

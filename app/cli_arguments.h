@@ -30,7 +30,7 @@ struct RawArguments {
 RawArguments ReadRawArguments(const std::vector<std::string>& words);
 
 struct CliConfig {
-  enum class Mode { Clean, Restore, Help, Version };
+  enum class Mode { Clean, Restore, RestoreOld, Help, Version };
   Mode mode = Mode::Clean;
   CleaningOptions options;
   CleanFileSettings fileSettings;

@@ -13,7 +13,6 @@
 #include "app/restore.h"
 #include "app/run_summary.h"
 #include "app/work_list.h"
-#include "batch/path_rules.h"
 
 #ifndef CARVEMONTRIX_VERSION
 #error "CARVEMONTRIX_VERSION must be defined by the build"
@@ -38,23 +37,6 @@ void RemoveAbandonedTemps(const CliEnvironment& environment,
                          << ", a temporary file left by a run that was killed\n";
     }
   }
-}
-
-// Reads the keep-list named on the command line through the file layer.
-IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::optional<KeepList>& list) {
-  std::unique_ptr<Folder> folder;
-  if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened) return opened;
-  FileTarget target;
-  if (std::optional<FileReport> missing = FindTarget(*folder, std::string(FileNameOf(path)), path, target))
-    return IoStatus::Failure(missing->error);
-  std::unique_ptr<OpenedFile> file;
-  if (IoStatus opened = target.folder->OpenFile(target.name, file); !opened) return opened;
-  std::string text;
-  if (IoStatus read = file->ReadAll(text); !read) return read;
-  std::string error;
-  list = KeepList::Parse(text, error);
-  if (!list) return IoStatus::Failure(error);
-  return IoStatus::Ok();
 }
 
 // The run's options as the manifest keeps them.
@@ -210,6 +192,8 @@ int RunCli(const std::vector<std::string>& words, const CliEnvironment& environm
       return kExitAllHandled;
     case CliConfig::Mode::Restore:
       return RunRestore(config, environment);
+    case CliConfig::Mode::RestoreOld:
+      return RunRestoreOld(config, environment);
     case CliConfig::Mode::Clean:
       break;
   }

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "app/sha256.h"
-#include "engine/fragment_removal.h"
+#include "batch/clean_file.h"
+#include "batch/path_rules.h"
 #include "engine/text_search.h"
 
 namespace carvemontrix {
@@ -169,6 +170,23 @@ bool KeepList::Keeps(FragmentKind kind, std::string_view text) const {
     if (!host.empty() && KeepsHost(host)) return true;
   }
   return !hashes_.empty() && hashes_.count(Sha256Hex(text)) != 0;
+}
+
+IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::optional<KeepList>& list) {
+  std::unique_ptr<Folder> folder;
+  if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened) return opened;
+  FileTarget target;
+  if (std::optional<FileReport> missing =
+          FindTarget(*folder, std::string(FileNameOf(path)), path, target))
+    return IoStatus::Failure(missing->error);
+  std::unique_ptr<OpenedFile> file;
+  if (IoStatus opened = target.folder->OpenFile(target.name, file); !opened) return opened;
+  std::string text;
+  if (IoStatus read = file->ReadAll(text); !read) return read;
+  std::string error;
+  list = KeepList::Parse(text, error);
+  if (!list) return IoStatus::Failure(error);
+  return IoStatus::Ok();
 }
 
 void ListKeeper::TextBegins(CleanedText text) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/cleaning.h"
+#include "engine/file_system.h"
 #include "engine/memory_edit_buffer.h"
 
 namespace carvemontrix {
@@ -36,6 +37,9 @@ class KeepList {
   std::set<std::string> hashes_;
   std::vector<std::string> hosts_;  // lower case
 };
+
+// Reads and parses the keep-list at `path`, through the file layer.
+IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::optional<KeepList>& list);
 
 // The most characters of a host name looked at behind "http://".
 inline constexpr std::ptrdiff_t kLongestHost = 255;

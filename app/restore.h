@@ -24,4 +24,12 @@ namespace carvemontrix {
 // already), 1 when one was changed, gone, or could not be put back.
 int RunRestore(const CliConfig& config, const CliEnvironment& environment);
 
+// carvemontrix-cli --restore-old PATH...: where no manifest is, puts back the ".old" beside each
+// page (a named one, or those a folder scan finds) while the page holds exactly what cleaning
+// the ".old" with the options given gives; a page that holds anything else is left as it is.
+// The page keeps its owner, group, permission bits and attributes; its modification time is
+// the time of the restore, as the old one is known nowhere. With --backup-dir DIR what a page
+// held goes there first, so that --restore DIR --run ID undoes it.
+int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment);
+
 }  // namespace carvemontrix

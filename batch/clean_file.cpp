@@ -121,6 +121,10 @@ std::string DroppedBitsWarning(std::uint32_t mode) {
 
 }  // namespace
 
+Cleaner CleanerFor(const std::string& path) {
+  return IsWebArchive(path) ? CleanWebArchive : CleanHtmlPage;
+}
+
 std::string_view FileResultName(FileResult result) {
   switch (result) {
     case FileResult::Cleaned:
@@ -195,8 +199,7 @@ FileReport CleanFile(Folder& folder, const std::string& name, const std::string&
 
   const std::string before = settings.keeper ? buffer.GetText() : std::string();
   FileOutcome outcome;
-  void (*const clean)(const CleaningContext&) =
-      IsWebArchive(path) ? CleanWebArchive : CleanHtmlPage;
+  const Cleaner clean = CleanerFor(path);
   clean({buffer, options, progress, outcome, settings.observer, settings.fragmentKeeper});
   if (outcome.alreadyCleaned && settings.lookInsideMarked) {
     // The cleaner left the buffer as loaded; this cleaning is never written.

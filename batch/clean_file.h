@@ -87,6 +87,11 @@ struct FileTarget {
   FileStatus status;               // as looked at there
 };
 
+// The cleaner the step hands a file of this path to: the web-archive cleaner for a name ending
+// in ".mht" in any letter case, the page cleaner for every other.
+using Cleaner = void (*)(const CleaningContext&);
+Cleaner CleanerFor(const std::string& path);
+
 // Finds the regular file that `name` in `folder` leads to; when there is none (nothing there, a
 // folder, a link not followed), gives the report for it.
 std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,

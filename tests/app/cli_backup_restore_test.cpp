@@ -236,6 +236,46 @@ TEST_F(CliBackupRestore, AFolderSwappedForALinkLeadsNoRestoreOutOfTheTree) {
   EXPECT_EQ(folder_.Read("moved/index.html"), kCleaned);
 }
 
+TEST_F(CliBackupRestore, RestoreOldPutsBackAnOldWherePageHoldsWhatCleaningItGives) {
+  folder_.Write("site/index.html", kInfected);
+  folder_.Write("site/index.htm", kInfected + "2");  // its backup is index.htm.old
+  folder_.Write("site/edited.html", kInfected);
+  folder_.Write("site/links.html", "<a href=http://a>a</a>");
+  folder_.Write("site/never.html", "<p>never cleaned</p>");
+  ASSERT_EQ(Run({"--backup", "-j", "1", "site/index.html", "site/index.htm", "site/edited.html"})
+                .exitCode,
+            0);
+  ASSERT_EQ(Run({"--backup", "--keep-links", "site/links.html"}).exitCode, 0);
+  folder_.Write("site/edited.html", kCleaned + "<p>news</p>");
+  ::chmod(folder_.File("site/index.html").c_str(), 0640);
+
+  // Cleaned with --keep-links, the page matches only under the same option.
+  const ProgramResult restored = Run({"--restore-old", "--backup-dir", "bk", "--json", "site"});
+  EXPECT_EQ(restored.exitCode, 1);
+  EXPECT_NE(restored.errors.find("site/edited.html: changed since it was cleaned; left as it is"),
+            std::string::npos)
+      << restored.errors;
+  EXPECT_NE(restored.errors.find("site/links.html: changed since it was cleaned"),
+            std::string::npos)
+      << restored.errors;
+  EXPECT_EQ(restored.out.find("never.html"), std::string::npos) << restored.out;
+  EXPECT_EQ(folder_.Read("site/index.html"), kInfected);
+  EXPECT_EQ(folder_.Read("site/index.htm"), kInfected + "2");
+  EXPECT_EQ(folder_.Read("site/edited.html"), kCleaned + "<p>news</p>");
+  struct stat info{};
+  ASSERT_EQ(::stat(folder_.File("site/index.html").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Run({"--restore-old", "--keep-links", "site/links.html"}).exitCode, 0);
+  EXPECT_EQ(folder_.Read("site/links.html"), "<a href=http://a>a</a>");
+
+  // What the pages held went to the backup folder: the restore is undone by its run.
+  const ManifestContents manifest = Manifest();
+  ASSERT_EQ(manifest.entries.size(), 2u);
+  const ProgramResult undone = Run({"--restore", "bk", "--run", manifest.entries[0].run});
+  EXPECT_EQ(undone.exitCode, 0) << undone.errors;
+  EXPECT_EQ(folder_.Read("site/index.html"), kCleaned);
+}
+
 // Random trees: pages and archives, infected or not, at random depths, with random modes and
 // times (and owners, as root); cleaned with --backup-dir with random options and jobs, then
 // restored: the tree is as it was.
