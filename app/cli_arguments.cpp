@@ -115,6 +115,12 @@ constexpr OptionDefinition kOptions[] = {
        c.census = true;
        return std::string();
      }},
+    {"check", 0, "",
+     "a dry run for monitoring: exit 3 when a file would be cleaned, 0 when none",
+     [](CliConfig& c, const std::string&) {
+       c.check = c.dryRun = true;
+       return std::string();
+     }},
     {"jobs", 'j', "N", "clean N files at once (default: one per processor)",
      [](CliConfig& c, const std::string& value) {
        unsigned jobs = 0;
@@ -241,6 +247,8 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
   if (restore && config.backupDir)
     return Error("--restore keeps what it replaces in its own DIR; --backup-dir is not needed");
   if (restore && config.diff) return Error("--diff shows a cleaning; it cannot go with --restore");
+  if ((restore || restoreOld) && config.check)
+    return Error("--check looks at what cleaning would do; it cannot go with a restore");
   if (!restore && (config.run || config.force))
     return Error(std::string(config.run ? "--run" : "--force") + " goes with --restore only");
   if (!restore && config.paths.empty()) return Error("no PATH given");
@@ -282,7 +290,8 @@ std::string HelpText() {
       "\n"
       "Exit status: 0 when every file was handled (cleaned, already cleaned or not\n"
       "applicable), 1 when a path was missing or a file could not be cleaned, 2 when\n"
-      "the command line is wrong, 130 or 143 when stopped by SIGINT or SIGTERM.\n"
+      "the command line is wrong, 130 or 143 when stopped by SIGINT or SIGTERM; with\n"
+      "--check, 3 when a file would be cleaned or still holds fragments.\n"
       "\n"
 #ifdef _WIN32
       "Each file is written to a new file beside it, NAME.carvemontrix-XXXXXXXX,\n"

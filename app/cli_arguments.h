@@ -39,6 +39,7 @@ struct CliConfig {
   bool followLinks = false;     // the scan enters symbolic links to folders
   bool dryRun = false;          // nothing is written; the report says what would be
   bool diff = false;            // show each fragment that would be removed (implies dryRun)
+  bool check = false;           // a dry run whose exit code says whether any file needs cleaning
   bool quiet = false;           // no line per handled file and no progress bar
   bool census = false;          // end with the distinct fragments removed
   std::optional<bool> summary;  // unset: shown when the report goes to a terminal

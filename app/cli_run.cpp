@@ -116,6 +116,7 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   if (backupDir) job.stamp = StampRun(OptionsJson(config));
 
   bool allHandled = true;
+  bool wouldClean = false;  // for --check
   CleaningCallbacks callbacks;
   callbacks.done = [&](std::size_t index, const ItemResult& result) {
     const std::string& path = work.items[index].path;
@@ -129,6 +130,8 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
     summary.Add(result.report);
     census.Add(path, result.fragments);
     if (IsFailure(result.report.result)) allHandled = false;
+    if (result.report.result == FileResult::Cleaned || result.report.stillHolds.Total() != 0)
+      wouldClean = true;
     if (progress) {
       progress->Advance(work.items[index].size);
       progress->Draw();
@@ -170,6 +173,8 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
     errors << kProgramName << ": the report could not be written in full\n";
     return kExitSomeFilesFailed;
   }
+  // An infected file is what a check is for: it is said even when others could not be read.
+  if (config.check && wouldClean) return kExitWouldClean;
   return allHandled ? kExitAllHandled : kExitSomeFilesFailed;
 }
 
