@@ -55,21 +55,21 @@ constexpr OptionDefinition kOptions[] = {
        return std::string();
      }},
     {"backup-dir", 0, "DIR",
-     "keep each rewritten file as it was under DIR, outside the web root, with a manifest",
+     "keep each rewritten file as it was under DIR, with a manifest",
      [](CliConfig& c, const std::string& value) {
        if (value.empty()) return std::string("the backup folder's name is empty");
        c.backupDir = value;
        return std::string();
      }},
     {"keep-file", 0, "FILE",
-     "keep the fragments FILE lists: census hashes, exact texts, host:NAME lines",
+     "keep the fragments FILE lists (hashes, texts, host:NAME)",
      [](CliConfig& c, const std::string& value) {
        if (value.empty()) return std::string("the keep-list's name is empty");
        c.keepFile = value;
        return std::string();
      }},
     {"restore", 0, "DIR",
-     "put back the files DIR's manifest names (those under the PATHs given, if any)",
+     "put back what DIR's manifest names (below the PATHs given)",
      [](CliConfig& c, const std::string& value) {
        if (value.empty()) return std::string("the backup folder's name is empty");
        if (c.mode == CliConfig::Mode::RestoreOld) return std::string(kRestoreTwice);
@@ -78,18 +78,18 @@ constexpr OptionDefinition kOptions[] = {
        return std::string();
      }},
     {"restore-old", 0, "",
-     "put back the \".old\" beside each page that holds what cleaning it gives",
+     "put back a page's \".old\" where the page is its cleaning",
      [](CliConfig& c, const std::string&) {
        if (c.mode == CliConfig::Mode::Restore) return std::string(kRestoreTwice);
        if (c.mode == CliConfig::Mode::Clean) c.mode = CliConfig::Mode::RestoreOld;
        return std::string();
      }},
-    {"run", 0, "ID", "restore only the files of the run ID (a restore's too, to undo it)",
+    {"run", 0, "ID", "restore only run ID's files (a restore's run undoes it)",
      [](CliConfig& c, const std::string& value) {
        c.run = value;
        return std::string();
      }},
-    {"force", 0, "", "let a restore recreate a file that is gone",
+    {"force", 0, "", "let a restore make a file that is gone again",
      [](CliConfig& c, const std::string&) {
        c.force = true;
        return std::string();
@@ -110,13 +110,13 @@ constexpr OptionDefinition kOptions[] = {
        return std::string();
      }},
     {"census", 0, "",
-     "end with each distinct fragment removed: kind, start, hash, files (with --dry-run: would be)",
+     "end with each distinct fragment removed: kind, hash, files",
      [](CliConfig& c, const std::string&) {
        c.census = true;
        return std::string();
      }},
     {"check", 0, "",
-     "a dry run for monitoring: exit 3 when a file would be cleaned, 0 when none",
+     "a dry run that exits 3 when a file would be cleaned",
      [](CliConfig& c, const std::string&) {
        c.check = c.dryRun = true;
        return std::string();
@@ -286,6 +286,14 @@ std::string HelpText() {
     line(std::move(names), option.help);
   }
   line("    --", "end of options: every later word is a path");
+  text +=
+      "\n"
+      "Workflow:\n"
+      "  -r -n --census SITE                  what would go, how often, its hashes\n"
+      "  -r --diff --keep-file KEEP SITE      the same with the site's own kept\n"
+      "  -r --keep-file KEEP --backup-dir DIR SITE   clean; the originals in DIR\n"
+      "  --check -r --keep-file KEEP SITE     exit 3 while anything is left\n"
+      "  --restore DIR [PATH...]              put the originals back\n";
   text +=
       "\n"
       "Exit status: 0 when every file was handled (cleaned, already cleaned or not\n"

@@ -67,13 +67,17 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
   folder_.Write("www/a/index.html", kMarked);
   folder_.Write("www/a/news.html", kInfected);
   folder_.Write("www/b/index.html", kMarked);
+  folder_.Write("www/b/stats.html", "<p><script>ours()</script></p><!--Carvemontrix-->");
+  folder_.Write("keep", "<script>ours()</script>\n");
   folder_.Write("roots", "# the sites\n\nwww/a\n  # not a root\nwww/b");
   folder_.Write("none", "# nothing yet\n");
-  const ProgramResult found = RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots"}, folder_.path());
+  const ProgramResult found =
+      RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "keep"}, folder_.path());
   EXPECT_EQ(found.exitCode, 3) << found.errors;
   EXPECT_EQ(found.out.rfind("cleaned  www/a/news.html  (", 0), 0u) << found.out;
   EXPECT_EQ(found.out.find("index.html"), std::string::npos) << found.out;
-  EXPECT_NE(found.out.find("summary (dry run, nothing was written): 3 of 3 files"),
+  EXPECT_EQ(found.out.find("stats.html"), std::string::npos) << found.out;
+  EXPECT_NE(found.out.find("summary (dry run, nothing was written): 4 of 4 files"),
             std::string::npos)
       << found.out;
   EXPECT_EQ(folder_.Read("www/a/news.html"), kInfected);
@@ -82,6 +86,10 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
   EXPECT_EQ(empty.exitCode, 0);
   EXPECT_EQ(empty.errors, "carvemontrix-check: none names no web root; nothing was checked\n");
   EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"missing"}, folder_.path()).exitCode, 1);
+  // Without the keep-list the site's own script is a finding.
+  folder_.Write("www/a/news.html", kMarked);
+  EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "no-keep"}, folder_.path()).exitCode, 3);
+  EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "keep"}, folder_.path()).exitCode, 0);
 }
 
 }  // namespace
