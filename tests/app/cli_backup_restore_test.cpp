@@ -278,6 +278,37 @@ TEST_F(CliBackupRestore, RestoreOldPutsBackAnOldWherePageHoldsWhatCleaningItGive
   EXPECT_EQ(folder_.Read("site/index.html"), kCleaned);
 }
 
+TEST_F(CliBackupRestore, AManifestLineThatCannotBeWrittenLeavesThePageAsItWas) {
+  folder_.Write("site/index.html", kInfected);
+  fs::create_directories(folder_.File("bk/manifest.jsonl"));  // no file can be appended to
+  fs::permissions(folder_.File("bk"), fs::perms::owner_all);
+  const ProgramResult result = Run({"--backup-dir", "bk", "site/index.html"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.errors.find("site/index.html: cannot keep what it was: "), std::string::npos)
+      << result.errors;
+  EXPECT_EQ(folder_.Read("site/index.html"), kInfected);
+}
+
+TEST_F(CliBackupRestore, TheCensusGoesWithADiffAndInTheJsonSummary) {
+  folder_.Write("a.html", kInfected);
+  folder_.Write("b.html", kInfected);
+  const ProgramResult diff = Run({"--diff", "--census", "a.html", "b.html"});
+  EXPECT_EQ(diff.exitCode, 0) << diff.errors;
+  EXPECT_NE(diff.out.find("--- a.html\n"), std::string::npos) << diff.out;
+  EXPECT_NE(diff.out.find("census: 2 distinct fragments\n  iframe  2 files  " +
+                          Sha256Hex("<iframe src=http://x></iframe>")),
+            std::string::npos)
+      << diff.out;
+  const ProgramResult json = Run({"-n", "--json", "--census", "a.html", "b.html"});
+  EXPECT_NE(json.out.find(", \"census\": {\"distinct\": 2, \"fragments\": [{\"kind\": \"iframe\""),
+            std::string::npos)
+      << json.out;
+  const ProgramResult alone = Run({"-n", "--json", "--census", "--no-summary", "a.html"});
+  EXPECT_NE(alone.out.find("\n{\"census\": {\"distinct\": 2,"), std::string::npos) << alone.out;
+  EXPECT_EQ(alone.out.find("\"summary\""), std::string::npos) << alone.out;
+  EXPECT_EQ(folder_.Read("a.html"), kInfected);
+}
+
 // The whole job on a copy of a real-looking site: a few hundred pages in folders and some web
 // archives, an injection campaign in most of them, a video embedded on purpose and an analytics
 // script on every page. The census tells the campaign from the site's own fragments; a
