@@ -60,7 +60,8 @@ RunStamp StampRun(std::string options) {
     if (c != '-' && c != ':') stamp.id += c;
   }
   char random[16];
-  std::snprintf(random, sizeof random, "-%06x", static_cast<unsigned>(std::random_device()() & 0xFFFFFF));
+  std::snprintf(random, sizeof random, "-%06x",
+                static_cast<unsigned>(std::random_device()() & 0xFFFFFF));
   stamp.id += std::string("Z") + random;
   stamp.options = std::move(options);
   return stamp;

@@ -20,8 +20,8 @@ class Reader {
 
  private:
   void Blanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
-                                  text_[at_] == '\n' || text_[at_] == '\r'))
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
       ++at_;
   }
   bool Take(char c) {
@@ -73,9 +73,9 @@ class Reader {
     const std::size_t start = at_;
     if (at_ < text_.size() && text_[at_] == '-') ++at_;
     const std::size_t digits = at_;
-    while (at_ < text_.size() && ((text_[at_] >= '0' && text_[at_] <= '9') || text_[at_] == '.' ||
-                                  text_[at_] == 'e' || text_[at_] == 'E' || text_[at_] == '+' ||
-                                  text_[at_] == '-'))
+    while (at_ < text_.size() &&
+           ((text_[at_] >= '0' && text_[at_] <= '9') || text_[at_] == '.' || text_[at_] == 'e' ||
+            text_[at_] == 'E' || text_[at_] == '+' || text_[at_] == '-'))
       ++at_;
     if (at_ == digits) return false;
     value.type = JsonValue::Type::Number;

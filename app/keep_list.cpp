@@ -66,8 +66,8 @@ std::optional<std::string> Unescaped(std::string_view line) {
 }
 
 bool IsHostCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '.' || c == '-' || c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '-' || c == '_';
 }
 
 // The host a URL leads to: behind "http://", "https://" or "//", up to a port, path, query,
@@ -90,8 +90,8 @@ std::string_view SourceOf(std::string_view fragment) {
   const std::string_view tag = fragment.substr(0, fragment.find('>'));
   for (std::size_t at = 0; at + 3 <= tag.size(); ++at) {
     // An attribute name stands behind a blank: "data-src" is not "src".
-    if (at == 0 || !(tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n' ||
-                     tag[at - 1] == '\r'))
+    if (at == 0 ||
+        !(tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n' || tag[at - 1] == '\r'))
       continue;
     if (!EqualIgnoringCase(tag.data() + at, "src", 3)) continue;
     std::size_t i = at + 3;
@@ -131,8 +131,7 @@ std::optional<KeepList> KeepList::Parse(std::string_view text, std::string& erro
       std::string host(line.substr(kHostPrefix.size()));
       std::transform(host.begin(), host.end(), host.begin(), Lower);
       if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostCharacter)) {
-        error = "line " + std::to_string(number) + ": '" + std::string(line) +
-                "' names no host";
+        error = "line " + std::to_string(number) + ": '" + std::string(line) + "' names no host";
         return std::nullopt;
       }
       list.hosts_.push_back(std::move(host));
@@ -152,7 +151,8 @@ bool KeepList::KeepsHost(std::string_view host) const {
   std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
   for (const std::string& kept : hosts_) {
     if (lower == kept) return true;
-    if (lower.size() > kept.size() && lower.compare(lower.size() - kept.size(), kept.size(), kept) == 0 &&
+    if (lower.size() > kept.size() &&
+        lower.compare(lower.size() - kept.size(), kept.size(), kept) == 0 &&
         lower[lower.size() - kept.size() - 1] == '.')
       return true;
   }

@@ -32,7 +32,8 @@ bool NumberOf(const JsonValue& object, std::string_view key, Number& number, int
   if (value && (value->type == JsonValue::Type::Number || value->type == JsonValue::Type::String))
     text = &value->text;
   if (!text) return false;
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), number, base);
+  const auto [end, error] =
+      std::from_chars(text->data(), text->data() + text->size(), number, base);
   return error == std::errc() && end == text->data() + text->size();
 }
 
@@ -41,10 +42,14 @@ std::optional<ManifestEntry> EntryOf(std::string_view line) {
   if (!object || object->type != JsonValue::Type::Object) return std::nullopt;
   ManifestEntry entry;
   const std::pair<std::string_view, std::string*> strings[] = {
-      {"action", &entry.action},       {"run", &entry.run},
-      {"run_started", &entry.runStarted}, {"path", &entry.path},
-      {"root", &entry.root},           {"relative", &entry.relative},
-      {"backup", &entry.backup},       {"sha256_before", &entry.sha256Before},
+      {"action", &entry.action},
+      {"run", &entry.run},
+      {"run_started", &entry.runStarted},
+      {"path", &entry.path},
+      {"root", &entry.root},
+      {"relative", &entry.relative},
+      {"backup", &entry.backup},
+      {"sha256_before", &entry.sha256Before},
       {"sha256_after", &entry.sha256After}};
   for (const auto& [key, field] : strings) {
     const std::string* value = StringOf(*object, key);
@@ -54,8 +59,7 @@ std::optional<ManifestEntry> EntryOf(std::string_view line) {
   if (!NumberOf(*object, "size_before", entry.sizeBefore) ||
       !NumberOf(*object, "size_after", entry.sizeAfter) ||
       !NumberOf(*object, "mode", entry.mode, 8) || !NumberOf(*object, "owner", entry.owner) ||
-      !NumberOf(*object, "group", entry.group) ||
-      !NumberOf(*object, "mtime_ns", entry.modifiedNs))
+      !NumberOf(*object, "group", entry.group) || !NumberOf(*object, "mtime_ns", entry.modifiedNs))
     return std::nullopt;
   if (const JsonValue* options = object->Find("options")) {
     if (const JsonValue* follow = options->Find("follow_links"))

@@ -12,8 +12,8 @@
 #include "app/keep_list.h"
 #include "app/sha256.h"
 #include "app/work_list.h"
-#include "batch/clean_file.h"
 #include "batch/backup_names.h"
+#include "batch/clean_file.h"
 #include "batch/path_rules.h"
 #include "engine/memory_edit_buffer.h"
 
@@ -175,16 +175,17 @@ class Restore {
       const std::string now = Simulated(entry).value_or(Sha256Hex(currentBytes));
       // A cleaning that removed nothing from a marked page (--repeat) wrote the same bytes: only
       // the time tells whether it is back.
-      const bool back = now == entry.sha256Before &&
-                        (now != entry.sha256After || Simulated(entry) ||
-                         current->status().modifiedNs == entry.modifiedNs);
+      const bool back =
+          now == entry.sha256Before && (now != entry.sha256After || Simulated(entry) ||
+                                        current->status().modifiedNs == entry.modifiedNs);
       if (back) return {Outcome::AlreadyRestored, {}, false};
       if (now != entry.sha256After) return Problem(Outcome::Changed, std::string(kChangedSince));
     }
 
     std::string saved;
     if (IoStatus read = dir_.ReadBackup(entry.backup, saved); !read)
-      return Problem(Outcome::Failed, read.Described("cannot read its backup " + entry.backup + ": "));
+      return Problem(Outcome::Failed,
+                     read.Described("cannot read its backup " + entry.backup + ": "));
     if (Sha256Hex(saved) != entry.sha256Before) {
       return Problem(Outcome::Failed, "its backup " + entry.backup +
                                           " no longer holds what was saved; left as it is");
@@ -211,9 +212,9 @@ class Restore {
         return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
     }
     const RestoredMetadata metadata(entry.mode, entry.owner, entry.group, current.get());
-    if (IoStatus replaced = Replace(current ? *target.folder : *folder,
-                                    current ? target.name : parts.back(), current.get(), saved,
-                                    metadata, entry.modifiedNs, config_.fileSettings.sync);
+    if (IoStatus replaced =
+            Replace(current ? *target.folder : *folder, current ? target.name : parts.back(),
+                    current.get(), saved, metadata, entry.modifiedNs, config_.fileSettings.sync);
         !replaced)
       return Problem(Outcome::Failed, replaced.error());
     return {Outcome::Restored, {}, recreated};
@@ -313,8 +314,8 @@ class RestoreReport {
         out_ << "}, \"undo_run\": " << run
              << ", \"dry_run\": " << (config_.dryRun ? "true" : "false") << "}}\n";
       } else {
-        out_ << (config_.dryRun ? "summary (dry run, nothing was written): " : "summary: ")
-             << done_ << " of " << total << " files";
+        out_ << (config_.dryRun ? "summary (dry run, nothing was written): " : "summary: ") << done_
+             << " of " << total << " files";
         for (std::size_t i = 0; i < kOutcomes.size(); ++i)
           out_ << (i ? ", " : ": ") << counts_[i] << " " << OutcomeName(kOutcomes[i]);
         out_ << "\n";
@@ -324,8 +325,7 @@ class RestoreReport {
     }
     out_.flush();
     if (interruption != 0) {
-      errors_ << kProgramName << ": interrupted: " << done_ << " of " << total
-              << " files done\n";
+      errors_ << kProgramName << ": interrupted: " << done_ << " of " << total << " files done\n";
       return kExitSignalBase + interruption;
     }
     if (!out_) return kExitSomeFilesFailed;
@@ -349,13 +349,12 @@ int RunRestore(const CliConfig& config, const CliEnvironment& environment) {
   std::ostream& errors = environment.errors;
   std::unique_ptr<BackupDir> dir;
   std::string text;
-  IoStatus opened = BackupDir::Open(environment.files, config.restoreFrom,
-                                    config.fileSettings.sync, false, dir);
+  IoStatus opened =
+      BackupDir::Open(environment.files, config.restoreFrom, config.fileSettings.sync, false, dir);
   if (opened) opened = dir->ReadManifestText(text);
   if (!opened) {
     errors << kProgramName << ": "
-           << opened.Described("cannot read the manifest of " + config.restoreFrom + ": ")
-           << "\n";
+           << opened.Described("cannot read the manifest of " + config.restoreFrom + ": ") << "\n";
     return kExitSomeFilesFailed;
   }
   const ManifestContents manifest = ReadManifest(text);
@@ -498,12 +497,11 @@ int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
     std::string from;
     FileRestore result;
     if (item.settled) {
-      result = Problem(item.settled->result == FileResult::Missing ? Outcome::Gone
-                                                                   : Outcome::Failed,
-                       item.settled->error);
+      result =
+          Problem(item.settled->result == FileResult::Missing ? Outcome::Gone : Outcome::Failed,
+                  item.settled->error);
     } else {
-      result = RestoreOldOf(item, config, keepList ? &*keepList : nullptr, undo.get(), stamp,
-                            from);
+      result = RestoreOldOf(item, config, keepList ? &*keepList : nullptr, undo.get(), stamp, from);
       // A page found in a folder that has no ".old" was not cleaned with --backup: not a page
       // to restore.
       if (from.empty() && result.outcome == Outcome::Gone && !named[i]) continue;
@@ -511,8 +509,7 @@ int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
     ++total;
     report.File(item.path, {}, from, result);
   }
-  return report.Finish(total, interruption, undo ? stamp.id : "",
-                       config.backupDir.value_or(""));
+  return report.Finish(total, interruption, undo ? stamp.id : "", config.backupDir.value_or(""));
 }
 
 }  // namespace carvemontrix

@@ -61,8 +61,7 @@ BENCHMARK(KeptAmongRemoved)
 void OneKeptScriptOfNestedOpenings(benchmark::State& state) {
   const auto depth = static_cast<std::size_t>(state.range(0));
   const std::string script = Repeat("<script>http://", depth) + Repeat("</script>", depth);
-  MeasureKeeping(state, script + Repeat("<noscript>n</noscript>", depth),
-                 Sha256Hex(script) + "\n");
+  MeasureKeeping(state, script + Repeat("<noscript>n</noscript>", depth), Sha256Hex(script) + "\n");
 }
 BENCHMARK(OneKeptScriptOfNestedOpenings)
     ->Arg(100'000)

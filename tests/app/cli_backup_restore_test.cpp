@@ -29,7 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const std::string kInfected = "<html><iframe src=http://x></iframe><p>a</p><script>go()</script></html>";
+const std::string kInfected =
+    "<html><iframe src=http://x></iframe><p>a</p><script>go()</script></html>";
 const std::string kCleaned = "<html><p>a</p></html><!--Carvemontrix-->";
 
 // What a restore must give back of each file: its bytes, permission bits, owner, group and
@@ -53,7 +54,8 @@ std::string ReadFile(const fs::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return bytes;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes.append(buffer, n);
   std::fclose(file);
   return bytes;
 }
@@ -329,7 +331,9 @@ TEST_F(CliBackupRestore, ASiteOwnersWholeJob) {
   constexpr int kPages = 300;
   int injected = 0;
   for (int i = 0; i < kPages; ++i) {
-    const std::string folder = "site/" + std::string(i % 3 == 0 ? "news" : i % 3 == 1 ? "shop/items" : "about");
+    const std::string folder = "site/" + std::string(i % 3 == 0   ? "news"
+                                                     : i % 3 == 1 ? "shop/items"
+                                                                  : "about");
     std::string page = "<!DOCTYPE html>\r\n<html><head><title>Page " + std::to_string(i) +
                        "</title>" + analytics + "</head><body><p>Text " + std::to_string(i) +
                        "</p>";
@@ -346,8 +350,9 @@ TEST_F(CliBackupRestore, ASiteOwnersWholeJob) {
     folder_.Write("site/archive/saved" + std::to_string(i) + ".mht",
                   "MIME-Version: 1.0\r\n\r\n------=_NextPart_000\r\nContent-Type: text/html; "
                   "charset=\"windows-1251\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
-                  "<html><body>Saved " + std::to_string(i) + injectedFrame +
-                  "</body></html>\r\n------=_NextPart_000--\r\n");
+                  "<html><body>Saved " +
+                      std::to_string(i) + injectedFrame +
+                      "</body></html>\r\n------=_NextPart_000--\r\n");
   }
   const auto original = Snapshot(folder_.path() / "site");
 
@@ -415,9 +420,16 @@ TEST_F(CliBackupRestore, CleaningThenRestoringGivesBackAnyTreeAsItWas) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-  const std::string pieces[] = {"<iframe src=http://x></iframe>", "<script>s()</script>",
-                                "<noscript>n</noscript>", "http://", "<p>text</p>", "\r\n",
-                                "<!--Carvemontrix-->", "<SCRIPT>", "</iframe>", "\xcf\xf0"};
+  const std::string pieces[] = {"<iframe src=http://x></iframe>",
+                                "<script>s()</script>",
+                                "<noscript>n</noscript>",
+                                "http://",
+                                "<p>text</p>",
+                                "\r\n",
+                                "<!--Carvemontrix-->",
+                                "<SCRIPT>",
+                                "</iframe>",
+                                "\xcf\xf0"};
   const char* extensions[] = {".html", ".htm", ".shtml", ".mht", ".txt"};
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -429,8 +441,9 @@ TEST_F(CliBackupRestore, CleaningThenRestoringGivesBackAnyTreeAsItWas) {
       path += "/f" + std::to_string(i) + extensions[pick(5)];
       std::string text;
       if (path.ends_with(".mht"))
-        text = "MIME-Version: 1.0\r\n\r\n------=_NextPart_1\r\nContent-Type: text/html; "
-               "charset=x\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+        text =
+            "MIME-Version: 1.0\r\n\r\n------=_NextPart_1\r\nContent-Type: text/html; "
+            "charset=x\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
       for (int n = pick(8); n > 0; --n) text += pieces[pick(10)];
       const std::string written = tree.Write(path, text);
       ::chmod(written.c_str(), static_cast<mode_t>(0400 | pick(0400)));
@@ -438,8 +451,8 @@ TEST_F(CliBackupRestore, CleaningThenRestoringGivesBackAnyTreeAsItWas) {
       SetTime(written, 1000000000LL * (1000000000 + pick(100000000)) + pick(1000000000));
     }
     const auto original = Snapshot(tree.path() / "site");
-    std::vector<std::string> clean{"-r", "--quiet", "--backup-dir", "bk", "-j",
-                                   std::to_string(1 + pick(4)), "site"};
+    std::vector<std::string> clean{
+        "-r", "--quiet", "--backup-dir", "bk", "-j", std::to_string(1 + pick(4)), "site"};
     if (pick(2)) clean.push_back("--keep-links");
     if (pick(3) == 0) clean.push_back("--repeat");
     const ProgramResult cleaned = RunProgram(program_, clean, tree.path());
@@ -449,7 +462,8 @@ TEST_F(CliBackupRestore, CleaningThenRestoringGivesBackAnyTreeAsItWas) {
           program_, {"-r", "--quiet", "--repeat", "--backup-dir", "bk", "site"}, tree.path());
       ASSERT_NE(again.exitCode, 2) << again.errors;
     }
-    const ProgramResult restored = RunProgram(program_, {"--restore", "bk", "--quiet"}, tree.path());
+    const ProgramResult restored =
+        RunProgram(program_, {"--restore", "bk", "--quiet"}, tree.path());
     EXPECT_EQ(restored.exitCode, 0) << restored.errors;
     const auto now = Snapshot(tree.path() / "site");
     for (const auto& [name, kept] : original) {
@@ -471,9 +485,9 @@ TEST_F(CliBackupRestore, AKilledCleaningOrRestoreStillEndsWithTheTreeAsItWas) {
   constexpr int kFiles = 300;
   const auto writeTree = [&](const TempFolder& tree) {
     for (int i = 0; i < kFiles; ++i) {
-      const std::string path = tree.Write("site/d" + std::to_string(i % 7) + "/p" +
-                                              std::to_string(i) + ".html",
-                                          kInfected + std::string(i * 13 % 3000, 't'));
+      const std::string path =
+          tree.Write("site/d" + std::to_string(i % 7) + "/p" + std::to_string(i) + ".html",
+                     kInfected + std::string(i * 13 % 3000, 't'));
       SetTime(path, 1000000000LL * (1500000000 + i));
     }
   };

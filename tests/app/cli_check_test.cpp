@@ -51,15 +51,16 @@ TEST_F(CliCheck, TheExitStatusSaysWhetherAnyFileWouldBeCleanedAndNothingIsWritte
   }
   EXPECT_EQ(folder_.Snapshot(), clean);
 
-  const ProgramResult json = RunProgram(program_, {"--check", "-r", "--json", "infected", "hiding"},
-                                        folder_.path());
+  const ProgramResult json =
+      RunProgram(program_, {"--check", "-r", "--json", "infected", "hiding"}, folder_.path());
   EXPECT_EQ(json.exitCode, 3);
   EXPECT_NE(json.out.find(R"({"path": "infected/sub/b.html", "outcome": "cleaned")"),
             std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find(R"("still_holds": {"iframe": 0, "script": 1)"), std::string::npos)
       << json.out;
-  const ProgramResult restore = RunProgram(program_, {"--check", "--restore", "bk"}, folder_.path());
+  const ProgramResult restore =
+      RunProgram(program_, {"--check", "--restore", "bk"}, folder_.path());
   EXPECT_EQ(restore.exitCode, 2);
 }
 
@@ -88,7 +89,8 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
   EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"missing"}, folder_.path()).exitCode, 1);
   // Without the keep-list the site's own script is a finding.
   folder_.Write("www/a/news.html", kMarked);
-  EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "no-keep"}, folder_.path()).exitCode, 3);
+  EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "no-keep"}, folder_.path()).exitCode,
+            3);
   EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "keep"}, folder_.path()).exitCode, 0);
 }
 

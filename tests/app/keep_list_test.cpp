@@ -84,8 +84,8 @@ TEST(ListKeeper, AKeptFragmentStaysWithWhatItHoldsAndTheRestGoes) {
   const std::string kept = "<script>keep('http://a.example')</script>";
   const KeepList list = List("host:youtube.com\n" + Sha256Hex(kept) + "\n");
   FileOutcome outcome;
-  const std::string page = "<p>" + video + "<iframe src=http://evil></iframe>" +
-                           "<noscript>" + kept + "</noscript>" + "<script>bad()</script>" +
+  const std::string page = "<p>" + video + "<iframe src=http://evil></iframe>" + "<noscript>" +
+                           kept + "</noscript>" + "<script>bad()</script>" +
                            "<a href=http://other>o</a>" + video + "</p>";
   EXPECT_EQ(Clean(list, page, outcome), "<p>" + video + "<noscript>" + kept + "</noscript>" +
                                             "<a href=other>o</a>" + video +

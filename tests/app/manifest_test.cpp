@@ -82,8 +82,8 @@ TEST(Manifest, TimesAreWrittenInUtc) {
 }
 
 TEST(JsonReader, ReadsWhatItMustAndRefusesTheRest) {
-  const std::optional<JsonValue> value =
-      ParseJson(R"( {"a": "x\u00e9\u0416\ud83d\ude00\n", "b": -12, "c": {"d": false}, "e": null} )");
+  const std::optional<JsonValue> value = ParseJson(
+      R"( {"a": "x\u00e9\u0416\ud83d\ude00\n", "b": -12, "c": {"d": false}, "e": null} )");
   ASSERT_TRUE(value);
   EXPECT_EQ(value->Find("a")->text, "x\xe9\xd0\x96\xf0\x9f\x98\x80\n");
   EXPECT_EQ(value->Find("b")->text, "-12");
