@@ -158,8 +158,12 @@ IoStatus BackupDir::Keep(ManifestEntry& entry, const RunStamp& stamp, std::strin
 }
 
 IoStatus BackupDir::ReadManifestText(std::string& text) {
+  text.clear();
   std::unique_ptr<OpenedFile> file;
-  if (IoStatus opened = folder_->OpenFile(std::string(kManifestName), file); !opened) return opened;
+  if (IoStatus opened = folder_->OpenFile(std::string(kManifestName), file); !opened) {
+    // A run that rewrote no file wrote no line: there is nothing to put back.
+    return opened.nothingThere() ? IoStatus::Ok() : opened;
+  }
   return file->ReadAll(text);
 }
 

@@ -12,15 +12,6 @@
 namespace carvemontrix {
 namespace {
 
-struct OptionDefinition {
-  std::string_view longName;
-  char shortName;          // 0: none
-  std::string_view value;  // the value's name in the help; empty: the option takes none
-  std::string_view help;
-  // Applies the option; returns an error message, empty when the value is good.
-  std::string (*apply)(CliConfig&, const std::string& value);
-};
-
 constexpr std::string_view kRestoreTwice = "--restore and --restore-old are two ways; choose one";
 
 // The count of --jobs: a whole number from 1 to kMostJobs.
@@ -45,51 +36,51 @@ std::string ApplyMaxSize(CliConfig& c, const std::string& value) {
 }
 
 constexpr OptionDefinition kOptions[] = {
-    {"recursive", 'r', "", "scan named folders with their subfolders",
+    {"recursive", 'r', ValueKind::None, "", "scan named folders with their subfolders",
      [](CliConfig& c, const std::string&) {
        c.recursive = true;
        return std::string();
      }},
-    {"follow-links", 0, "", "enter symbolic links to folders while scanning",
+    {"follow-links", 0, ValueKind::None, "", "enter symbolic links to folders while scanning",
      [](CliConfig& c, const std::string&) {
        c.followLinks = true;
        return std::string();
      }},
-    {"keep-iframes", 0, "", "do not remove iframes",
+    {"keep-iframes", 0, ValueKind::None, "", "do not remove iframes",
      [](CliConfig& c, const std::string&) {
        c.options.removeIframes = false;
        return std::string();
      }},
-    {"keep-links", 0, "", "do not remove \"http://\" texts",
+    {"keep-links", 0, ValueKind::None, "", "do not remove \"http://\" texts",
      [](CliConfig& c, const std::string&) {
        c.options.removeHttp = false;
        return std::string();
      }},
-    {"keep-scripts", 0, "", "do not remove scripts and noscript blocks",
+    {"keep-scripts", 0, ValueKind::None, "", "do not remove scripts and noscript blocks",
      [](CliConfig& c, const std::string&) {
        c.options.removeScripts = false;
        return std::string();
      }},
-    {"backup", 0, "", "keep the text as it was in a \".old\" file beside each cleaned file",
+    {"backup", 0, ValueKind::None, "", "keep the text as it was in a \".old\" file beside each cleaned file",
      [](CliConfig& c, const std::string&) {
        c.options.keepOldFile = true;
        return std::string();
      }},
-    {"backup-dir", 0, "DIR",
+    {"backup-dir", 0, ValueKind::Folder, "DIR",
      "keep each rewritten file as it was under DIR, with a manifest",
      [](CliConfig& c, const std::string& value) {
        if (value.empty()) return std::string("the backup folder's name is empty");
        c.backupDir = value;
        return std::string();
      }},
-    {"keep-file", 0, "FILE",
+    {"keep-file", 0, ValueKind::File, "FILE",
      "keep the fragments FILE lists (hashes, texts, host:NAME)",
      [](CliConfig& c, const std::string& value) {
        if (value.empty()) return std::string("the keep-list's name is empty");
        c.keepFile = value;
        return std::string();
      }},
-    {"restore", 0, "DIR",
+    {"restore", 0, ValueKind::Folder, "DIR",
      "put back what DIR's manifest names (below the PATHs given)",
      [](CliConfig& c, const std::string& value) {
        if (value.empty()) return std::string("the backup folder's name is empty");
@@ -98,51 +89,51 @@ constexpr OptionDefinition kOptions[] = {
        c.restoreFrom = value;
        return std::string();
      }},
-    {"restore-old", 0, "",
+    {"restore-old", 0, ValueKind::None, "",
      "put back a page's \".old\" where the page is its cleaning",
      [](CliConfig& c, const std::string&) {
        if (c.mode == CliConfig::Mode::Restore) return std::string(kRestoreTwice);
        if (c.mode == CliConfig::Mode::Clean) c.mode = CliConfig::Mode::RestoreOld;
        return std::string();
      }},
-    {"run", 0, "ID", "restore only run ID's files (a restore's run undoes it)",
+    {"run", 0, ValueKind::Word, "ID", "restore only run ID's files (a restore's run undoes it)",
      [](CliConfig& c, const std::string& value) {
        c.run = value;
        return std::string();
      }},
-    {"force", 0, "", "let a restore make a file that is gone again",
+    {"force", 0, ValueKind::None, "", "let a restore make a file that is gone again",
      [](CliConfig& c, const std::string&) {
        c.force = true;
        return std::string();
      }},
-    {"repeat", 0, "", "clean files that hold the marker again",
+    {"repeat", 0, ValueKind::None, "", "clean files that hold the marker again",
      [](CliConfig& c, const std::string&) {
        c.options.allowRepeatedProcessing = true;
        return std::string();
      }},
-    {"dry-run", 'n', "", "write nothing; report what each file would become",
+    {"dry-run", 'n', ValueKind::None, "", "write nothing; report what each file would become",
      [](CliConfig& c, const std::string&) {
        c.dryRun = true;
        return std::string();
      }},
-    {"diff", 0, "", "show each fragment that would be removed, with context (implies --dry-run)",
+    {"diff", 0, ValueKind::None, "", "show each fragment that would be removed, with context (implies --dry-run)",
      [](CliConfig& c, const std::string&) {
        c.diff = c.dryRun = true;
        return std::string();
      }},
-    {"census", 0, "",
+    {"census", 0, ValueKind::None, "",
      "end with each distinct fragment removed: kind, hash, files",
      [](CliConfig& c, const std::string&) {
        c.census = true;
        return std::string();
      }},
-    {"check", 0, "",
+    {"check", 0, ValueKind::None, "",
      "a dry run that exits 3 when a file would be cleaned",
      [](CliConfig& c, const std::string&) {
        c.check = c.dryRun = true;
        return std::string();
      }},
-    {"jobs", 'j', "N", "clean N files at once (default: one per processor)",
+    {"jobs", 'j', ValueKind::Number, "N", "clean N files at once (default: one per processor)",
      [](CliConfig& c, const std::string& value) {
        unsigned jobs = 0;
        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
@@ -152,41 +143,41 @@ constexpr OptionDefinition kOptions[] = {
        c.jobs = jobs;
        return std::string();
      }},
-    {"max-size", 0, "SIZE",
+    {"max-size", 0, ValueKind::Size, "SIZE",
      "leave alone files larger than SIZE (bytes, or K, M, G; default 256M); the files being "
      "cleaned at once hold at most SIZE together",
      ApplyMaxSize},
-    {"no-sync", 0, "", "do not flush each rewritten file to disk before it replaces the old one",
+    {"no-sync", 0, ValueKind::None, "", "do not flush each rewritten file to disk before it replaces the old one",
      [](CliConfig& c, const std::string&) {
        c.fileSettings.sync = false;
        return std::string();
      }},
-    {"json", 0, "", "report one JSON object per file",
+    {"json", 0, ValueKind::None, "", "report one JSON object per file",
      [](CliConfig& c, const std::string&) {
        c.json = true;
        return std::string();
      }},
-    {"quiet", 'q', "", "no line per handled file and no progress bar; errors are still shown",
+    {"quiet", 'q', ValueKind::None, "", "no line per handled file and no progress bar; errors are still shown",
      [](CliConfig& c, const std::string&) {
        c.quiet = true;
        return std::string();
      }},
-    {"summary", 0, "", "end with counts per outcome, bytes and time (default on a terminal)",
+    {"summary", 0, ValueKind::None, "", "end with counts per outcome, bytes and time (default on a terminal)",
      [](CliConfig& c, const std::string&) {
        c.summary = true;
        return std::string();
      }},
-    {"no-summary", 0, "", "never end with the summary",
+    {"no-summary", 0, ValueKind::None, "", "never end with the summary",
      [](CliConfig& c, const std::string&) {
        c.summary = false;
        return std::string();
      }},
-    {"help", 'h', "", "show this help and exit",
+    {"help", 'h', ValueKind::None, "", "show this help and exit",
      [](CliConfig& c, const std::string&) {
        c.mode = CliConfig::Mode::Help;
        return std::string();
      }},
-    {"version", 0, "", "show the version and exit",
+    {"version", 0, ValueKind::None, "", "show the version and exit",
      [](CliConfig& c, const std::string&) {
        if (c.mode != CliConfig::Mode::Help) c.mode = CliConfig::Mode::Version;
        return std::string();
@@ -194,7 +185,7 @@ constexpr OptionDefinition kOptions[] = {
 };
 
 const OptionDefinition* FindOption(const RawFlag& flag) {
-  for (const OptionDefinition& option : kOptions) {
+  for (const OptionDefinition& option : Options()) {
     if (flag.isLong ? flag.name == option.longName
                     : flag.name.size() == 1 && flag.name[0] == option.shortName)
       return &option;
@@ -204,7 +195,7 @@ const OptionDefinition* FindOption(const RawFlag& flag) {
 
 bool TakesValue(const RawFlag& flag) {
   const OptionDefinition* option = FindOption(flag);
-  return option && !option->value.empty();
+  return option && option->kind != ValueKind::None;
 }
 
 std::string Spelling(const RawFlag& flag) { return (flag.isLong ? "--" : "-") + flag.name; }
@@ -212,6 +203,8 @@ std::string Spelling(const RawFlag& flag) { return (flag.isLong ? "--" : "-") + 
 ArgumentsResult Error(std::string message) { return {std::nullopt, std::move(message)}; }
 
 }  // namespace
+
+std::span<const OptionDefinition> Options() { return kOptions; }
 
 RawArguments ReadRawArguments(const std::vector<std::string>& words) {
   RawArguments raw;
@@ -255,9 +248,9 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
   for (const RawFlag& flag : raw.flags) {
     const OptionDefinition* option = FindOption(flag);
     if (!option) return Error("unknown option '" + Spelling(flag) + "'");
-    if (option->value.empty() && flag.value)
+    if (option->kind == ValueKind::None && flag.value)
       return Error("option '" + Spelling(flag) + "' takes no value");
-    if (!option->value.empty() && !flag.value)
+    if (option->kind != ValueKind::None && !flag.value)
       return Error("option '" + Spelling(flag) + "' needs a value");
     if (std::string error = option->apply(config, flag.value.value_or(std::string()));
         !error.empty())
@@ -304,11 +297,11 @@ std::string HelpText() {
     names.resize(std::max(names.size() + 2, kNamesWidth), ' ');
     text += "  " + names + std::string(help) + "\n";
   };
-  for (const OptionDefinition& option : kOptions) {
+  for (const OptionDefinition& option : Options()) {
     const std::string shortName =
         option.shortName ? std::string{'-', option.shortName, ',', ' '} : "    ";
     std::string names = shortName + "--" + std::string(option.longName);
-    if (!option.value.empty()) names.append(" ").append(option.value);
+    if (option.kind != ValueKind::None) names.append(" ").append(option.value);
     line(std::move(names), option.help);
   }
   line("    --", "end of options: every later word is a path");

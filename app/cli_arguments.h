@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/clean_file.h"
@@ -55,6 +57,25 @@ struct CliConfig {
   bool force = false;                    // a restore recreates a file that is gone
   std::vector<std::string> paths;
 };
+
+// What an option's value is: the parser reads one exactly when it is not None, and the shell
+// completion offers what fits it (nothing for a Word, such as a run's id).
+enum class ValueKind { None, Number, Size, File, Folder, Word };
+
+// One option of the command line. The table of them (Options) is the one place that says which
+// options there are: the parser, --help and the shell completion all read it.
+struct OptionDefinition {
+  std::string_view longName;
+  char shortName;  // 0: none
+  ValueKind kind;
+  std::string_view value;  // the value's name in the help; empty when kind is None
+  std::string_view help;
+  // Applies the option; returns an error message, empty when the value is good.
+  std::string (*apply)(CliConfig&, const std::string& value);
+};
+
+// Every option, in the order --help lists them.
+std::span<const OptionDefinition> Options();
 
 struct ArgumentsResult {
   std::optional<CliConfig> config;

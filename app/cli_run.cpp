@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "app/census.h"
 #include "app/cli_arguments.h"
@@ -16,10 +17,7 @@
 #include "app/run_summary.h"
 #include "app/shown_name.h"
 #include "app/work_list.h"
-
-#ifndef CARVEMONTRIX_VERSION
-#error "CARVEMONTRIX_VERSION must be defined by the build"
-#endif
+#include "carvemontrix_version.h"
 
 namespace carvemontrix {
 namespace {
@@ -208,6 +206,13 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
 
 }  // namespace
 
+std::string VersionLine() {
+  const std::string_view commit = CARVEMONTRIX_COMMIT;
+  std::string line = std::string(kProgramName) + " " + CARVEMONTRIX_VERSION_TEXT;
+  if (!commit.empty()) line.append(" (").append(commit).append(")");
+  return line;
+}
+
 int RunCli(const std::vector<std::string>& words, const CliEnvironment& environment) {
   const ArgumentsResult parsed = ParseArguments(words);
   if (!parsed.config) {
@@ -221,7 +226,7 @@ int RunCli(const std::vector<std::string>& words, const CliEnvironment& environm
       environment.out << HelpText() << std::flush;
       break;
     case CliConfig::Mode::Version:
-      environment.out << kProgramName << " " << CARVEMONTRIX_VERSION << "\n" << std::flush;
+      environment.out << VersionLine() << "\n" << std::flush;
       break;
     case CliConfig::Mode::Restore:
       return RunRestore(config, environment);

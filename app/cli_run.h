@@ -25,6 +25,9 @@ struct CliEnvironment {
   int (*interruption)() = nullptr;
 };
 
+// "carvemontrix-cli 2.2.1 (abc1234)": the version, and the commit of a build from a git checkout.
+std::string VersionLine();
+
 // `words` are the arguments after the program's name.
 int RunCli(const std::vector<std::string>& words, const CliEnvironment& environment);
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows packages with cpack in the windows build tree and checks them: the zip holds
-# the desktop program, its help file and the command-line cleaner; the NSIS installer, run
-# silently under Wine, puts them in place with a Start menu entry and an uninstaller, the
-# installed cleaner runs, and the uninstaller takes the program and its entry away again.
+# the desktop program, its help file, the command-line cleaner, the licence and the readme; the
+# NSIS installer, run silently under Wine over an earlier installation (an installer of the same
+# files under an earlier version), upgrades it in its own folder with one Start menu entry and
+# one uninstaller, the installed cleaner runs, and the uninstaller leaves no file, folder,
+# registry key or Start menu entry behind.
 #   scripts/check_windows_package.sh BUILD_FOLDER
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,14 +12,17 @@ build="$(cd "$1" && pwd)"
 fail() { echo "check_windows_package: $*" >&2; exit 1; }
 
 log="$(mktemp)"
-(cd "$build" && cpack -G "ZIP;NSIS") >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+(cd "$build" && cpack -G "ZIP;NSIS" &&
+  cpack -G NSIS -D CPACK_PACKAGE_VERSION=2.0.0 -D CPACK_PACKAGE_FILE_NAME=earlier-win32 \
+    -D CPACK_PACKAGE_DIRECTORY="$build/package-earlier") >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 rm -f "$log"
 zip="$(ls -t "$build"/package/carvemontrix-*-win32.zip | head -1)"
 installer="${zip%.zip}.exe"
 [ -f "$installer" ] || fail "no installer beside $zip"
 
 contents="$(unzip -Z1 "$zip")"
-for file in carvemontrix.exe carvemont.chm carvemontrix-cli.exe; do
+shipped=(carvemontrix.exe carvemont.chm carvemontrix-cli.exe LICENSE.txt readme.txt)
+for file in "${shipped[@]}"; do
   grep -q "/$file\$" <<<"$contents" || fail "$file missing from $(basename "$zip")"
 done
 
@@ -29,20 +34,36 @@ rm -rf "$state"
 # The prefix goes once its wineserver has ended (it writes the registry as it ends).
 trap '"$root/cmake/wine.sh" "$state" stop; WINEPREFIX="$state/prefix" wineserver --wait 2>/dev/null;
       rm -rf "$state" "$wine_log"' EXIT
-wine_run "Z:${installer//\//\\}" /S '/D=C:\Carvemontrix' || { cat "$wine_log" >&2; fail "the installer failed"; }
+earlier="$(ls "$build"/package-earlier/earlier-win32.exe)"
+wine_run "Z:${earlier//\//\\}" /S '/D=C:\Carvemontrix' || { cat "$wine_log" >&2; fail "the earlier installer failed"; }
+# No /D: the upgrade finds the earlier installation's folder itself.
+wine_run "Z:${installer//\//\\}" /S || { cat "$wine_log" >&2; fail "the installer failed"; }
 folder="$state/prefix/drive_c/Carvemontrix"
-for file in carvemontrix.exe carvemont.chm carvemontrix-cli.exe Uninstall.exe; do
+for file in "${shipped[@]}" Uninstall.exe; do
   [ -f "$folder/$file" ] || fail "the installer did not put $file in place"
 done
+[ "$(find "$state/prefix/drive_c" -name carvemontrix.exe | wc -l)" -eq 1 ] ||
+  fail "the upgrade did not go where the earlier installation was"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Carvemontrix'
+installed="$(wine_run reg query "$uninstall_key" /v DisplayVersion | tr -d '\r')" ||
+  fail "no uninstall entry in the registry"
+grep -q "DisplayVersion.*REG_SZ.*$(unzip -Z1 "$zip" | head -1 | sed 's/carvemontrix-\([^-]*\)-.*/\1/')\$" \
+  <<<"$installed" || fail "the uninstall entry does not have the new version: $installed"
 shortcuts() { find "$state/prefix/drive_c" -path '*Start Menu*' -name '*.lnk' -print; }
-shortcuts | grep -q 'Carvemontrix v2.2.lnk$' || fail "no Start menu entry for the program"
+[ "$(shortcuts | grep -c 'Carvemontrix v2.2.lnk$')" -eq 1 ] ||
+  fail "not exactly one Start menu entry for the program: $(shortcuts)"
 version="$(wine_run 'C:\Carvemontrix\carvemontrix-cli.exe' --version | tr -d '\r')"
 [[ "$version" == "carvemontrix-cli "[0-9]* ]] || fail "the installed cleaner does not run"
 
-# _?= runs the uninstaller in place and waits for it, rather than from a copy in the background.
-wine_run 'C:\Carvemontrix\Uninstall.exe' /S '_?=C:\Carvemontrix' || fail "the uninstaller failed"
-for file in carvemontrix.exe carvemont.chm carvemontrix-cli.exe; do
-  [ ! -e "$folder/$file" ] || fail "the uninstaller left $file behind"
-done
+# Run as a user runs it: it copies itself to the temporary folder and goes on from there in the
+# background, so that it can remove itself and the folder; its end is the wineserver's.
+wine_run 'C:\Carvemontrix\Uninstall.exe' /S || fail "the uninstaller failed"
+WINEPREFIX="$state/prefix" wineserver --wait
+[ ! -e "$folder" ] || fail "the uninstaller left $(find "$folder" | tr '\n' ' ')"
 ! shortcuts | grep -q 'Carvemontrix' || fail "the uninstaller left the Start menu entry"
+! find "$state/prefix/drive_c" -path '*Start Menu*' -iname '*carvemontrix*' | grep -q . ||
+  fail "the uninstaller left the Start menu folder"
+for key in "$uninstall_key" 'HKLM\Software\Carvemontrix'; do
+  ! wine_run reg query "$key" >/dev/null 2>&1 || fail "the uninstaller left the registry key $key"
+done
 echo "windows packages ok: $(basename "$zip"), $(basename "$installer") ($version)"

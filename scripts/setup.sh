@@ -2,6 +2,7 @@
 # Installs the Debian/Ubuntu packages a build needs, only those that are missing.
 #   setup.sh native    compilers, CMake, GoogleTest, Google Benchmark
 #   setup.sh fuzz      clang 14 with libFuzzer and the sanitizer runtimes
+#   setup.sh package   what checks the .deb: lintian, man, bash-completion
 #   setup.sh windows   mingw-w64 for 32-bit Windows, Wine (32-bit), Xvfb, the ru_RU.UTF-8 locale,
 #                      Python 3, chmcmd, NSIS and unzip for the desktop program and its packages
 set -euo pipefail
@@ -13,6 +14,7 @@ for group in "$@"; do
   case "$group" in
     native) want g++ cmake make googletest libgtest-dev libbenchmark-dev dpkg-dev ;;
     fuzz) want clang-14 libclang-rt-14-dev ;;
+    package) want lintian man-db bash-completion ;;
     windows)
       want g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb xauth locales
       # The desktop program's images and help file, and its packages.

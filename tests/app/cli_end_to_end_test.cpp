@@ -12,6 +12,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
+#include "carvemontrix_version.h"
 
 namespace carvemontrix::testing {
 namespace {
@@ -216,11 +217,16 @@ TEST_F(CliEndToEnd, HelpAndVersion) {
   EXPECT_NE(help.out.find("--keep-links"), std::string::npos);
   EXPECT_EQ(folder_.Read("index.html"), kInfected);
 
+  // The version of the build, and the commit it was built from when there is one.
   const ProgramResult version = Run({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_TRUE(
-      std::regex_match(version.out, std::regex("carvemontrix-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+  EXPECT_TRUE(std::regex_match(
+      version.out,
+      std::regex("carvemontrix-cli [0-9]+\\.[0-9]+\\.[0-9]+( \\([0-9a-f]{7,}(-dirty)?\\))?\n")))
       << version.out;
+  const std::string commit = CARVEMONTRIX_COMMIT;
+  EXPECT_EQ(version.out, std::string("carvemontrix-cli ") + CARVEMONTRIX_VERSION_TEXT +
+                             (commit.empty() ? "" : " (" + commit + ")") + "\n");
 }
 
 }  // namespace
