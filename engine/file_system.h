@@ -117,6 +117,10 @@ class Folder {
   // the name is recognisable as ours so that nothing mistakes it for a page; where the system
   // allows, it has none until Commit, so that a process killed meanwhile leaves nothing behind.
   virtual IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) = 0;
+  // Whether a TempFile may take the place of `name`: a file there that the program may not
+  // write is refused ("the file is read-only"), whatever the rename would allow; nothing there
+  // may be replaced. TempFile::Commit asks again.
+  virtual IoStatus MayReplace(const std::string& name) = 0;
   virtual IoStatus Remove(const std::string& name) = 0;
   // Removes the temporary files here that a killed process left behind (one that a running
   // process still works with stays); their paths go to `removed`. A file system whose
