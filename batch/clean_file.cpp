@@ -11,6 +11,8 @@
 //   place only when the file is about to be rewritten. A file that needs no cleaning leaves any
 //   ".old" already there alone: after a second run over a cleaned page, its ".old" still holds
 //   the page as it was before the first.
+// - A file the program may not write (read-only) is refused before anything is written: no
+//   backup takes the place of an earlier ".old" for it.
 // - The backup is committed before the file is replaced: should the replacement then fail, the
 //   file is unchanged and the ".old" holds the same text, so nothing is lost either way. A backup
 //   that cannot be written stops the step before the file is touched.
@@ -216,6 +218,10 @@ FileReport CleanOpened(Folder& target, const std::string& targetName,
   FileStatus now;
   if (!target.StatusOf(targetName, now) || !Unchanged(status, now))
     return Failed(std::move(report), std::string(kChangedWhileCleaning));
+  // Asked before any backup is written or takes the place of an earlier one, for a file that
+  // will not be replaced after all; the replacement asks again.
+  if (IoStatus replaceable = target.MayReplace(targetName); !replaceable)
+    return Failed(std::move(report), "cannot replace: ", replaceable);
   if (settings.keeper) {
     if (IoStatus kept = settings.keeper->KeepRewrite(file, before, buffer.GetText()); !kept)
       return Failed(std::move(report), "cannot keep what it was: ", kept);

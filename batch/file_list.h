@@ -54,6 +54,10 @@ class FileList {
   virtual bool IsProcessed(int row) = 0;
   // The flag follows its row through inserts and deletes; the row's background shows it.
   virtual void SetProcessed(int row, bool processed) = 0;
+  // Why the row's file was left alone, as the last run reported it; empty when it was not. It
+  // follows its row as the processed flag does; the list shows it for a red row.
+  virtual std::string ReasonOf(int row) = 0;
+  virtual void SetReason(int row, const std::string& reason) = 0;
   virtual void RemoveAllRows() = 0;
   // Redrawing is held while a row is updated; ReleaseRedraw repaints the list.
   virtual void HoldRedraw() = 0;

@@ -103,6 +103,10 @@ bool FileListView::HandleNotify(const NMHDR& header, LRESULT& result) {
       UpdateDeleteButton();
       result = 0;
       return true;
+    case LVN_GETINFOTIPA:
+      ShowReason(*reinterpret_cast<NMLVGETINFOTIPA*>(const_cast<NMHDR*>(&header)));
+      result = 0;
+      return true;
     case NM_CUSTOMDRAW:
       // The control hands a writable structure behind the header.
       result = CustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(&header)));
@@ -117,7 +121,7 @@ LRESULT FileListView::CustomDraw(NMLVCUSTOMDRAW& draw) {
     case CDDS_PREPAINT:
       return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT:
-      if (draw.nmcd.lItemlParam != 0) draw.clrTextBk = kProcessedBackground;
+      if ((draw.nmcd.lItemlParam & 1) != 0) draw.clrTextBk = kProcessedBackground;
       return CDRF_DODEFAULT;
     default:
       return CDRF_DODEFAULT;
@@ -177,24 +181,51 @@ void FileListView::SetSizeAfter(int row, const std::string& text) {
   SetCellText(hwnd_, row, kSizeAfterColumn, text);
 }
 
-bool FileListView::IsProcessed(int row) {
+LPARAM FileListView::ParamOf(int row) {
   LVITEMA item{};
   item.mask = LVIF_PARAM;
   item.iItem = row;
-  return SendMessageA(hwnd_, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) && item.lParam != 0;
+  return SendMessageA(hwnd_, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : 0;
 }
+
+bool FileListView::IsProcessed(int row) { return (ParamOf(row) & 1) != 0; }
 
 void FileListView::SetProcessed(int row, bool processed) {
   LVITEMA item{};
   item.mask = LVIF_PARAM;
   item.iItem = row;
-  item.lParam = processed ? 1 : 0;
+  item.lParam = (ParamOf(row) & ~LPARAM(1)) | (processed ? 1 : 0);
   SendMessageA(hwnd_, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
   // The background is painted from the flag; a changed lParam alone repaints nothing.
   SendMessageA(hwnd_, LVM_REDRAWITEMS, row, row);
 }
 
-void FileListView::RemoveAllRows() { SendMessageA(hwnd_, LVM_DELETEALLITEMS, 0, 0); }
+std::string FileListView::ReasonOf(int row) {
+  const auto found = reasons_.find(ParamOf(row) >> 1);
+  return found == reasons_.end() ? std::string() : found->second;
+}
+
+void FileListView::SetReason(int row, const std::string& reason) {
+  const LPARAM number = ParamOf(row) >> 1;
+  if (reason.empty()) {
+    reasons_.erase(number);
+  } else {
+    reasons_[number] = reason;
+  }
+}
+
+// The tip of a red row says why its file was left alone; other rows keep the control's own.
+void FileListView::ShowReason(NMLVGETINFOTIPA& tip) {
+  if (tip.cchTextMax <= 0 || StateOf(tip.iItem) != RowState::NotProcessed) return;
+  const std::string reason = ReasonOf(tip.iItem);
+  if (reason.empty()) return;
+  lstrcpynA(tip.pszText, reason.c_str(), tip.cchTextMax);
+}
+
+void FileListView::RemoveAllRows() {
+  SendMessageA(hwnd_, LVM_DELETEALLITEMS, 0, 0);
+  reasons_.clear();
+}
 
 void FileListView::HoldRedraw() { SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0); }
 
@@ -210,7 +241,7 @@ int FileListView::InsertRow(const std::string& path, const std::string& sizeBefo
   item.iItem = RowCount();
   item.pszText = const_cast<char*>(path.c_str());
   item.iImage = IconIndexOf(path);
-  item.lParam = 0;
+  item.lParam = ++lastRowNumber_ << 1;
   item.stateMask = LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
   item.state = INDEXTOSTATEIMAGEMASK(static_cast<UINT>(RowState::ToProcess));
   const int row =
@@ -228,6 +259,9 @@ int FileListView::FirstSelectedRow() {
       SendMessageA(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
-void FileListView::DeleteRow(int row) { SendMessageA(hwnd_, LVM_DELETEITEM, row, 0); }
+void FileListView::DeleteRow(int row) {
+  reasons_.erase(ParamOf(row) >> 1);
+  SendMessageA(hwnd_, LVM_DELETEITEM, row, 0);
+}
 
 }  // namespace carvemontrix

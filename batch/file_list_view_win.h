@@ -12,6 +12,7 @@
 // commctrl.h needs windows.h first.
 #include <commctrl.h>
 
+#include <map>
 #include <string>
 
 #include "batch/file_list.h"
@@ -53,6 +54,8 @@ class FileListView final : public FileList {
   void SetSizeAfter(int row, const std::string& text) override;
   bool IsProcessed(int row) override;
   void SetProcessed(int row, bool processed) override;
+  std::string ReasonOf(int row) override;
+  void SetReason(int row, const std::string& reason) override;
   void RemoveAllRows() override;
   void HoldRedraw() override;
   void ReleaseRedraw() override;
@@ -69,9 +72,14 @@ class FileListView final : public FileList {
   // The row whose part named by `place` (an LVHT_ flag) lies at `point`, or -1.
   int RowAt(POINT point, UINT place);
   LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
+  // A row's lParam: its own number, shifted left once, with the processed flag in the lowest bit.
+  LPARAM ParamOf(int row);
+  void ShowReason(NMLVGETINFOTIPA& tip);
 
   HWND hwnd_ = nullptr;
   int id_ = 0;
+  LPARAM lastRowNumber_ = 0;
+  std::map<LPARAM, std::string> reasons_;  // by the row's number; only rows with a reason
 };
 
 }  // namespace carvemontrix

@@ -75,15 +75,18 @@ void ProcessingRun::ShowReport(int row, const FileReport& report) {
       list_.SetState(row, RowState::Cleaned);
       list_.SetSizeAfter(row, SizeText(report.sizeAfter.value_or(report.sizeBefore)));
       list_.SetProcessed(row, true);
+      list_.SetReason(row, {});
       break;
     case FileResult::AlreadyCleaned:
       list_.SetState(row, RowState::AlreadyCleaned);
       list_.SetProcessed(row, false);
+      list_.SetReason(row, {});
       break;
     case FileResult::NotApplicable:
     case FileResult::Failed:  // left as it was: never shown as cleaned
       list_.SetState(row, RowState::NotProcessed);
       list_.SetProcessed(row, false);
+      list_.SetReason(row, report.result == FileResult::Failed ? report.error : report.reason);
       break;
     case FileResult::Missing:  // passed over above
       break;

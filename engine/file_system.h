@@ -120,6 +120,10 @@ class Folder {
   // the name is recognisable as ours so that nothing mistakes it for a page; where the system
   // allows, it has none until Commit, so that a process killed meanwhile leaves nothing behind.
   virtual IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) = 0;
+  // Whether a TempFile may take the place of `name`: a file there that the program may not
+  // write is refused ("the file is read-only"), whatever the rename would allow; nothing there
+  // may be replaced. TempFile::Commit asks again.
+  virtual IoStatus MayReplace(const std::string& name) = 0;
   virtual IoStatus Remove(const std::string& name) = 0;
   // Makes the subfolder `name`, which only the user running us may enter; one already there
   // is a failure (alreadyThere), which the caller checks by opening it without following a link.

@@ -31,6 +31,16 @@ uid_t RunningUser() {
   return user;
 }
 
+// A file we may not write stays as it is, as it would if it were written in place; the rename
+// alone would need only the folder's permission. faccessat answers for root too, who may write
+// any file.
+IoStatus MayReplaceAt(int folder, const std::string& name) {
+  if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
+      errno == EACCES)
+    return IoStatus::SystemError(EACCES, "the file is read-only: Permission denied");
+  return IoStatus::Ok();
+}
+
 // Owns a descriptor and closes it when the last holder lets go.
 class Descriptor {
  public:
@@ -278,13 +288,8 @@ class PosixTempFile final : public TempFile {
     if (fd_ < 0) return ErrnoFailure(EBADF);
     if (keepFrom) {
       if (IoStatus kept = Keep(*keepFrom); !kept) return kept;
-      // A file we may not write stays as it is, as it would if it were written in place; the
-      // rename alone would need only the folder's permission. Root may write any file.
-      if (RunningUser() != 0 &&
-          ::faccessat(folder_->get(), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) !=
-              0 &&
-          errno == EACCES)
-        return IoStatus::SystemError(EACCES, "the file is read-only: Permission denied");
+      if (IoStatus replaceable = MayReplaceAt(folder_->get(), name); !replaceable)
+        return replaceable;
     }
     // A failed flush is final: the data may be lost, so it is never retried.
     if (sync && ::fsync(fd_) != 0) return ErrnoFailure(errno);
@@ -631,6 +636,8 @@ class PosixFolder final : public Folder {
     temp = std::move(made);
     return IoStatus::Ok();
   }
+
+  IoStatus MayReplace(const std::string& name) override { return MayReplaceAt(fd_->get(), name); }
 
   IoStatus Remove(const std::string& name) override {
     if (::unlinkat(fd_->get(), name.c_str(), 0) != 0) return ErrnoFailure(errno);

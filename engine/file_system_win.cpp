@@ -118,6 +118,17 @@ bool IsOurs(PSID sid) {
   return matches(TokenUser) || matches(TokenOwner);
 }
 
+// A read-only file may not be written, so it is not replaced either (Wine would rename over it,
+// and the page would lose its protection).
+IoStatus MayReplacePath(const std::string& target) {
+  const DWORD attributes = ::GetFileAttributesA(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return IoStatus::SystemError(
+        ERROR_ACCESS_DENIED, "the file is read-only: " + Win32Failure(ERROR_ACCESS_DENIED).error());
+  }
+  return IoStatus::Ok();
+}
+
 // The full path of what the link at `address` finally leads to. A link is followed only when it
 // belongs to us or to the owner of what it leads to: nobody else can send us into a tree of
 // another's.
@@ -281,14 +292,7 @@ class WindowsTempFile final : public TempFile {
         return LastErrorFailure();
     }
     const std::string target = Join(folder_, name);
-    // A read-only file may not be written, so it is not replaced either (Wine would rename over
-    // it, and the page would lose its protection).
-    const DWORD attributes = ::GetFileAttributesA(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return IoStatus::SystemError(ERROR_ACCESS_DENIED,
-                                   "the file is read-only: " +
-                                       Win32Failure(ERROR_ACCESS_DENIED).error());
-    }
+    if (IoStatus replaceable = MayReplacePath(target); !replaceable) return replaceable;
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0);
     if (!::MoveFileExA(address_.c_str(), target.c_str(), flags)) return LastErrorFailure();
     file_.Close();  // renamed: the file is the page now, and closing it cannot undo that
@@ -451,6 +455,10 @@ class WindowsFolder final : public Folder {
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Win32Failure(error);
     }
     return Win32Failure(ERROR_FILE_EXISTS);
+  }
+
+  IoStatus MayReplace(const std::string& name) override {
+    return MayReplacePath(Join(address_, name));
   }
 
   IoStatus Remove(const std::string& name) override {

@@ -66,6 +66,8 @@ IoStatus ForwardingFolder::CreateTemp(const std::string& name, std::unique_ptr<T
   return status;
 }
 
+IoStatus ForwardingFolder::MayReplace(const std::string& name) { return inner_->MayReplace(name); }
+
 IoStatus ForwardingFolder::Remove(const std::string& name) { return inner_->Remove(name); }
 
 IoStatus ForwardingFolder::MakeFolder(const std::string& name) { return inner_->MakeFolder(name); }

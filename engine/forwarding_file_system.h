@@ -54,6 +54,7 @@ class ForwardingFolder : public Folder {
   IoStatus FollowLink(const std::string& name, std::unique_ptr<Folder>& folder,
                       std::string& nameThere) override;
   IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) override;
+  IoStatus MayReplace(const std::string& name) override;
   IoStatus Remove(const std::string& name) override;
   IoStatus MakeFolder(const std::string& name) override;
   IoStatus Append(const std::string& name, std::string_view bytes, bool sync) override;

@@ -163,24 +163,48 @@ RichEditBuffer::~RichEditBuffer() {
 }
 
 void RichEditBuffer::Create(HWND parent) {
-  const RichEditLibrary& library = LoadRichEditLibrary();
-  if (library.className == nullptr) {
+  if (LoadRichEditLibrary().className == nullptr) {
     created_ = IoStatus::Failure("no rich edit library loads (RICHED20.DLL, RICHED32.DLL)");
     return;
   }
-  control_ = ::CreateWindowExA(0, library.className, "", kStyles, 0, 0, kInitialSize, kInitialSize,
-                               parent, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  limit_ = kRichEditTextLimit;
+  control_ = NewControl(parent, {0, 0, kInitialSize, kInitialSize});
   if (control_ == nullptr) {
     created_ = LastErrorFailure();
     return;
   }
-  ::ShowWindow(control_, SW_HIDE);
-  // Nothing is ever undone. Without an undo stack the control keeps no copy of a text it is
-  // given in place of another.
-  ::SendMessageA(control_, EM_SETUNDOLIMIT, 0, 0);
-  SetTextLimit(kRichEditTextLimit);
   SetText(kInitialText);
   Hold(text_.GetText());
+}
+
+HWND RichEditBuffer::NewControl(HWND parent, const RECT& bounds) const {
+  HWND control = ::CreateWindowExA(0, LoadRichEditLibrary().className, "", kStyles, bounds.left,
+                                   bounds.top, bounds.right - bounds.left,
+                                   bounds.bottom - bounds.top, parent, nullptr,
+                                   ::GetModuleHandleA(nullptr), nullptr);
+  if (control == nullptr) return nullptr;
+  ::ShowWindow(control, SW_HIDE);
+  // Nothing is ever undone. Without an undo stack the control keeps no copy of a text it is
+  // given in place of another.
+  ::SendMessageA(control, EM_SETUNDOLIMIT, 0, 0);
+  ::SendMessageA(control, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(limit_));
+  if (background_) ::SendMessageA(control, EM_SETBKGNDCOLOR, 0, *background_);
+  return control;
+}
+
+bool RichEditBuffer::Renew() {
+  HWND parent = ::GetParent(control_);
+  RECT bounds{};
+  ::GetWindowRect(control_, &bounds);
+  ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&bounds), 2);
+  HWND control = NewControl(parent, bounds);
+  if (control == nullptr) return false;
+  // In the old control's place among its siblings.
+  ::SetWindowPos(control, control_, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+  ::DestroyWindow(control_);
+  control_ = control;
+  return true;
 }
 
 bool RichEditBuffer::Assign(std::string_view text) {
@@ -208,6 +232,11 @@ std::string RichEditBuffer::FromHeld(std::string_view held) const {
 
 std::string RichEditBuffer::Hold(std::string_view held) {
   if (controlHoldsText_) return {};
+  // Wine's control takes time that grows with the square of the text to remove the text it
+  // holds, whichever way it is removed, but makes and destroys a control at once: the text goes
+  // into a new control made like this one.
+  if (::GetWindowTextLengthA(control_) > 0 && !Renew())
+    return "was not put into a new rich edit control (" + LastErrorFailure().error() + ")";
   // Only a text without a zero byte is written, and its CR LF are zero bytes here.
   const char crLf = crLf_.value_or('\0');
   // The control gets every break as a lone CR, so no piece of the stream can end inside one.
@@ -321,6 +350,11 @@ void RichEditBuffer::AppendText(std::string_view text) {
 void RichEditBuffer::SetTextLimit(Position limit) {
   limit_ = limit;
   ::SendMessageA(control_, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(limit));
+}
+
+void RichEditBuffer::SetBackgroundColor(COLORREF color) {
+  background_ = color;
+  ::SendMessageA(control_, EM_SETBKGNDCOLOR, 0, color);
 }
 
 }  // namespace carvemontrix

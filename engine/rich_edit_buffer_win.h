@@ -7,7 +7,9 @@
 // text (it renumbers and lays out every paragraph after the edit), and a file is cleaned with
 // thousands of them, so the buffer works on its own copy of the text in the control's model and
 // hands the control the text only when it is written: SaveFile puts the text into the control,
-// reads it back and writes what came back. The copy holds each line break as one character that
+// reads it back and writes what came back. A control that holds a text is replaced for this by a
+// new one made like it (same parent, place, limit and colour), since emptying one costs Wine
+// time that grows with the square of the text; window() is the control of the moment. The copy holds each line break as one character that
 // says which break it was (CR LF, LF or CR), so searches and selections count a break once as the
 // control does, a deletion takes the breaks it covers with it, and every break that survives is
 // written back as it was in the file. TextLength is the length of the text as GetText gives it.
@@ -64,9 +66,16 @@ class RichEditBuffer final : public EditBuffer {
   void DeleteSelection() override;
   void AppendText(std::string_view text) override;
   void SetTextLimit(Position limit) override;
+  // The control's background, kept by every control that takes its place.
+  void SetBackgroundColor(COLORREF color);
 
  private:
   void Create(HWND parent);
+  // A hidden control in `bounds` of `parent`, with the text limit and background; null when it
+  // cannot be made.
+  HWND NewControl(HWND parent, const RECT& bounds) const;
+  // Puts a new empty control in the place of control_; false when none can be made.
+  bool Renew();
   // Makes `text` the whole text, as much of it as the control would take; false when that is
   // not all of it.
   bool Assign(std::string_view text);
@@ -88,6 +97,7 @@ class RichEditBuffer final : public EditBuffer {
   std::optional<char> crLf_;
   Position crLfCount_ = 0;       // the CR LF breaks in text_, each two bytes in GetText
   Position limit_ = 0;           // the control's text limit, in its characters
+  std::optional<COLORREF> background_;
   bool controlHoldsText_ = false;  // the control holds text_ as it is now
   std::string unsaveable_;       // why SaveFile refuses; empty when it may write
 };

@@ -3,7 +3,6 @@
 #include "ui/main_window_win.h"
 
 #include <commctrl.h>
-#include <richedit.h>
 #include <shellapi.h>
 
 #include <array>
@@ -151,7 +150,7 @@ MainWindow::MainWindow(MessageLoop& loop, DesktopDialogs& dialogs, FileSystem& f
   ShowWindow(editBuffer, SW_HIDE);
   editBuffer_.SetText("RichEdit1\r\n");
   editBuffer_.SetTextLimit(kEditBufferTextLimit);
-  SendMessageA(editBuffer, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_WINDOW));
+  editBuffer_.SetBackgroundColor(GetSysColor(COLOR_WINDOW));
 
   dialogs_.SetOwner(form_.hwnd());
 

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -274,6 +278,85 @@ TEST_F(CleanFileTest, AFailedReplaceOverAnEarlierBackupSaysWhereTheCopyIs) {
   EXPECT_EQ(folder_.Read("index.html"), kInfected);
   EXPECT_EQ(folder_.Read("index.old"), kInfected);
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"index.html", "index.old"}));
+}
+
+// What a step run by `clean` reported: its result and its error.
+struct StepOutcome {
+  FileResult result;
+  std::string error;
+};
+
+// Runs `clean` as a user who may not write a read-only file: root may write any file, so when the
+// tests run as root the step runs in a child as nobody, who is given `folder` and what is in it.
+StepOutcome CleanAsOrdinaryUser([[maybe_unused]] const TempFolder& folder,
+                                const std::function<FileReport()>& clean) {
+#ifndef _WIN32
+  if (::geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+      EXPECT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(::chown(folder.path().c_str(), kNobody, kNobody), 0);
+    int channel[2];
+    if (::pipe(channel) != 0) return {FileResult::Failed, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        ::_exit(2);
+      const FileReport report = clean();
+      const std::string said = std::to_string(static_cast<int>(report.result)) + " " + report.error;
+      const bool sent = ::write(channel[1], said.data(), said.size()) ==
+                        static_cast<ssize_t>(said.size());
+      ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string said;
+    char piece[256];
+    for (ssize_t got; (got = ::read(channel[0], piece, sizeof piece)) > 0;) said.append(piece, got);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::size_t space = said.find(' ');
+    if (space == std::string::npos) return {FileResult::Failed, "the child said nothing"};
+    return {static_cast<FileResult>(std::stoi(said.substr(0, space))), said.substr(space + 1)};
+  }
+#endif
+  const FileReport report = clean();
+  return {report.result, report.error};
+}
+
+// A read-only file is refused before anything is written, whatever the system's rename allows:
+// an earlier writable ".old" keeps its bytes and its mode, and no new one is left.
+TEST_F(CleanFileTest, AReadOnlyFileIsRefusedBeforeItsBackupIsWritten) {
+  const std::string earlier = "<p>an earlier original</p>";
+  for (const bool earlierBackup : {false, true}) {
+    SCOPED_TRACE(earlierBackup ? "with an earlier .old" : "without a .old");
+    options_.keepOldFile = true;
+    TempFolder folder;
+    const std::string path = folder.Write("index.html", kInfected);
+    if (earlierBackup) folder.Write("index.old", earlier);
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::map<std::string, std::string> before = folder.Snapshot();
+    const fs::perms pageMode = fs::status(path).permissions();
+    const fs::perms backupMode = fs::status(folder.File("index.old")).permissions();
+
+    const StepOutcome outcome = CleanAsOrdinaryUser(folder, [&] {
+      BackupNames backups;
+      return CleanFileAtPath(files_, path, options_, buffer_, progress_, backups, settings_);
+    });
+    EXPECT_EQ(outcome.result, FileResult::Failed);
+    EXPECT_EQ(outcome.error.rfind("cannot replace: the file is read-only: ", 0), 0u)
+        << outcome.error;
+    EXPECT_EQ(outcome.error.find("holds a copy"), std::string::npos) << outcome.error;
+    EXPECT_EQ(folder.Snapshot(), before);
+    EXPECT_EQ(fs::status(path).permissions(), pageMode);
+    if (earlierBackup) {
+      EXPECT_EQ(fs::status(folder.File("index.old")).permissions(), backupMode);
+    }
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  }
 }
 
 TEST_F(CleanFileTest, TheBackupStaysInTheFileOwnFolder) {

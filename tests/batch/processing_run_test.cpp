@@ -276,11 +276,14 @@ TEST_F(Run, SamePathTwiceIsCleanedOnceThenFoundCleaned) {
   EXPECT_EQ(list_.States(), (States{RowState::Cleaned, RowState::Cleaned}));
 }
 
+// A red row keeps the reason its file was left alone, until a later run cleans the file.
 TEST_F(Run, FileThatCannotBeReadOrWrittenIsNeverShownCleaned) {
   const struct {
     FileOperation failing;
-  } cases[] = {
-      {FileOperation::ReadFile}, {FileOperation::CreateTempBeside}, {FileOperation::CommitTemp}};
+    const char* reason;
+  } cases[] = {{FileOperation::ReadFile, "cannot read: "},
+               {FileOperation::CreateTempBeside, "cannot write: cannot create a temporary file"},
+               {FileOperation::CommitTemp, "cannot replace: "}};
   for (const auto& c : cases) {
     TempFolder folder;
     FaultyFileSystem files(*system_);
@@ -296,6 +299,13 @@ TEST_F(Run, FileThatCannotBeReadOrWrittenIsNeverShownCleaned) {
     EXPECT_EQ(folder.Names(), (Paths{"page.htm"})) << static_cast<int>(c.failing);
     EXPECT_EQ(list_.rows[0].state, RowState::NotProcessed) << static_cast<int>(c.failing);
     EXPECT_FALSE(list_.rows[0].processed) << static_cast<int>(c.failing);
+    EXPECT_EQ(list_.rows[0].reason.rfind(c.reason, 0), 0u) << list_.rows[0].reason;
+    EXPECT_GT(list_.rows[0].reason.size(), std::string(c.reason).size()) << list_.rows[0].reason;
+
+    ProcessingRun later(list_, window_, buffer, *system_, CleanFileSettings{.sync = false});
+    later.Start();
+    EXPECT_EQ(list_.rows[0].state, RowState::Cleaned) << static_cast<int>(c.failing);
+    EXPECT_EQ(list_.rows[0].reason, "") << static_cast<int>(c.failing);
   }
 }
 

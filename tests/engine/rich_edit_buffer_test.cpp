@@ -2,6 +2,9 @@
 // line-break model (a page keeps its own line break), and that a text it cannot hold exactly is
 // never written.
 #include <gtest/gtest.h>
+#include <windows.h>
+// richedit.h needs windows.h first.
+#include <richedit.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -73,6 +76,55 @@ TEST(RichEditBuffer, IsAChildOfTheWindowItIsGiven) {
     ASSERT_TRUE(buffer.created()) << buffer.created().error();
     EXPECT_EQ(::GetParent(buffer.window()), parent);
     EXPECT_EQ(::GetWindowLongA(buffer.window(), GWL_STYLE) & WS_CHILD, WS_CHILD);
+  }
+  ::DestroyWindow(parent);
+}
+
+RECT BoundsInParent(HWND control) {
+  RECT bounds{};
+  ::GetWindowRect(control, &bounds);
+  ::MapWindowPoints(HWND_DESKTOP, ::GetParent(control), reinterpret_cast<POINT*>(&bounds), 2);
+  return bounds;
+}
+
+// A text is written through a new control in the place of the one that held the text before,
+// made as the program made that one; a text the control holds already is not put in again.
+TEST(RichEditBuffer, WritesThroughANewControlMadeLikeTheOldOne) {
+  HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr,
+                                  nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(parent, nullptr);
+  {
+    TempFolder folder;
+    RichEditBuffer buffer(parent);
+    ASSERT_TRUE(buffer.created()) << buffer.created().error();
+    HWND old = buffer.window();
+    ::SetWindowPos(old, nullptr, 248, 88, 164, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    buffer.SetTextLimit(5000);
+    buffer.SetBackgroundColor(RGB(1, 2, 3));
+    ASSERT_TRUE(Load(buffer, folder.Write("page.htm", "<p>a</p>\n<p>b</p>\r\n")));
+    ASSERT_TRUE(Save(buffer, folder.File("out.htm")));
+
+    HWND control = buffer.window();
+    EXPECT_NE(control, old);
+    EXPECT_FALSE(::IsWindow(old));
+    EXPECT_EQ(::GetParent(control), parent);
+    EXPECT_FALSE(::IsWindowVisible(control));
+    const RECT bounds = BoundsInParent(control);
+    EXPECT_EQ(bounds.left, 248);
+    EXPECT_EQ(bounds.top, 88);
+    EXPECT_EQ(bounds.right - bounds.left, 164);
+    EXPECT_EQ(bounds.bottom - bounds.top, 200);
+    EXPECT_EQ(::SendMessageA(control, EM_GETLIMITTEXT, 0, 0), 5000);
+    // EM_SETBKGNDCOLOR answers with the colour it replaces.
+    EXPECT_EQ(::SendMessageA(control, EM_SETBKGNDCOLOR, 0, RGB(1, 2, 3)), RGB(1, 2, 3));
+    char held[64] = {};
+    ::GetWindowTextA(control, held, sizeof held);
+    EXPECT_STREQ(held, "<p>a</p>\r\n<p>b</p>\r\n");
+    EXPECT_EQ(folder.Read("out.htm"), "<p>a</p>\n<p>b</p>\r\n");
+
+    ASSERT_TRUE(Save(buffer, folder.File("again.htm")));
+    EXPECT_EQ(buffer.window(), control);
+    EXPECT_EQ(folder.Read("again.htm"), "<p>a</p>\n<p>b</p>\r\n");
   }
   ::DestroyWindow(parent);
 }

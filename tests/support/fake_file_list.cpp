@@ -31,6 +31,10 @@ void FakeFileList::SetProcessed(int row, bool processed) {
   LogChange("processed", row, processed ? "1" : "0");
 }
 
+std::string FakeFileList::ReasonOf(int row) { return rows.at(row).reason; }
+
+void FakeFileList::SetReason(int row, const std::string& reason) { rows.at(row).reason = reason; }
+
 void FakeFileList::RemoveAllRows() {
   rows.clear();
   log_.Add("remove all rows");

@@ -18,6 +18,7 @@ class FakeFileList final : public FileList {
     std::string sizeAfter;
     RowState state = RowState::ToProcess;
     bool processed = false;
+    std::string reason;
     bool selected = false;
   };
 
@@ -30,6 +31,8 @@ class FakeFileList final : public FileList {
   void SetSizeAfter(int row, const std::string& text) override;
   bool IsProcessed(int row) override;
   void SetProcessed(int row, bool processed) override;
+  std::string ReasonOf(int row) override;
+  void SetReason(int row, const std::string& reason) override;
   void RemoveAllRows() override;
   void HoldRedraw() override;
   void ReleaseRedraw() override;

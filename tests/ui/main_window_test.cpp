@@ -431,6 +431,41 @@ TEST_F(MainWindowTest, AnOptionItemTogglesItsMarkOnlyAndTheNextFileUsesIt) {
   EXPECT_EQ(folder_.Read("c.htm").find("http://"), std::string::npos);
 }
 
+// The tip of a red row says why its file was left alone, as the list's owner is asked for it;
+// a green row's tip is the control's own.
+TEST_F(MainWindowTest, ARedRowsTipGivesItsReason) {
+  folder_.Write("a.htm", kInfectedPage);
+  folder_.Write("b.htm", std::string("<p>a\0b</p>", 10));
+  const std::string locked = folder_.Write("c.htm", kInfectedPage);
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+  dialogs_.folderAnswers.push_back(folder_.path().string());
+  Choose(MenuItem::AddFolder);
+  ASSERT_EQ(window_.fileList().RowCount(), 3);
+  ClickSlot(ToolbarSlot::Start);
+  const auto tip = [this](int row) {
+    char text[INFOTIPSIZE] = "the control's own";
+    NMLVGETINFOTIPA info{};
+    info.hdr.hwndFrom = list();
+    info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list()));
+    info.hdr.code = LVN_GETINFOTIPA;
+    info.pszText = text;
+    info.cchTextMax = sizeof text;
+    info.iItem = row;
+    SendMessageA(GetParent(list()), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    return std::string(text);
+  };
+  EXPECT_EQ(window_.fileList().StateOf(0), RowState::Cleaned);
+  EXPECT_EQ(tip(0), "the control's own");
+  EXPECT_EQ(window_.fileList().StateOf(1), RowState::NotProcessed);
+  EXPECT_EQ(tip(1).rfind("cannot read: ", 0), 0u) << tip(1);
+  EXPECT_NE(tip(1).find("zero byte"), std::string::npos) << tip(1);
+  EXPECT_EQ(window_.fileList().StateOf(2), RowState::NotProcessed);
+  EXPECT_EQ(tip(2).rfind("cannot replace: the file is read-only", 0), 0u) << tip(2);
+  EXPECT_EQ(GetFileAttributesA(locked.c_str()) & FILE_ATTRIBUTE_READONLY,
+            DWORD(FILE_ATTRIBUTE_READONLY));
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(MainWindowTest, MenuAdditionsReportTheRowCountToolbarAdditionsDoNot) {
   folder_.Write("a.htm", kInfectedPage);
   folder_.Write("b.htm", kInfectedPage);
