@@ -345,14 +345,14 @@ void CleanWebArchive(const CleaningContext& context) {
   switch (plan.kind) {
     case ArchivePlan::Kind::Refused:
       buffer.PutText(std::move(archive));
-      outcome.notApplicable = true;
+      outcome.result = CleaningResult::NotApplicable;
       outcome.reason = plan.reason;
       return;
     case ArchivePlan::Kind::WholeText: {
       const bool markerFound = Find(archive, MarkerPrefix) != npos;
       if (markerFound && !options.allowRepeatedProcessing) {
         buffer.PutText(std::move(archive));
-        outcome.alreadyCleaned = true;
+        outcome.result = CleaningResult::AlreadyCleaned;
         return;
       }
       CleanText(archive, markerFound, kLineBreak, CleanedText::WholeFile, context);
@@ -381,8 +381,7 @@ void CleanWebArchive(const CleaningContext& context) {
       }
       if (toClean.empty()) {
         buffer.PutText(std::move(archive));
-        outcome.alreadyCleaned = anyMarked;
-        outcome.notApplicable = !anyMarked;
+        outcome.result = anyMarked ? CleaningResult::AlreadyCleaned : CleaningResult::NotApplicable;
         if (anyMarked) outcome.reason = {};
         return;
       }

@@ -50,7 +50,7 @@ TEST_P(ArchiveShapes, EveryPartIsKeptAndEveryHtmlPartCleaned) {
       FileOutcome outcome;
       CleanWebArchive({*buffer_, options, progress, outcome});
       const std::string cleaned = Text();
-      EXPECT_TRUE(outcome.Cleaned());
+      EXPECT_EQ(outcome.result, CleaningResult::Cleaned);
       EXPECT_TRUE(outcome.reason.empty()) << outcome.reason;
 
       const MimeStructure before = WalkMime(archive.text);
