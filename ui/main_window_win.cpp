@@ -161,9 +161,7 @@ MainWindow::MainWindow(MessageLoop& loop, DesktopDialogs& dialogs, FileSystem& f
   menu_.SetChecked(static_cast<int>(MenuItem::KeepOldFile), false);
   menu_.SetChecked(static_cast<int>(MenuItem::AllowRepeatedProcessing), false);
   SetFirstColumnWidth(FirstColumnWidth(0));
-  for (ToolbarSlot slot : {ToolbarSlot::Delete, ToolbarSlot::Start, ToolbarSlot::Stop}) {
-    EnableToolbarSlot(slot, false);
-  }
+  fileList_.UpdateToolbar();
   for (int slot = 0; slot < toolbar_.SlotCount(); ++slot) {
     toolbar_.SetTooltip(slot, std::string(kToolbarTooltips[slot]));
   }
@@ -229,10 +227,6 @@ void MainWindow::SetStatusText(const std::string& text) {
 
 void MainWindow::EnableToolbarSlot(ToolbarSlot slot, bool enabled) {
   toolbar_.EnableSlot(static_cast<int>(slot), enabled);
-}
-
-bool MainWindow::IsToolbarSlotEnabled(ToolbarSlot slot) {
-  return toolbar_.IsSlotEnabled(static_cast<int>(slot));
 }
 
 bool MainWindow::IsMenuItemChecked(MenuItem item) {

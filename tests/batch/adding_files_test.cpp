@@ -169,7 +169,7 @@ TEST_F(AddingFiles, SameFileTwiceByEitherWayGivesTwoRows) {
 
 TEST_F(AddingFiles, AdditionDuringARunLeavesStartAndStopToTheRun) {
   folder_.Write("site/page.htm", "x");
-  list_.SetRunInProgress(true);
+  list_.SetRunPhase(RunPhase::Running);
   window_.slots[ToolbarSlot::Stop] = true;
   dialogs_.folderAnswers.push_back(InRoot("site"));
   adder_.AddFilesFromFolder(false, CommandOrigin::Menu);
