@@ -21,6 +21,8 @@ struct OptionDefinition {
   std::string (*apply)(CliConfig&, const std::string& value);
 };
 
+constexpr std::string_view kRestoreTwice = "--restore and --restore-old are two ways; choose one";
+
 // The count of --jobs: a whole number from 1 to kMostJobs.
 constexpr unsigned kMostJobs = 1024;
 
@@ -73,6 +75,46 @@ constexpr OptionDefinition kOptions[] = {
        c.options.keepOldFile = true;
        return std::string();
      }},
+    {"backup-dir", 0, "DIR",
+     "keep each rewritten file as it was under DIR, with a manifest",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the backup folder's name is empty");
+       c.backupDir = value;
+       return std::string();
+     }},
+    {"keep-file", 0, "FILE",
+     "keep the fragments FILE lists (hashes, texts, host:NAME)",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the keep-list's name is empty");
+       c.keepFile = value;
+       return std::string();
+     }},
+    {"restore", 0, "DIR",
+     "put back what DIR's manifest names (below the PATHs given)",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the backup folder's name is empty");
+       if (c.mode == CliConfig::Mode::RestoreOld) return std::string(kRestoreTwice);
+       if (c.mode == CliConfig::Mode::Clean) c.mode = CliConfig::Mode::Restore;
+       c.restoreFrom = value;
+       return std::string();
+     }},
+    {"restore-old", 0, "",
+     "put back a page's \".old\" where the page is its cleaning",
+     [](CliConfig& c, const std::string&) {
+       if (c.mode == CliConfig::Mode::Restore) return std::string(kRestoreTwice);
+       if (c.mode == CliConfig::Mode::Clean) c.mode = CliConfig::Mode::RestoreOld;
+       return std::string();
+     }},
+    {"run", 0, "ID", "restore only run ID's files (a restore's run undoes it)",
+     [](CliConfig& c, const std::string& value) {
+       c.run = value;
+       return std::string();
+     }},
+    {"force", 0, "", "let a restore make a file that is gone again",
+     [](CliConfig& c, const std::string&) {
+       c.force = true;
+       return std::string();
+     }},
     {"repeat", 0, "", "clean files that hold the marker again",
      [](CliConfig& c, const std::string&) {
        c.options.allowRepeatedProcessing = true;
@@ -86,6 +128,18 @@ constexpr OptionDefinition kOptions[] = {
     {"diff", 0, "", "show each fragment that would be removed, with context (implies --dry-run)",
      [](CliConfig& c, const std::string&) {
        c.diff = c.dryRun = true;
+       return std::string();
+     }},
+    {"census", 0, "",
+     "end with each distinct fragment removed: kind, hash, files",
+     [](CliConfig& c, const std::string&) {
+       c.census = true;
+       return std::string();
+     }},
+    {"check", 0, "",
+     "a dry run that exits 3 when a file would be cleaned",
+     [](CliConfig& c, const std::string&) {
+       c.check = c.dryRun = true;
        return std::string();
      }},
     {"jobs", 'j', "N", "clean N files at once (default: one per processor)",
@@ -210,8 +264,20 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
       return Error("option '" + Spelling(flag) + "': " + error);
   }
   config.paths = raw.operands;
-  if (config.mode != CliConfig::Mode::Clean) return {std::move(config), {}};
-  if (config.paths.empty()) return Error("no PATH given");
+  const bool restore = config.mode == CliConfig::Mode::Restore;
+  const bool restoreOld = config.mode == CliConfig::Mode::RestoreOld;
+  if (!restore && !restoreOld && config.mode != CliConfig::Mode::Clean)
+    return {std::move(config), {}};
+  if (restoreOld && config.diff)
+    return Error("--diff shows a cleaning; it cannot go with --restore-old");
+  if (restore && config.backupDir)
+    return Error("--restore keeps what it replaces in its own DIR; --backup-dir is not needed");
+  if (restore && config.diff) return Error("--diff shows a cleaning; it cannot go with --restore");
+  if ((restore || restoreOld) && config.check)
+    return Error("--check looks at what cleaning would do; it cannot go with a restore");
+  if (!restore && (config.run || config.force))
+    return Error(std::string(config.run ? "--run" : "--force") + " goes with --restore only");
+  if (!restore && config.paths.empty()) return Error("no PATH given");
   if (config.diff && config.json) return Error("--diff writes text; it cannot go with --json");
   config.fileSettings.lookInsideMarked = config.dryRun;
   return {std::move(config), {}};
@@ -228,6 +294,10 @@ std::string HelpText() {
                      "as it is; a dry run looks inside it and says what it still holds. A named\n"
                      "file is cleaned whatever its name; a named folder is scanned for .htm,\n"
                      ".html, .dhtml, .shtml, .phtml and .mht files.\n\n"
+                     "       " + std::string(kProgramName) +
+                     " --restore DIR [--run ID] [--force] [OPTIONS] [PATH...]\n"
+                     "puts back the files a run with --backup-dir DIR rewrote, each only while\n"
+                     "it still holds what the cleaner wrote.\n\n"
                      "Options:\n";
   constexpr std::size_t kNamesWidth = 22;  // the option texts line up behind the names
   auto line = [&](std::string names, std::string_view help) {
@@ -244,9 +314,18 @@ std::string HelpText() {
   line("    --", "end of options: every later word is a path");
   text +=
       "\n"
+      "Workflow:\n"
+      "  -r -n --census SITE                  what would go, how often, its hashes\n"
+      "  -r --diff --keep-file KEEP SITE      the same with the site's own kept\n"
+      "  -r --keep-file KEEP --backup-dir DIR SITE   clean; the originals in DIR\n"
+      "  --check -r --keep-file KEEP SITE     exit 3 while anything is left\n"
+      "  --restore DIR [PATH...]              put the originals back\n";
+  text +=
+      "\n"
       "Exit status: 0 when every file was handled (cleaned, already cleaned or not\n"
       "applicable), 1 when a path was missing or a file could not be cleaned, 2 when\n"
-      "the command line is wrong, 130 or 143 when stopped by SIGINT or SIGTERM.\n"
+      "the command line is wrong, 130 or 143 when stopped by SIGINT or SIGTERM; with\n"
+      "--check, 3 when a file would be cleaned or still holds fragments.\n"
       "\n"
 #ifdef _WIN32
       "Each file is written to a new file beside it, NAME.carvemontrix-XXXXXXXX,\n"

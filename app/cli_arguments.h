@@ -34,7 +34,7 @@ RawArguments ReadRawArguments(const std::vector<std::string>& words);
 inline constexpr std::uint64_t kDefaultMaxSize = std::uint64_t{256} << 20;
 
 struct CliConfig {
-  enum class Mode { Clean, Help, Version };
+  enum class Mode { Clean, Restore, RestoreOld, Help, Version };
   Mode mode = Mode::Clean;
   CleaningOptions options;
   CleanFileSettings fileSettings;
@@ -43,9 +43,16 @@ struct CliConfig {
   bool followLinks = false;     // the scan enters symbolic links to folders
   bool dryRun = false;          // nothing is written; the report says what would be
   bool diff = false;            // show each fragment that would be removed (implies dryRun)
+  bool check = false;           // a dry run whose exit code says whether any file needs cleaning
   bool quiet = false;           // no line per handled file and no progress bar
+  bool census = false;          // end with the distinct fragments removed
   std::optional<bool> summary;  // unset: shown when the report goes to a terminal
   unsigned jobs = 0;            // files cleaned at once; 0: one per processor
+  std::optional<std::string> backupDir;  // each rewritten file kept there as it was
+  std::optional<std::string> keepFile;   // the keep-list: fragments that stay
+  std::string restoreFrom;               // Mode::Restore: the backup folder put back from
+  std::optional<std::string> run;        // restore only this run's files
+  bool force = false;                    // a restore recreates a file that is gone
   std::vector<std::string> paths;
 };
 

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <memory>
 
+#include "app/census.h"
 #include "app/cli_arguments.h"
 #include "app/cli_program.h"
+#include "app/keep_list.h"
 #include "app/parallel_cleaning.h"
 #include "app/progress_bar.h"
 #include "app/report_sinks.h"
+#include "app/restore.h"
 #include "app/run_summary.h"
 #include "app/shown_name.h"
 #include "app/work_list.h"
@@ -58,11 +61,44 @@ int ReportLost(const CliEnvironment& environment, const std::string& lost,
   return kExitSomeFilesFailed;
 }
 
+// The run's options as the manifest keeps them.
+std::string OptionsJson(const CliConfig& config) {
+  const auto flag = [](bool value) { return value ? "true" : "false"; };
+  return std::string("{\"iframes\": ") + flag(config.options.removeIframes) +
+         ", \"scripts\": " + flag(config.options.removeScripts) +
+         ", \"http\": " + flag(config.options.removeHttp) +
+         ", \"backup\": " + flag(config.options.keepOldFile) +
+         ", \"repeat\": " + flag(config.options.allowRepeatedProcessing) +
+         ", \"recursive\": " + flag(config.recursive) +
+         ", \"follow_links\": " + flag(config.followLinks) +
+         ", \"keep_file\": " + flag(config.keepFile.has_value()) + "}";
+}
+
 // Cleans the work list and reports each file; returns the exit code.
 int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   const auto started = std::chrono::steady_clock::now();
   std::ostream& out = environment.out;
   std::ostream& errors = environment.errors;
+
+  std::optional<KeepList> keepList;
+  if (config.keepFile) {
+    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile, keepList); !read) {
+      errors << kProgramName << ": " << read.Described("the keep-list " + *config.keepFile + ": ")
+             << "; no file was touched\n";
+      return kExitSomeFilesFailed;
+    }
+  }
+  std::unique_ptr<BackupDir> backupDir;
+  if (config.backupDir && !config.dryRun) {
+    if (IoStatus opened = BackupDir::Open(environment.files, *config.backupDir,
+                                          config.fileSettings.sync, true, backupDir);
+        !opened) {
+      errors << kProgramName << ": "
+             << opened.Described("cannot use the backup folder " + *config.backupDir + ": ")
+             << "; no file was touched\n";
+      return kExitSomeFilesFailed;
+    }
+  }
 
   ScanOptions scan;
   scan.withSubfolders = config.recursive;
@@ -95,12 +131,18 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   job.settings = config.fileSettings;
   job.dryRun = config.dryRun;
   job.preview = config.diff;
+  job.census = config.census;
+  job.keepList = keepList ? &*keepList : nullptr;
+  Census census;
   job.workers = config.jobs != 0 ? config.jobs : environment.processors;
+  job.backupDir = backupDir.get();
+  if (backupDir) job.stamp = StampRun(OptionsJson(config));
 
   bool allHandled = true;
   // A report nobody can read any more stops the run as an interruption does: files that could
   // not be reported are not cleaned, and the run says so where it still can.
   std::string lost;
+  bool wouldClean = false;  // for --check
   CleaningCallbacks callbacks;
   callbacks.done = [&](std::size_t index, const ItemResult& result) {
     const std::string& path = work.items[index].path;
@@ -112,7 +154,10 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
     if (report) report->FileDone(path, result.report);
     errorLines.FileDone(path, result.report);
     summary.Add(result.report);
+    census.Add(path, result.fragments);
     if (IsFailure(result.report.result)) allHandled = false;
+    if (result.report.result == FileResult::Cleaned || result.report.stillHolds.Total() != 0)
+      wouldClean = true;
     if (progress) {
       progress->Advance(work.items[index].size);
       progress->Draw();
@@ -132,10 +177,14 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (progress) progress->Clear();
 
-  const bool showSummary = config.summary.value_or(environment.outIsTerminal);
+  // The census is read at the end of the report: in the summary, which it brings along unless
+  // --no-summary was given, and then in a line of its own.
+  const bool showSummary = config.summary.value_or(config.census || environment.outIsTerminal);
+  if (config.census && !config.json) census.WriteText(out);
+  if (config.census && config.json && !showSummary) out << "{\"census\": " << census.Json() << "}\n";
   if (showSummary) {
     if (config.json) {
-      summary.WriteJson(out, totals);
+      summary.WriteJson(out, totals, config.census ? ", \"census\": " + census.Json() : "");
     } else {
       summary.WriteText(out, totals);
     }
@@ -152,6 +201,8 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
                       "; stopped: " + std::to_string(totals.done) + " of " +
                           std::to_string(totals.total) + " files done");
   }
+  // An infected file is what a check is for: it is said even when others could not be read.
+  if (config.check && wouldClean) return kExitWouldClean;
   return allHandled ? kExitAllHandled : kExitSomeFilesFailed;
 }
 
@@ -172,6 +223,10 @@ int RunCli(const std::vector<std::string>& words, const CliEnvironment& environm
     case CliConfig::Mode::Version:
       environment.out << kProgramName << " " << CARVEMONTRIX_VERSION << "\n" << std::flush;
       break;
+    case CliConfig::Mode::Restore:
+      return RunRestore(config, environment);
+    case CliConfig::Mode::RestoreOld:
+      return RunRestoreOld(config, environment);
     case CliConfig::Mode::Clean:
       return CleanAll(config, environment);
   }

@@ -16,6 +16,8 @@ IoStatus NothingThere() {
   return IoStatus::SystemError(ENOENT, std::generic_category().message(ENOENT));
 }
 
+IoStatus NothingWritten() { return IoStatus::Failure("a dry run writes nothing"); }
+
 }  // namespace
 
 // A file whose bytes are held here: what the disk says of it, with the held size.
@@ -80,6 +82,9 @@ class DryRunFileSystem::DryRunFolder final : public ForwardingFolder {
     dryRun_.contents_[*key].reset();
     return IoStatus::Ok();
   }
+  // A dry run makes nothing on disk.
+  IoStatus MakeFolder(const std::string&) override { return NothingWritten(); }
+  IoStatus Append(const std::string&, std::string_view, bool) override { return NothingWritten(); }
   // Nothing of ours is ever on disk, and nothing else is to be removed.
   IoStatus RemoveAbandonedTemps(std::vector<std::string>& removed) override {
     removed.clear();
@@ -122,6 +127,8 @@ class DryRunFileSystem::HeldTemp final : public TempFile {
     bytes_.clear();
     return IoStatus::Ok();
   }
+  // The held bytes have no time of their own.
+  IoStatus SetModified(std::int64_t) override { return IoStatus::Ok(); }
   IoStatus Discard() override {
     bytes_.clear();
     return IoStatus::Ok();

@@ -9,7 +9,9 @@ namespace {
 constexpr std::ptrdiff_t kContext = 24;
 constexpr std::ptrdiff_t kMostShown = 96;
 
-std::string_view KindName(FragmentKind kind) {
+}  // namespace
+
+std::string_view FragmentKindName(FragmentKind kind) {
   switch (kind) {
     case FragmentKind::Iframe:
       return "iframe";
@@ -23,9 +25,7 @@ std::string_view KindName(FragmentKind kind) {
   return "";
 }
 
-// The bytes as a terminal can show them on one line: line breaks, tabs, other control bytes
-// and the backslash are escaped; bytes from 0x80 up are kept (they may be a page's own letters).
-std::string Printable(std::string_view bytes) {
+std::string PrintableBytes(std::string_view bytes) {
   constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (const char c : bytes) {
@@ -48,8 +48,6 @@ std::string Printable(std::string_view bytes) {
   }
   return out;
 }
-
-}  // namespace
 
 void FragmentPreview::Begin() {
   text_.clear();
@@ -92,11 +90,11 @@ void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
   removed_.insert(first, {from, to - from});
 
   std::string fragment = buffer_.TextRange(start, start + std::min(length, kMostShown));
-  std::string shown = Printable(fragment);
+  std::string shown = PrintableBytes(fragment);
   if (length > kMostShown) shown += "... (" + std::to_string(length) + " bytes)";
-  text_ += "  " + std::to_string(from) + "  " + std::string(KindName(kind)) + "  " +
-           Printable(buffer_.TextRange(start - kContext, start)) + "[-" + shown + "-]" +
-           Printable(buffer_.TextRange(start + length, start + length + kContext)) + "\n";
+  text_ += "  " + std::to_string(from) + "  " + std::string(FragmentKindName(kind)) + "  " +
+           PrintableBytes(buffer_.TextRange(start - kContext, start)) + "[-" + shown + "-]" +
+           PrintableBytes(buffer_.TextRange(start + length, start + length + kContext)) + "\n";
 }
 
 }  // namespace carvemontrix

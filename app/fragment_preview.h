@@ -18,6 +18,13 @@
 
 namespace carvemontrix {
 
+// "iframe", "script", "noscript", "http".
+std::string_view FragmentKindName(FragmentKind kind);
+
+// The bytes as a terminal can show them on one line: line breaks, tabs, other control bytes
+// and the backslash are escaped; bytes from 0x80 up are kept (they may be a page's own letters).
+std::string PrintableBytes(std::string_view bytes);
+
 class FragmentPreview final : public FragmentObserver {
  public:
   explicit FragmentPreview(MemoryEditBuffer& buffer) : buffer_(buffer) {}

@@ -12,6 +12,7 @@
 #include "app/chain_schedule.h"
 #include "app/dry_run_file_system.h"
 #include "app/fragment_preview.h"
+#include "app/sha256.h"
 #include "batch/backup_names.h"
 #include "batch/memory_budget.h"
 #include "engine/memory_edit_buffer.h"
@@ -40,6 +41,54 @@ class FolderCache {
  private:
   const FolderTrail* trail_ = nullptr;
   std::shared_ptr<Folder> folder_;
+};
+
+// Tells two observers of each fragment, the preview's and the census's.
+class BothObservers final : public FragmentObserver {
+ public:
+  BothObservers(FragmentObserver& first, FragmentObserver& second)
+      : first_(first), second_(second) {}
+  void TextBegins(CleanedText text) override {
+    first_.TextBegins(text);
+    second_.TextBegins(text);
+  }
+  void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override {
+    first_.FragmentRemoved(kind, start, length);
+    second_.FragmentRemoved(kind, start, length);
+  }
+
+ private:
+  FragmentObserver& first_;
+  FragmentObserver& second_;
+};
+
+// Keeps what one item's file was in the job's backup folder, with its manifest line.
+class ItemKeeper final : public RewriteKeeper {
+ public:
+  ItemKeeper(const CleaningJob& job, const WorkItem& item) : job_(job), item_(item) {}
+
+  IoStatus KeepRewrite(const OpenedFile& file, std::string_view before,
+                       std::string_view after) override {
+    const FileStatus& status = file.status();
+    ManifestEntry entry;
+    entry.action = "clean";
+    entry.path = item_.path;
+    entry.root = item_.root;
+    entry.relative = item_.relative;
+    entry.sha256Before = Sha256Hex(before);
+    entry.sha256After = Sha256Hex(after);
+    entry.sizeBefore = before.size();
+    entry.sizeAfter = after.size();
+    entry.mode = status.mode & 07777;
+    entry.owner = status.owner;
+    entry.group = status.group;
+    entry.modifiedNs = status.modifiedNs;
+    return job_.backupDir->Keep(entry, job_.stamp, before);
+  }
+
+ private:
+  const CleaningJob& job_;
+  const WorkItem& item_;
 };
 
 class Cleaning {
@@ -108,9 +157,19 @@ class Cleaning {
     DryRunFileSystem dryRun(files_);
     MemoryEditBuffer buffer;
     FragmentPreview preview(buffer);
+    FragmentCollector collector(buffer);
+    BothObservers both(preview, collector);
     CleanFileSettings settings = job_.settings;
     settings.memory = &memory_;
-    if (job_.preview) settings.observer = &preview;
+    std::optional<ListKeeper> keeper;
+    if (job_.keepList) settings.fragmentKeeper = &keeper.emplace(*job_.keepList, buffer);
+    if (job_.preview && job_.census) {
+      settings.observer = &both;
+    } else if (job_.preview) {
+      settings.observer = &preview;
+    } else if (job_.census) {
+      settings.observer = &collector;
+    }
     NoProgress progress;
     FolderCache folders;
     while (!stop_) {
@@ -125,8 +184,10 @@ class Cleaning {
           result.report = *item.settled;
         } else {
           preview.Begin();
+          collector.Take();
           result.report = CleanItem(item, folders, dryRun, buffer, progress, settings);
           result.preview = preview.text();
+          result.fragments = collector.Take();
         }
         std::unique_lock lock(mutex_);
         results_[index] = std::move(result);
@@ -155,8 +216,11 @@ class Cleaning {
       return report;
     }
     if (job_.dryRun) folder = dryRun.Wrap(std::move(folder));
+    ItemKeeper keeper(job_, item);
+    CleanFileSettings itemSettings = settings;
+    if (job_.backupDir && !job_.dryRun) itemSettings.keeper = &keeper;
     return CleanFile(*folder, item.name, item.path, job_.options, buffer, progress, backups_,
-                     settings);
+                     itemSettings);
   }
 
   FileSystem& files_;

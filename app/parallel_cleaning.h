@@ -12,7 +12,11 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/backup_dir.h"
+#include "app/census.h"
+#include "app/keep_list.h"
 #include "app/work_list.h"
 #include "batch/clean_file.h"
 #include "engine/cleaning.h"
@@ -25,12 +29,19 @@ struct CleaningJob {
   CleanFileSettings settings;
   bool dryRun = false;
   bool preview = false;  // collect each file's FragmentPreview
+  bool census = false;   // collect each file's removed fragments
+  const KeepList* keepList = nullptr;  // the fragments that stay; none: every one found goes
+  // Where each rewritten file is kept as it was, with the manifest line of this run's stamp;
+  // none: nowhere. A dry run keeps nothing.
+  BackupDir* backupDir = nullptr;
+  RunStamp stamp;
   unsigned workers = 1;
 };
 
 struct ItemResult {
   FileReport report;
   std::string preview;  // the fragment lines, when the job asked for them
+  std::vector<RemovedFragment> fragments;  // when the job asked for the census
 };
 
 struct CleaningCallbacks {

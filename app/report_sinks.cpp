@@ -61,6 +61,7 @@ std::string Details(const FileReport& report) {
       std::string details = std::to_string(report.sizeBefore) + " -> " +
                             std::to_string(report.sizeAfter.value_or(0)) +
                             " bytes, removed: " + RemovedText(report.removed);
+      if (report.kept && report.kept->Total() != 0) details += ", kept: " + HeldText(*report.kept);
       if (!report.backupPath.empty()) details += ", backup: " + ShownName(report.backupPath);
       if (!report.reason.empty()) details += ", an HTML part left as it is: " + report.reason;
       if (!report.warning.empty()) details += ", " + report.warning;
@@ -118,6 +119,7 @@ std::string JsonReportLine(const std::string& path, const FileReport& report) {
   line += ", \"removed\": " + JsonCounts(report.removed);
   line += ", \"still_holds\": ";
   line += report.stillHolds.Total() == 0 ? "null" : JsonCounts(report.stillHolds);
+  if (report.kept) line += ", \"kept\": " + JsonCounts(*report.kept);
   return line + "}";
 }
 

@@ -47,7 +47,8 @@ void RunSummary::WriteText(std::ostream& out, const RunTotals& totals) const {
   if (totals.interruption != 0) out << "  stopped by a signal before the end\n";
 }
 
-void RunSummary::WriteJson(std::ostream& out, const RunTotals& totals) const {
+void RunSummary::WriteJson(std::ostream& out, const RunTotals& totals,
+                           const std::string& extra) const {
   out << "{\"summary\": {\"total\": " << totals.total << ", \"done\": " << totals.done
       << ", \"outcomes\": {";
   const char* separator = "";
@@ -61,7 +62,7 @@ void RunSummary::WriteJson(std::ostream& out, const RunTotals& totals) const {
       << ", \"noscript\": " << removed_.noscript << ", \"http\": " << removed_.http
       << "}, \"seconds\": " << Seconds(totals.seconds)
       << ", \"dry_run\": " << (totals.dryRun ? "true" : "false")
-      << ", \"interrupted\": " << (totals.interruption != 0 ? "true" : "false") << "}}"
+      << ", \"interrupted\": " << (totals.interruption != 0 ? "true" : "false") << extra << "}}"
       << std::endl;
 }
 

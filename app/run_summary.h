@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "batch/clean_file.h"
 #include "engine/cleaning.h"
@@ -26,7 +27,8 @@ class RunSummary {
  public:
   void Add(const FileReport& report);
   void WriteText(std::ostream& out, const RunTotals& totals) const;
-  void WriteJson(std::ostream& out, const RunTotals& totals) const;
+  // `extra` goes into the summary object as it stands: more members, each after ", ".
+  void WriteJson(std::ostream& out, const RunTotals& totals, const std::string& extra = {}) const;
 
  private:
   static constexpr std::size_t kResults = 5;  // the values of FileResult

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "app/backup_dir.h"
 #include "batch/path_rules.h"
 
 namespace carvemontrix {
@@ -15,9 +16,11 @@ class Collector {
  public:
   explicit Collector(WorkList& work) : work_(work) {}
 
-  void Add(const std::shared_ptr<const FolderTrail>& trail, std::string name, std::string path) {
+  void Add(const std::shared_ptr<const FolderTrail>& trail, std::string name, std::string path,
+           const std::string& root, const std::string& named) {
     const std::size_t index = work_.items.size();
-    WorkItem item{std::move(path), trail, std::move(name), 0, {}, std::nullopt};
+    WorkItem item{std::move(path), trail, std::move(name), 0, {}, std::nullopt, root, {}};
+    item.relative = RelativePath(named, item.path);
     FileTarget target;
     const bool known = Locate(item, target);
     work_.items.push_back(std::move(item));
@@ -37,7 +40,7 @@ class Collector {
 
   void AddSettled(std::string path, FileReport report) {
     work_.chains.push_back({work_.items.size()});
-    work_.items.push_back({std::move(path), nullptr, {}, 0, {}, std::move(report)});
+    work_.items.push_back({std::move(path), nullptr, {}, 0, {}, std::move(report), {}, {}});
   }
 
  private:
@@ -94,15 +97,17 @@ WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
         }
         trail = FolderTrail::Root(std::move(opened));
       }
-      collector.Add(trail, std::string(FileNameOf(path)), path);
+      collector.Add(trail, std::string(FileNameOf(path)), path, AbsolutePath(folderPath),
+                    folderPath);
       addFolder(trail);
       continue;
     }
     ScanResults found;
     ScanFolder(files, path, scan, found);
     for (const auto& folder : found.folders) addFolder(folder);
+    const std::string root = AbsolutePath(path);
     for (FoundFile& page : found.files)
-      collector.Add(page.folder, std::move(page.name), std::move(page.path));
+      collector.Add(page.folder, std::move(page.name), std::move(page.path), root, path);
     for (ScanProblem& problem : found.problems) {
       FileReport report;
       report.result = FileResult::Failed;

@@ -32,6 +32,10 @@ struct WorkItem {
   // Set for what could not be reached (a folder that could not be listed, a named path whose
   // folder could not be opened): reported as it stands, nothing is cleaned.
   std::optional<FileReport> settled;
+  // The absolute path of the folder the item was found under (the named folder, or the folder
+  // of a named file) and the item's path below it: where --backup-dir keeps it.
+  std::string root;
+  std::string relative;
 };
 
 struct WorkList {

@@ -22,6 +22,9 @@
 
 namespace carvemontrix {
 
+// The backup name a file's path gets at this attempt (0: the first choice), as Claim tries them.
+std::string BackupNameCandidate(const std::string& path, int attempt);
+
 class BackupNames {
  public:
   std::string Claim(const std::string& path);

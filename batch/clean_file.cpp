@@ -125,6 +125,10 @@ std::string DroppedBitsWarning(std::uint32_t mode) {
 
 }  // namespace
 
+Cleaner CleanerFor(const std::string& path) {
+  return IsWebArchive(path) ? CleanWebArchive : CleanHtmlPage;
+}
+
 std::string_view FileResultName(FileResult result) {
   switch (result) {
     case FileResult::Cleaned:
@@ -184,21 +188,22 @@ FileReport CleanOpened(Folder& target, const std::string& targetName, const std:
       return Failed(std::move(report), "cannot write the backup " + backupPath + ": ", written);
   }
 
+  const std::string before = settings.keeper ? buffer.GetText() : std::string();
   FileOutcome outcome;
-  void (*const clean)(const CleaningContext&) =
-      IsWebArchive(path) ? CleanWebArchive : CleanHtmlPage;
-  clean({buffer, options, progress, outcome, settings.observer});
+  const Cleaner clean = CleanerFor(path);
+  clean({buffer, options, progress, outcome, settings.observer, settings.fragmentKeeper});
   if (outcome.result == CleaningResult::AlreadyCleaned && settings.lookInsideMarked) {
     // The cleaner left the buffer as loaded; this cleaning is never written.
     CleaningOptions repeated = options;
     repeated.allowRepeatedProcessing = true;
     FileOutcome inside;
-    clean({buffer, repeated, progress, inside, settings.observer});
+    clean({buffer, repeated, progress, inside, settings.observer, settings.fragmentKeeper});
     report.stillHolds = inside.removed;
   }
   progress.SetProgress(0);
   report.removed = outcome.removed;
   report.reason = outcome.reason;
+  if (settings.fragmentKeeper) report.kept = outcome.kept;
   if (outcome.result != CleaningResult::Cleaned) {
     report.result = outcome.result == CleaningResult::AlreadyCleaned ? FileResult::AlreadyCleaned
                                                                      : FileResult::NotApplicable;
@@ -212,6 +217,10 @@ FileReport CleanOpened(Folder& target, const std::string& targetName, const std:
   FileStatus now;
   if (!target.StatusOf(targetName, now) || !Unchanged(status, now))
     return Failed(std::move(report), std::string(kChangedWhileCleaning));
+  if (settings.keeper) {
+    if (IoStatus kept = settings.keeper->KeepRewrite(file, before, buffer.GetText()); !kept)
+      return Failed(std::move(report), "cannot keep what it was: ", kept);
+  }
   bool backupIsNew = false;
   if (backup) {
     FileStatus earlier;

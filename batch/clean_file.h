@@ -50,6 +50,19 @@ struct FileReport {
   // What an AlreadyCleaned file would lose if cleaned again; looked for only when the settings
   // ask, zero otherwise.
   FragmentCounts stillHolds;
+  // The fragments found but kept at the settings' fragmentKeeper's word; none without one.
+  std::optional<FragmentCounts> kept;
+};
+
+// Told of a file just before the step replaces it, once its new text is written beside it and
+// found unchanged: the command-line cleaner saves there what the file was (--backup-dir). A
+// failure stops the step before the file is touched.
+class RewriteKeeper {
+ public:
+  virtual ~RewriteKeeper() = default;
+  // `before` is the file's text as read, `after` the text about to take its place.
+  virtual IoStatus KeepRewrite(const OpenedFile& file, std::string_view before,
+                               std::string_view after) = 0;
 };
 
 // How the step writes, apart from what the user chose in CleaningOptions.
@@ -66,6 +79,9 @@ struct CleanFileSettings {
   // Shared with the steps running at the same time: the step holds its file's size in it while
   // the file is in memory. None: no limit.
   MemoryBudget* memory = nullptr;
+  RewriteKeeper* keeper = nullptr;  // none: nothing is kept apart from the ".old"
+  // Says which fragments found stay; none: every one goes.
+  FragmentKeeper* fragmentKeeper = nullptr;
 };
 
 // The reason given for a file that changed between being read and being replaced.
@@ -79,6 +95,11 @@ struct FileTarget {
   std::string path;                // for reports and the ".old" name
   FileStatus status;               // as looked at there
 };
+
+// The cleaner the step hands a file of this path to: the web-archive cleaner for a name ending
+// in ".mht" in any letter case, the page cleaner for every other.
+using Cleaner = void (*)(const CleaningContext&);
+Cleaner CleanerFor(const std::string& path);
 
 // Finds the regular file that `name` in `folder` leads to; when there is none (nothing there, a
 // folder, a link not followed), gives the report for it.

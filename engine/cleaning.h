@@ -47,6 +47,7 @@ struct FileOutcome {
   // otherwise.
   std::string_view reason;
   FragmentCounts removed;
+  FragmentCounts kept;  // found, but kept at the FragmentKeeper's word
 };
 
 // The progress bar, 0 to 100; the cleaners set milestones and the codec running values.
@@ -82,6 +83,24 @@ class FragmentObserver {
   virtual void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) = 0;
 };
 
+// Asked of every fragment a cleaner finds, before it is removed: one kept stays byte for byte
+// and the search goes on behind it. The command-line cleaner's keep-list answers; without a
+// keeper every fragment found is removed. Positions are those of the buffer's text as it stands
+// at the call; the keeper is told of each text, each pass and each removal, so that it can
+// keep what lies inside a fragment it kept in an earlier pass (an "http://" in a kept iframe).
+class FragmentKeeper {
+ public:
+  virtual ~FragmentKeeper() = default;
+  // The buffer now holds `text`.
+  virtual void TextBegins(CleanedText text) = 0;
+  // A pass for one kind begins; it finds fragments from the text's start on.
+  virtual void PassBegins() = 0;
+  // Whether the `length` characters at `start` stay.
+  virtual bool Keeps(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) = 0;
+  // The `length` characters at `start` were deleted.
+  virtual void Removed(std::ptrdiff_t start, std::ptrdiff_t length) = 0;
+};
+
 // The collaborators of one cleaning, handed to a cleaner instead of being global.
 struct CleaningContext {
   EditBuffer& buffer;
@@ -89,6 +108,7 @@ struct CleaningContext {
   ProgressIndicator& progress;
   FileOutcome& outcome;
   FragmentObserver* observer = nullptr;  // none: nobody watches
+  FragmentKeeper* keeper = nullptr;      // none: every fragment found goes
 };
 
 }  // namespace carvemontrix

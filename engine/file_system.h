@@ -83,6 +83,9 @@ class TempFile {
   // refused, as a write in place would be. On failure `name` is untouched and the file stays
   // to be discarded.
   virtual IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) = 0;
+  // Gives the file this modification time (nanoseconds since 1970); call it after the last
+  // Write, before Commit. A restored page gets back the time it had before it was cleaned.
+  virtual IoStatus SetModified(std::int64_t modifiedNs) = 0;
   // Removes the file; after a Commit there is nothing left to remove.
   virtual IoStatus Discard() = 0;
 };
@@ -118,6 +121,12 @@ class Folder {
   // allows, it has none until Commit, so that a process killed meanwhile leaves nothing behind.
   virtual IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) = 0;
   virtual IoStatus Remove(const std::string& name) = 0;
+  // Makes the subfolder `name`, which only the user running us may enter; one already there
+  // is a failure (alreadyThere), which the caller checks by opening it without following a link.
+  virtual IoStatus MakeFolder(const std::string& name) = 0;
+  // Appends `bytes` to the regular file `name`, made (readable by the user alone) when it is
+  // missing, never through a symbolic link; with `sync` the bytes are on disk when it returns.
+  virtual IoStatus Append(const std::string& name, std::string_view bytes, bool sync) = 0;
   // Removes the temporary files here that a killed process left behind (one that a running
   // process still works with stays); their paths go to `removed`. A file system whose
   // temporary files cannot be told apart removes none.

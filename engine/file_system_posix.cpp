@@ -79,6 +79,35 @@ std::string Join(const std::string& folder, std::string_view name) {
   return folder + "/" + std::string(name);
 }
 
+// Writes the pieces with as few writev calls as the system allows, carrying on where it writes
+// less; `written` grows by every byte that reached the file.
+IoStatus WritePieces(int fd, const std::vector<std::string_view>& pieces,
+                     std::uint64_t& written) {
+  std::vector<iovec> parts;
+  parts.reserve(pieces.size());
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) parts.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  for (std::size_t first = 0; first < parts.size();) {
+    const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+    ssize_t done = ::writev(fd, &parts[first], count);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return ErrnoFailure(errno);
+    }
+    written += static_cast<std::uint64_t>(done);
+    while (first < parts.size() && static_cast<std::size_t>(done) >= parts[first].iov_len) {
+      done -= static_cast<ssize_t>(parts[first].iov_len);
+      ++first;
+    }
+    if (first < parts.size()) {
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
+      parts[first].iov_len -= static_cast<std::size_t>(done);
+    }
+  }
+  return IoStatus::Ok();
+}
+
 IoStatus ReadLinkAt(int folder, const std::string& name, std::size_t size, std::string& target) {
   target.assign(size + 1, '\0');
   const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
@@ -238,32 +267,9 @@ class PosixTempFile final : public TempFile {
   PosixTempFile& operator=(const PosixTempFile&) = delete;
   ~PosixTempFile() override { Discard(); }
 
-  // One writev for all the pieces (the text before and after the buffer's gap), carried on
-  // where the system writes less.
+  // The buffer hands the text before and after its gap as two pieces: one writev for both.
   IoStatus Write(const std::vector<std::string_view>& pieces) override {
-    std::vector<iovec> parts;
-    parts.reserve(pieces.size());
-    for (std::string_view piece : pieces) {
-      if (!piece.empty()) parts.push_back({const_cast<char*>(piece.data()), piece.size()});
-    }
-    for (std::size_t first = 0; first < parts.size();) {
-      const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
-      ssize_t written = ::writev(fd_, &parts[first], count);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return ErrnoFailure(errno);
-      }
-      size_ += static_cast<std::uint64_t>(written);
-      while (first < parts.size() && static_cast<std::size_t>(written) >= parts[first].iov_len) {
-        written -= static_cast<ssize_t>(parts[first].iov_len);
-        ++first;
-      }
-      if (first < parts.size()) {
-        parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + written;
-        parts[first].iov_len -= static_cast<std::size_t>(written);
-      }
-    }
-    return IoStatus::Ok();
+    return WritePieces(fd_, pieces, size_);
   }
 
   std::uint64_t size() const override { return size_; }
@@ -303,6 +309,15 @@ class PosixTempFile final : public TempFile {
     ::close(fd_);
     fd_ = -1;
     if (sync) ::fsync(folder_->get());  // makes the rename itself durable
+    return IoStatus::Ok();
+  }
+
+  IoStatus SetModified(std::int64_t modifiedNs) override {
+    constexpr std::int64_t kBillion = 1000000000;
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(modifiedNs / kBillion), static_cast<long>(modifiedNs % kBillion)}};
+    if (::futimens(fd_, times) != 0) return ErrnoFailure(errno);
     return IoStatus::Ok();
   }
 
@@ -619,6 +634,26 @@ class PosixFolder final : public Folder {
 
   IoStatus Remove(const std::string& name) override {
     if (::unlinkat(fd_->get(), name.c_str(), 0) != 0) return ErrnoFailure(errno);
+    return IoStatus::Ok();
+  }
+
+  IoStatus MakeFolder(const std::string& name) override {
+    if (::mkdirat(fd_->get(), name.c_str(), 0700) != 0) return ErrnoFailure(errno);
+    return IoStatus::Ok();
+  }
+
+  IoStatus Append(const std::string& name, std::string_view bytes, bool sync) override {
+    Descriptor file(::openat(fd_->get(), name.c_str(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | kOpenFlags,
+                             0600));
+    if (file.get() < 0) return ErrnoFailure(errno);
+    struct stat info{};
+    if (::fstat(file.get(), &info) != 0) return ErrnoFailure(errno);
+    if (!S_ISREG(info.st_mode)) return NotRegular(info);
+    std::uint64_t appended = 0;
+    if (IoStatus written = WritePieces(file.get(), {bytes}, appended); !written) return written;
+    if (sync && ::fsync(file.get()) != 0) return ErrnoFailure(errno);
+    if (sync && info.st_size == 0) ::fsync(fd_->get());  // a new file's name is durable too
     return IoStatus::Ok();
   }
 

@@ -295,6 +295,13 @@ class WindowsTempFile final : public TempFile {
     return IoStatus::Ok();
   }
 
+  IoStatus SetModified(std::int64_t modifiedNs) override {
+    const std::int64_t ticks = modifiedNs / 100 + kFileTimeToUnixEpoch;
+    FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    if (!::SetFileTime(file_.get(), nullptr, nullptr, &time)) return LastErrorFailure();
+    return IoStatus::Ok();
+  }
+
   IoStatus Discard() override {
     if (!file_.valid()) return IoStatus::Ok();
     // Marked for deletion while still ours, it goes when the handle closes.
@@ -448,6 +455,30 @@ class WindowsFolder final : public Folder {
 
   IoStatus Remove(const std::string& name) override {
     if (!::DeleteFileA(Join(address_, name).c_str())) return LastErrorFailure();
+    return IoStatus::Ok();
+  }
+
+  IoStatus MakeFolder(const std::string& name) override {
+    if (!::CreateDirectoryA(Join(address_, name).c_str(), nullptr)) return LastErrorFailure();
+    return IoStatus::Ok();
+  }
+
+  IoStatus Append(const std::string& name, std::string_view bytes, bool sync) override {
+    FileHandle file(::CreateFileA(Join(address_, name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                  nullptr, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) return LastErrorFailure();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return LastErrorFailure();
+    if (IsLink(info.dwFileAttributes) || IsFolder(info.dwFileAttributes))
+      return Win32Failure(ERROR_ACCESS_DENIED);
+    while (!bytes.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer));
+      DWORD written = 0;
+      if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr))
+        return LastErrorFailure();
+      bytes.remove_prefix(written);
+    }
+    if (sync && !::FlushFileBuffers(file.get())) return LastErrorFailure();
     return IoStatus::Ok();
   }
 

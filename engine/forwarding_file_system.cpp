@@ -68,6 +68,12 @@ IoStatus ForwardingFolder::CreateTemp(const std::string& name, std::unique_ptr<T
 
 IoStatus ForwardingFolder::Remove(const std::string& name) { return inner_->Remove(name); }
 
+IoStatus ForwardingFolder::MakeFolder(const std::string& name) { return inner_->MakeFolder(name); }
+
+IoStatus ForwardingFolder::Append(const std::string& name, std::string_view bytes, bool sync) {
+  return inner_->Append(name, bytes, sync);
+}
+
 IoStatus ForwardingFolder::RemoveAbandonedTemps(std::vector<std::string>& removed) {
   return inner_->RemoveAbandonedTemps(removed);
 }

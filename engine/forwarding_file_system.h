@@ -55,6 +55,8 @@ class ForwardingFolder : public Folder {
                       std::string& nameThere) override;
   IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) override;
   IoStatus Remove(const std::string& name) override;
+  IoStatus MakeFolder(const std::string& name) override;
+  IoStatus Append(const std::string& name, std::string_view bytes, bool sync) override;
   IoStatus RemoveAbandonedTemps(std::vector<std::string>& removed) override;
 
  private:
@@ -87,6 +89,7 @@ class ForwardingTempFile : public TempFile {
   IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
     return inner_->Commit(name, keepFrom, sync);
   }
+  IoStatus SetModified(std::int64_t modifiedNs) override { return inner_->SetModified(modifiedNs); }
   IoStatus Discard() override { return inner_->Discard(); }
 
  private:

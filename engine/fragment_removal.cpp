@@ -26,9 +26,29 @@ Position FindForward(EditBuffer& buffer, std::string_view text, Position start) 
   return buffer.SearchText(text, start, buffer.TextLength() - 1, SearchDirection::Forward);
 }
 
-void DeleteRange(EditBuffer& buffer, Position start, Position length,
-                 const RemovalCallback& removing) {
-  if (removing) removing(start, length);
+std::size_t& CountOf(FragmentCounts& counts, FragmentKind kind) {
+  switch (kind) {
+    case FragmentKind::Iframe:
+      return counts.iframe;
+    case FragmentKind::Script:
+      return counts.script;
+    case FragmentKind::Noscript:
+      return counts.noscript;
+    case FragmentKind::Http:
+      break;
+  }
+  return counts.http;
+}
+
+// Whether the hooks keep the fragment; counts it when they do.
+bool Kept(RemovalHooks* hooks, Position start, Position length) {
+  if (!hooks || !hooks->keeping || !hooks->keeping(start, length)) return false;
+  ++hooks->kept;
+  return true;
+}
+
+void DeleteRange(EditBuffer& buffer, Position start, Position length, RemovalHooks* hooks) {
+  if (hooks && hooks->removing) hooks->removing(start, length);
   buffer.SetSelectionStart(start);
   buffer.SetSelectionLength(length);
   buffer.DeleteSelection();
@@ -49,59 +69,81 @@ Position FindScriptBlockEnd(EditBuffer& buffer, Position opening) {
 }  // namespace
 
 std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::string_view closing,
-                         const RemovalCallback& removing) {
+                         RemovalHooks* hooks) {
   std::size_t removed = 0;
-  for (Position start = FindForward(buffer, opening, 0); IsHit(start);
-       start = FindForward(buffer, opening, start)) {
-    if (closing.empty()) {
-      DeleteRange(buffer, start, kLengthOfHttp, removing);
-    } else {
+  for (Position start = FindForward(buffer, opening, 0); IsHit(start);) {
+    Position length = kLengthOfHttp;
+    if (!closing.empty()) {
       const Position end = FindForward(buffer, closing, start);
       if (end <= start) break;  // unmatched opening
-      DeleteRange(buffer, start, end - start + static_cast<Position>(closing.size()), removing);
+      length = end - start + static_cast<Position>(closing.size());
     }
+    if (Kept(hooks, start, length)) {
+      start = FindForward(buffer, opening, start + length);
+      continue;
+    }
+    DeleteRange(buffer, start, length, hooks);
     ++removed;
+    start = FindForward(buffer, opening, start);
   }
   return removed;
 }
 
-std::size_t RemoveScriptBlocks(EditBuffer& buffer, const RemovalCallback& removing) {
+std::size_t RemoveScriptBlocks(EditBuffer& buffer, RemovalHooks* hooks) {
   std::size_t removed = 0;
-  // Each search after a removal starts one character before it, but never before the text.
-  for (Position start = FindForward(buffer, kScriptOpening, 0); IsHit(start);
-       start = FindForward(buffer, kScriptOpening, std::max<Position>(start - 1, 0))) {
+  for (Position start = FindForward(buffer, kScriptOpening, 0); IsHit(start);) {
     const Position end = FindScriptBlockEnd(buffer, start);
     if (end < 0) break;  // unmatched opening
-    DeleteRange(buffer, start, end - start + static_cast<Position>(kScriptClosing.size()),
-                removing);
+    const Position length = end - start + static_cast<Position>(kScriptClosing.size());
+    if (Kept(hooks, start, length)) {
+      start = FindForward(buffer, kScriptOpening, start + length);
+      continue;
+    }
+    DeleteRange(buffer, start, length, hooks);
     ++removed;
+    // The search after a removal starts one character before it, but never before the text.
+    start = FindForward(buffer, kScriptOpening, std::max<Position>(start - 1, 0));
   }
   return removed;
+}
+
+void TellTextBegins(const CleaningContext& context, CleanedText text) {
+  if (context.observer) context.observer->TextBegins(text);
+  if (context.keeper) context.keeper->TextBegins(text);
 }
 
 void RemoveFragmentsOf(FragmentKind kind, const CleaningContext& context) {
   EditBuffer& buffer = context.buffer;
-  RemovalCallback removing;
-  if (context.observer) {
-    removing = [&context, kind](Position start, Position length) {
-      context.observer->FragmentRemoved(kind, start, length);
+  RemovalHooks hooks;
+  if (context.keeper) {
+    context.keeper->PassBegins();
+    hooks.keeping = [&context, kind](Position start, Position length) {
+      return context.keeper->Keeps(kind, start, length);
     };
   }
-  FragmentCounts& removed = context.outcome.removed;
+  if (context.observer || context.keeper) {
+    hooks.removing = [&context, kind](Position start, Position length) {
+      if (context.observer) context.observer->FragmentRemoved(kind, start, length);
+      if (context.keeper) context.keeper->Removed(start, length);
+    };
+  }
+  std::size_t removed = 0;
   switch (kind) {
     case FragmentKind::Iframe:
-      removed.iframe += RemoveRanges(buffer, kIframeOpening, kIframeClosing, removing);
-      return;
+      removed = RemoveRanges(buffer, kIframeOpening, kIframeClosing, &hooks);
+      break;
     case FragmentKind::Script:
-      removed.script += RemoveScriptBlocks(buffer, removing);
-      return;
+      removed = RemoveScriptBlocks(buffer, &hooks);
+      break;
     case FragmentKind::Noscript:
-      removed.noscript += RemoveRanges(buffer, kNoscriptOpening, kNoscriptClosing, removing);
-      return;
+      removed = RemoveRanges(buffer, kNoscriptOpening, kNoscriptClosing, &hooks);
+      break;
     case FragmentKind::Http:
-      removed.http += RemoveRanges(buffer, kHttp, {}, removing);
-      return;
+      removed = RemoveRanges(buffer, kHttp, {}, &hooks);
+      break;
   }
+  CountOf(context.outcome.removed, kind) += removed;
+  CountOf(context.outcome.kept, kind) += hooks.kept;
 }
 
 }  // namespace carvemontrix

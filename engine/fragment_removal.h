@@ -26,13 +26,25 @@ inline constexpr std::string_view kScriptClosing = "</script>";
 // Told of each fragment just before it is deleted.
 using RemovalCallback = std::function<void(Position start, Position length)>;
 
+// What a pass tells and asks of each fragment it finds; either may be left empty.
+struct RemovalHooks {
+  RemovalCallback removing;
+  // Asked before the deletion: true keeps the fragment as it stands, and the search goes on
+  // behind it, so a kept fragment is looked at once and the pass stays linear.
+  std::function<bool(Position start, Position length)> keeping;
+  std::size_t kept = 0;  // the fragments kept so far
+};
+
 // Returns the number of fragments removed.
 std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::string_view closing,
-                         const RemovalCallback& removing = {});
-std::size_t RemoveScriptBlocks(EditBuffer& buffer, const RemovalCallback& removing = {});
+                         RemovalHooks* hooks = nullptr);
+std::size_t RemoveScriptBlocks(EditBuffer& buffer, RemovalHooks* hooks = nullptr);
+
+// Tells the context's observer and keeper that the buffer now holds `text`.
+void TellTextBegins(const CleaningContext& context, CleanedText text);
 
 // Removes every fragment of one kind with its pass, as the cleaners do: counts them in the
-// context's outcome and tells its observer of each.
+// context's outcome, tells its observer of each and leaves those its keeper keeps.
 void RemoveFragmentsOf(FragmentKind kind, const CleaningContext& context);
 
 }  // namespace carvemontrix

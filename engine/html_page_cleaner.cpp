@@ -33,7 +33,7 @@ void CleanHtmlPage(const CleaningContext& context) {
     context.outcome.result = CleaningResult::AlreadyCleaned;
     return;
   }
-  if (context.observer) context.observer->TextBegins(CleanedText::WholeFile);
+  TellTextBegins(context, CleanedText::WholeFile);
   if (options.removeIframes) RemoveFragmentsOf(FragmentKind::Iframe, context);
   context.progress.SetProgress(25);
   if (options.removeScripts) {

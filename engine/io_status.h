@@ -42,6 +42,14 @@ class IoStatus {
     return code_ == 2;  // ENOENT
 #endif
   }
+  // Whether the system said that something is there already under the name.
+  bool alreadyThere() const {
+#ifdef _WIN32
+    return code_ == 80 || code_ == 183;  // ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS
+#else
+    return code_ == 17;  // EEXIST
+#endif
+  }
 
  private:
   IoStatus() = default;

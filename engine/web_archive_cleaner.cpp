@@ -233,7 +233,7 @@ void CleanText(std::string& text, bool markerFound, std::string_view lineBreak, 
                const CleaningContext& context) {
   EditBuffer& buffer = context.buffer;
   buffer.PutText(std::move(text));
-  if (context.observer) context.observer->TextBegins(kind);
+  TellTextBegins(context, kind);
   RemoveFragments(context);
   // The marker goes in before the text is read back, so the text read needs no room to grow.
   // Deleting the empty lines afterwards gives the same text: the marker holds no line break.
@@ -395,7 +395,7 @@ bool CleanHtmlParts(std::string archive, std::vector<HtmlPart>& parts,
 // The headers and the other parts may carry links too; an encoded body holds none in clear.
 void RemoveLinksFromWholeArchive(const CleaningContext& context) {
   if (!context.options.removeHttp) return;
-  if (context.observer) context.observer->TextBegins(CleanedText::RebuiltArchive);
+  TellTextBegins(context, CleanedText::RebuiltArchive);
   RemoveFragmentsOf(FragmentKind::Http, context);
 }
 

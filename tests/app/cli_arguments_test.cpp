@@ -227,5 +227,50 @@ TEST(CliArguments, HelpNamesEveryOption) {
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
 }
 
+
+TEST(CliArguments, TheRestoresAndTheirCompanions) {
+  const struct {
+    std::vector<std::string> words;
+    std::string error;  // empty: valid
+  } cases[] = {
+      {{"--restore", "bk"}, ""},
+      {{"--restore", "bk", "--run", "R", "--force", "-n", "--json", "site/a.html"}, ""},
+      {{"--restore-old", "-r", "--backup-dir", "bk", "site"}, ""},
+      {{"--restore-old"}, "no PATH given"},
+      {{"--restore="}, "option '--restore': the backup folder's name is empty"},
+      {{"--restore", "bk", "--restore-old", "a"},
+       "option '--restore-old': --restore and --restore-old are two ways; choose one"},
+      {{"--restore-old", "--restore", "bk", "a"},
+       "option '--restore': --restore and --restore-old are two ways; choose one"},
+      {{"--restore", "bk", "--backup-dir", "x"},
+       "--restore keeps what it replaces in its own DIR; --backup-dir is not needed"},
+      {{"--restore", "bk", "--diff"}, "--diff shows a cleaning; it cannot go with --restore"},
+      {{"--restore", "bk", "--check"},
+       "--check looks at what cleaning would do; it cannot go with a restore"},
+      {{"--run", "R", "a"}, "--run goes with --restore only"},
+      {{"--force", "a"}, "--force goes with --restore only"},
+      {{"--backup-dir=", "a"}, "option '--backup-dir': the backup folder's name is empty"},
+      {{"--keep-file", "", "a"}, "option '--keep-file': the keep-list's name is empty"},
+      {{"--census=1", "a"}, "option '--census' takes no value"},
+  };
+  for (const auto& c : cases) {
+    const ArgumentsResult result = ParseArguments(c.words);
+    EXPECT_EQ(result.error, c.error) << c.words.front();
+    EXPECT_EQ(result.config.has_value(), c.error.empty()) << c.words.front();
+  }
+  const ArgumentsResult check = ParseArguments({"--check", "--keep-file", "k", "site"});
+  ASSERT_TRUE(check.config);
+  EXPECT_TRUE(check.config->check);
+  EXPECT_TRUE(check.config->dryRun);
+  EXPECT_TRUE(check.config->fileSettings.lookInsideMarked);
+  EXPECT_EQ(check.config->keepFile, "k");
+  const ArgumentsResult restore = ParseArguments({"--restore", "bk", "--run", "R", "a"});
+  ASSERT_TRUE(restore.config);
+  EXPECT_EQ(restore.config->mode, CliConfig::Mode::Restore);
+  EXPECT_EQ(restore.config->restoreFrom, "bk");
+  EXPECT_EQ(restore.config->run, "R");
+  EXPECT_EQ(restore.config->paths, std::vector<std::string>{"a"});
+}
+
 }  // namespace
 }  // namespace carvemontrix

@@ -284,6 +284,50 @@ TEST_P(PosixFileSystemTest, RemovedPathsAreOnlyThoseOfThisCall) {
   EXPECT_TRUE(removed.empty());
 }
 
+TEST_P(PosixFileSystemTest, AMadeFolderIsTheUsersAloneAndIsMadeOnce) {
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(folder->MakeFolder("backups"));
+  struct stat info{};
+  ASSERT_EQ(::stat(folder_.File("backups").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0077, 0u);
+  const IoStatus again = folder->MakeFolder("backups");
+  EXPECT_FALSE(again);
+  EXPECT_TRUE(again.alreadyThere());
+}
+
+TEST_P(PosixFileSystemTest, AppendAddsToAFileItMakesAndNeverFollowsALink) {
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(folder->Append("log", "one\n", true));
+  ASSERT_TRUE(folder->Append("log", "two\n", false));
+  EXPECT_EQ(folder_.Read("log"), "one\ntwo\n");
+  struct stat info{};
+  ASSERT_EQ(::stat(folder_.File("log").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  folder_.Write("elsewhere", "kept");
+  fs::create_symlink(folder_.File("elsewhere"), folder_.File("link"));
+  EXPECT_FALSE(folder->Append("link", "more", true));
+  EXPECT_EQ(folder_.Read("elsewhere"), "kept");
+  ASSERT_EQ(::mkfifo(folder_.File("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(folder->Append("fifo", "more", true));  // at once, without waiting for a reader
+}
+
+TEST_P(PosixFileSystemTest, ACommittedFileKeepsTheModificationTimeItWasGiven) {
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  const std::unique_ptr<TempFile> temp = MakeTemp(*folder, "page.html", {"text"});
+  ASSERT_TRUE(temp);
+  constexpr std::int64_t kModified = 1234567890123456789;
+  ASSERT_TRUE(temp->SetModified(kModified));
+  ASSERT_TRUE(temp->Commit("page.html", nullptr, true));
+  FileStatus status;
+  ASSERT_TRUE(folder->StatusOf("page.html", status));
+  EXPECT_EQ(status.modifiedNs, kModified);
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace carvemontrix

@@ -131,6 +131,52 @@ TEST_P(Removal, ManyFragmentsAreAllRemoved) {
   EXPECT_EQ(Text(), expected);
 }
 
+// A fragment the hooks keep stays as it stands, the pass goes on behind it, and the removals
+// told are only of the others.
+TEST_P(Removal, AKeptFragmentStaysAndTheSearchGoesOnBehindIt) {
+  struct KeepCase {
+    const char* before;
+    const char* keep;  // the fragment text to keep
+    const char* after;
+    std::size_t removed;
+    std::size_t kept;
+    bool scripts;  // the script pass, else the iframe pass
+  };
+  const KeepCase cases[] = {
+      {"a<iframe k></iframe>b<iframe x></iframe>c", "<iframe k></iframe>",
+       "a<iframe k></iframe>bc", 1, 1, false},
+      {"<iframe k></iframe><iframe k></iframe>", "<iframe k></iframe>",
+       "<iframe k></iframe><iframe k></iframe>", 0, 2, false},
+      // The openings inside a kept fragment are its own.
+      {"<iframe k><iframe x></iframe>y</iframe>", "<iframe k><iframe x></iframe>",
+       "<iframe k><iframe x></iframe>y</iframe>", 0, 1, false},
+      {"<script>k</script><<script>x</script>script>z</script>", "<script>k</script>",
+       "<script>k</script>", 2, 1, true},
+      {"<script>a<script>b</script></script>x<script>c</script>",
+       "<script>a<script>b</script></script>", "<script>a<script>b</script></script>x", 1, 1,
+       true},
+  };
+  for (const KeepCase& c : cases) {
+    Put(c.before);
+    std::string told;
+    RemovalHooks hooks;
+    hooks.keeping = [&](Position start, Position length) {
+      return Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)) ==
+             c.keep;
+    };
+    hooks.removing = [&](Position start, Position length) {
+      told += Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+    };
+    const std::size_t removed = c.scripts ? RemoveScriptBlocks(*buffer_, &hooks)
+                                          : RemoveRanges(*buffer_, kIframeOpening, kIframeClosing,
+                                                         &hooks);
+    EXPECT_EQ(Text(), c.after) << c.before;
+    EXPECT_EQ(removed, c.removed) << c.before;
+    EXPECT_EQ(hooks.kept, c.kept) << c.before;
+    EXPECT_EQ(told.find(c.keep), std::string::npos) << c.before;
+  }
+}
+
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Removal);
 
 }  // namespace

@@ -1,0 +1,195 @@
+#include "app/backup_dir.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "batch/path_rules.h"
+
+namespace carvemontrix {
+namespace {
+
+// The components of a relative path, "." and empty ones left out; none when one of them could
+// lead out of where it starts.
+bool Components(const std::string& relative, std::vector<std::string>& parts) {
+  parts.clear();
+  std::string part;
+  for (std::size_t i = 0; i <= relative.size(); ++i) {
+    if (i < relative.size() && !IsPathSeparator(relative[i])) {
+      part += relative[i];
+      continue;
+    }
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    part.clear();
+  }
+  return !parts.empty();
+}
+
+IoStatus BadPath(const std::string& relative) {
+  return IoStatus::Failure("'" + relative + "' is not a path below the backup folder");
+}
+
+// The part of a backup's path that stands for its root: the absolute path without what makes
+// it absolute ("/var/www/site" gives "var/www/site", "C:\site" gives "C/site").
+std::string RootKey(const std::string& root) {
+  std::string key;
+  for (const char c : root) {
+    if (IsPathSeparator(c)) {
+      if (!key.empty() && key.back() != '/') key += '/';
+    } else if (c != ':') {
+      key += c;
+    }
+  }
+  if (!key.empty() && key.back() == '/') key.pop_back();
+  return key;
+}
+
+}  // namespace
+
+RunStamp StampRun(std::string options) {
+  const auto now = std::chrono::system_clock::now();
+  const std::int64_t ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+  RunStamp stamp;
+  stamp.started = UtcTime(ns);
+  // "2026-12-22T10:36:54.123456789Z" gives "20261222T103654Z".
+  for (const char c : stamp.started.substr(0, 19)) {
+    if (c != '-' && c != ':') stamp.id += c;
+  }
+  char random[16];
+  std::snprintf(random, sizeof random, "-%06x",
+                static_cast<unsigned>(std::random_device()() & 0xFFFFFF));
+  stamp.id += std::string("Z") + random;
+  stamp.options = std::move(options);
+  return stamp;
+}
+
+BackupDir::BackupDir(std::unique_ptr<Folder> folder, std::string path, bool sync)
+    : folder_(std::move(folder)), path_(std::move(path)), sync_(sync) {}
+
+IoStatus BackupDir::Open(FileSystem& files, const std::string& path, bool sync, bool make,
+                         std::unique_ptr<BackupDir>& opened) {
+  std::unique_ptr<Folder> folder;
+  IoStatus open = files.OpenFolder(path, folder);
+  if (!open && open.nothingThere() && make) {
+    std::unique_ptr<Folder> parent;
+    if (IoStatus up = files.OpenFolder(FolderOfFile(path), parent); !up) return up;
+    const std::string name(FileNameOf(path));
+    if (IoStatus made = parent->MakeFolder(name); !made && !made.alreadyThere()) return made;
+    open = parent->OpenFolder(name, false, folder);
+  }
+  if (!open) return open;
+#ifndef _WIN32
+  FileStatus status;
+  if (IoStatus looked = folder->Status(status); !looked) return looked;
+  if ((status.mode & 0022) != 0 && (status.mode & 01000) == 0)
+    return IoStatus::Refusal("the backup folder " + path +
+                             " may be written by others, who could change a backup before it "
+                             "is restored; make it the user's alone (chmod go-w)");
+#endif
+  opened.reset(new BackupDir(std::move(folder), path, sync));
+  return IoStatus::Ok();
+}
+
+IoStatus BackupDir::FolderAt(const std::string& relative, bool make,
+                             std::shared_ptr<Folder>& folder) {
+  folder = folder_;
+  if (relative.empty()) return IoStatus::Ok();
+  std::vector<std::string> parts;
+  if (!Components(relative, parts)) return BadPath(relative);
+  std::string walked;
+  for (const std::string& part : parts) {
+    walked += (walked.empty() ? "" : "/") + part;
+    if (const auto found = made_.find(walked); found != made_.end()) {
+      folder = found->second;
+      continue;
+    }
+    if (make) {
+      if (IoStatus made = folder->MakeFolder(part); !made && !made.alreadyThere()) return made;
+    }
+    std::unique_ptr<Folder> next;
+    if (IoStatus opened = folder->OpenFolder(part, false, next); !opened) return opened;
+    folder = std::move(next);
+    if (make) made_[walked] = folder;
+  }
+  return IoStatus::Ok();
+}
+
+IoStatus BackupDir::Keep(ManifestEntry& entry, const RunStamp& stamp, std::string_view saved) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> parts;
+  if (!Components(entry.relative, parts)) return BadPath(entry.relative);
+  const std::string key = RootKey(entry.root);
+  std::string folderPath = stamp.id + (key.empty() ? "" : "/" + key);
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) folderPath += "/" + parts[i];
+  std::shared_ptr<Folder> folder;
+  if (IoStatus found = FolderAt(folderPath, true, folder); !found) return found;
+
+  // One file rewritten twice in a run (named twice, with --repeat) keeps both of its backups.
+  std::string name = parts.back();
+  FileStatus there;
+  for (int attempt = 2; folder->StatusOf(name, there); ++attempt)
+    name = parts.back() + "." + std::to_string(attempt);
+  std::unique_ptr<TempFile> temp;
+  if (IoStatus created = folder->CreateTemp(name, temp); !created) return created;
+  if (IoStatus written = temp->Write({saved}); !written) return written;
+  if (IoStatus timed = temp->SetModified(entry.modifiedNs); !timed) return timed;
+  if (IoStatus committed = temp->Commit(name, nullptr, sync_); !committed) return committed;
+
+  entry.run = stamp.id;
+  entry.runStarted = stamp.started;
+  entry.options = stamp.options;
+  entry.backup = folderPath + "/" + name;
+  std::string line = ManifestLine(entry) + "\n";
+  if (!manifestChecked_) {
+    std::string text;
+    if (IoStatus read = ReadManifestText(text); !read && !read.nothingThere()) return read;
+    manifestEndsLine_ = text.empty() || text.back() == '\n';
+    manifestChecked_ = true;
+  }
+  if (!manifestEndsLine_) line.insert(0, "\n");
+  if (IoStatus appended = folder_->Append(std::string(kManifestName), line, sync_); !appended)
+    return appended;
+  manifestEndsLine_ = true;
+  return IoStatus::Ok();
+}
+
+IoStatus BackupDir::ReadManifestText(std::string& text) {
+  std::unique_ptr<OpenedFile> file;
+  if (IoStatus opened = folder_->OpenFile(std::string(kManifestName), file); !opened) return opened;
+  return file->ReadAll(text);
+}
+
+IoStatus BackupDir::ReadBackup(const std::string& relative, std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> parts;
+  if (!Components(relative, parts)) return BadPath(relative);
+  std::string holder;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) holder += (i == 0 ? "" : "/") + parts[i];
+  std::shared_ptr<Folder> folder;
+  if (IoStatus found = FolderAt(holder, false, folder); !found) return found;
+  std::unique_ptr<OpenedFile> file;
+  if (IoStatus opened = folder->OpenFile(parts.back(), file); !opened) return opened;
+  return file->ReadAll(bytes);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return path;
+  std::string normal = absolute.lexically_normal().string();
+  while (normal.size() > 1 && IsPathSeparator(normal.back())) normal.pop_back();
+  return normal;
+}
+
+std::string RelativePath(const std::string& root, const std::string& path) {
+  const std::string prefix = JoinPath(root, "");
+  if (root != "." && path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
+  if (root == "." && path.compare(0, 2, "./") == 0) return path.substr(2);
+  return path;
+}
+
+}  // namespace carvemontrix

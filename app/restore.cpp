@@ -1,0 +1,515 @@
+#include "app/restore.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/backup_dir.h"
+#include "app/cli_program.h"
+#include "app/json_text.h"
+#include "app/keep_list.h"
+#include "app/sha256.h"
+#include "app/work_list.h"
+#include "batch/backup_names.h"
+#include "batch/clean_file.h"
+#include "batch/path_rules.h"
+#include "engine/memory_edit_buffer.h"
+
+namespace carvemontrix {
+namespace {
+
+enum class Outcome { Restored, AlreadyRestored, Changed, Gone, Failed };
+constexpr std::array<Outcome, 5> kOutcomes = {Outcome::Restored, Outcome::AlreadyRestored,
+                                              Outcome::Changed, Outcome::Gone, Outcome::Failed};
+
+std::string_view OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Restored:
+      return "restored";
+    case Outcome::AlreadyRestored:
+      return "already-restored";
+    case Outcome::Changed:
+      return "changed";
+    case Outcome::Gone:
+      return "missing";
+    case Outcome::Failed:
+      return "failed";
+  }
+  return "failed";
+}
+
+bool IsProblem(Outcome outcome) {
+  return outcome != Outcome::Restored && outcome != Outcome::AlreadyRestored;
+}
+
+constexpr std::string_view kChangedSince = "changed since it was cleaned; left as it is";
+
+struct FileRestore {
+  Outcome outcome = Outcome::Failed;
+  std::string message;  // why, for a problem
+  bool recreated = false;
+};
+
+FileRestore Problem(Outcome outcome, std::string message) {
+  return {outcome, std::move(message), false};
+}
+
+// The file a restored page is made from as far as its owner, group and permission bits go (the
+// manifest's), with the extended attributes of the page it replaces, when there is one.
+class RestoredMetadata final : public OpenedFile {
+ public:
+  RestoredMetadata(std::uint32_t mode, std::uint32_t owner, std::uint32_t group,
+                   const OpenedFile* current)
+      : current_(current) {
+    if (current) status_ = current->status();
+    status_.mode = (status_.mode & ~07777u) | (mode & 07777);
+    status_.owner = owner;
+    status_.group = group;
+  }
+
+  const FileStatus& status() const override { return status_; }
+  IoStatus ReadAll(std::string& contents) override {
+    contents.clear();
+    return IoStatus::Failure("holds no bytes");
+  }
+  IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const override {
+    attributes.clear();
+    return current_ ? current_->ReadAttributes(attributes) : IoStatus::Ok();
+  }
+
+ private:
+  const OpenedFile* current_;
+  FileStatus status_;
+};
+
+bool Unchanged(const FileStatus& read, const FileStatus& now) {
+  return now.exists && now.device == read.device && now.inode == read.inode &&
+         now.size == read.size && now.modifiedNs == read.modifiedNs;
+}
+
+// Puts `bytes` in the place of `name` in `holder` the way cleaning replaces a page: a new file
+// beside it, flushed, given `metadata`'s owner, group, permission bits and attributes (and
+// `modifiedNs` when there is one), renamed over it, and only while the name still names
+// `current` (or, without one, nothing). The error says what failed.
+IoStatus Replace(Folder& holder, const std::string& name, const OpenedFile* current,
+                 std::string_view bytes, const OpenedFile& metadata,
+                 std::optional<std::int64_t> modifiedNs, bool sync) {
+  std::unique_ptr<TempFile> temp;
+  if (IoStatus created = holder.CreateTemp(name, temp); !created)
+    return IoStatus::Failure(created.Described("cannot create a temporary file: "));
+  if (IoStatus written = temp->Write({bytes}); !written)
+    return IoStatus::Failure(written.Described("cannot write: "));
+  if (modifiedNs) {
+    if (IoStatus timed = temp->SetModified(*modifiedNs); !timed)
+      return IoStatus::Failure(timed.Described("cannot set its time: "));
+  }
+  FileStatus now;
+  const bool there = holder.StatusOf(name, now).ok();
+  if (current ? !there || !Unchanged(current->status(), now) : there)
+    return IoStatus::Failure("changed while being restored; left as it is");
+  if (IoStatus committed = temp->Commit(name, &metadata, sync); !committed)
+    return IoStatus::Failure(committed.Described("cannot replace: "));
+  return IoStatus::Ok();
+}
+
+// Whether the file `absolute` lies at or below one of `filters` (all of them absolute).
+bool Selected(const std::string& absolute, const std::vector<std::string>& filters) {
+  if (filters.empty()) return true;
+  for (const std::string& filter : filters) {
+    if (absolute == filter) return true;
+    const std::string prefix = JoinPath(filter, "");
+    if (absolute.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+class Restore {
+ public:
+  Restore(const CliConfig& config, const CliEnvironment& environment, BackupDir& dir)
+      : config_(config), environment_(environment), dir_(dir), stamp_(StampRun(Options())) {}
+
+  const RunStamp& stamp() const { return stamp_; }
+
+  FileRestore One(const ManifestEntry& entry) {
+    // The folder that holds the file, reached from its root by name.
+    std::unique_ptr<Folder> folder;
+    if (IoStatus opened = environment_.files.OpenFolder(entry.root, folder); !opened)
+      return Problem(Outcome::Failed, opened.Described("cannot open " + entry.root + ": "));
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : entry.relative + '/') {
+      if (!IsPathSeparator(c)) {
+        part += c;
+      } else if (!part.empty()) {
+        parts.push_back(std::move(part));
+        part.clear();
+      }
+    }
+    if (parts.empty() || std::find(parts.begin(), parts.end(), "..") != parts.end())
+      return Problem(Outcome::Failed, "the manifest's path of it is not below its root");
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+      std::unique_ptr<Folder> next;
+      if (IoStatus opened = folder->OpenFolder(parts[i], entry.followLinks, next); !opened)
+        return Problem(Outcome::Failed, opened.Described("cannot open its folder: "));
+      folder = std::move(next);
+    }
+
+    FileTarget target;
+    std::unique_ptr<OpenedFile> current;
+    std::string currentBytes;
+    if (std::optional<FileReport> missing = FindTarget(*folder, parts.back(), entry.path, target)) {
+      if (missing->result != FileResult::Missing || missing->error != "no such file")
+        return Problem(Outcome::Failed, missing->error);
+      if (!config_.force) return Problem(Outcome::Gone, "is gone; --force makes it again");
+    } else {
+      if (IoStatus opened = target.folder->OpenFile(target.name, current); !opened)
+        return Problem(Outcome::Failed, opened.Described("cannot read: "));
+      if (current->status().linkCount > 1) {
+        return Problem(Outcome::Failed, "has " + std::to_string(current->status().linkCount) +
+                                            " hard links; left as it is");
+      }
+      if (IoStatus read = current->ReadAll(currentBytes); !read)
+        return Problem(Outcome::Failed, read.Described("cannot read: "));
+      const std::string now = Simulated(entry).value_or(Sha256Hex(currentBytes));
+      // A cleaning that removed nothing from a marked page (--repeat) wrote the same bytes: only
+      // the time tells whether it is back.
+      const bool back =
+          now == entry.sha256Before && (now != entry.sha256After || Simulated(entry) ||
+                                        current->status().modifiedNs == entry.modifiedNs);
+      if (back) return {Outcome::AlreadyRestored, {}, false};
+      if (now != entry.sha256After) return Problem(Outcome::Changed, std::string(kChangedSince));
+    }
+
+    std::string saved;
+    if (IoStatus read = dir_.ReadBackup(entry.backup, saved); !read)
+      return Problem(Outcome::Failed,
+                     read.Described("cannot read its backup " + entry.backup + ": "));
+    if (Sha256Hex(saved) != entry.sha256Before) {
+      return Problem(Outcome::Failed, "its backup " + entry.backup +
+                                          " no longer holds what was saved; left as it is");
+    }
+    const bool recreated = current == nullptr;
+    if (config_.dryRun) {
+      simulated_[Key(entry)] = entry.sha256Before;
+      return {Outcome::Restored, {}, recreated};
+    }
+    if (current) {
+      // What the page holds now is kept too, so that this restore can be undone.
+      ManifestEntry undo = entry;
+      undo.action = "restore";
+      undo.sha256Before = entry.sha256After;
+      undo.sha256After = entry.sha256Before;
+      undo.sizeBefore = currentBytes.size();
+      undo.sizeAfter = saved.size();
+      const FileStatus& status = current->status();
+      undo.mode = status.mode & 07777;
+      undo.owner = status.owner;
+      undo.group = status.group;
+      undo.modifiedNs = status.modifiedNs;
+      if (IoStatus kept = dir_.Keep(undo, stamp_, currentBytes); !kept)
+        return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
+    }
+    const RestoredMetadata metadata(entry.mode, entry.owner, entry.group, current.get());
+    if (IoStatus replaced =
+            Replace(current ? *target.folder : *folder, current ? target.name : parts.back(),
+                    current.get(), saved, metadata, entry.modifiedNs, config_.fileSettings.sync);
+        !replaced)
+      return Problem(Outcome::Failed, replaced.error());
+    return {Outcome::Restored, {}, recreated};
+  }
+
+ private:
+  static std::string Key(const ManifestEntry& entry) {
+    return JoinPath(entry.root, entry.relative);
+  }
+  // In a dry run, what a file would hold after the lines taken so far, by its hash.
+  std::optional<std::string> Simulated(const ManifestEntry& entry) const {
+    const auto found = simulated_.find(Key(entry));
+    if (found == simulated_.end()) return std::nullopt;
+    return found->second;
+  }
+  std::string Options() const {
+    std::string options = "{\"restore\": ";
+    AppendJsonString(options, config_.restoreFrom);
+    options += ", \"run\": ";
+    if (config_.run) {
+      AppendJsonString(options, *config_.run);
+    } else {
+      options += "null";
+    }
+    return options + ", \"force\": " + (config_.force ? "true" : "false") + "}";
+  }
+
+  const CliConfig& config_;
+  const CliEnvironment& environment_;
+  BackupDir& dir_;
+  RunStamp stamp_;
+  std::map<std::string, std::string> simulated_;
+};
+
+// The lines and the summary of a restore, and its exit code.
+class RestoreReport {
+ public:
+  RestoreReport(const CliConfig& config, const CliEnvironment& environment)
+      : config_(config),
+        out_(environment.out),
+        errors_(environment.errors),
+        summary_(config.summary.value_or(environment.outIsTerminal)) {}
+
+  // `from` is where the bytes put back come from; `run` the run that wrote them, if known.
+  void File(const std::string& path, const std::string& run, const std::string& from,
+            const FileRestore& result) {
+    ++done_;
+    ++counts_[static_cast<std::size_t>(result.outcome)];
+    if (IsProblem(result.outcome)) {
+      allHandled_ = false;
+      errors_ << kProgramName << ": " << path << ": " << result.message << "\n";
+    }
+    if (config_.quiet) return;
+    if (config_.json) {
+      std::string line = "{\"path\": ";
+      AppendJsonString(line, path);
+      line += ", \"outcome\": \"" + std::string(OutcomeName(result.outcome)) + "\", \"run\": ";
+      if (run.empty()) {
+        line += "null";
+      } else {
+        AppendJsonString(line, run);
+      }
+      line += ", \"from\": ";
+      AppendJsonString(line, from);
+      line += std::string(", \"recreated\": ") + (result.recreated ? "true" : "false");
+      line += ", \"error\": ";
+      if (result.message.empty()) {
+        line += "null";
+      } else {
+        AppendJsonString(line, result.message);
+      }
+      out_ << line << "}\n";
+    } else if (!IsProblem(result.outcome)) {
+      out_ << OutcomeName(result.outcome) << "  " << path << "  ("
+           << (result.outcome == Outcome::AlreadyRestored
+                   ? "holds what it held before it was cleaned"
+                   : std::string(result.recreated ? "made again" : "put back") + " from " + from)
+           << ")\n";
+    }
+  }
+
+  // Ends the report; `undo` is the run of `undoFrom` that can undo this one, empty when none can.
+  int Finish(std::size_t total, int interruption, const std::string& undo,
+             const std::string& undoFrom) {
+    undoFrom_ = undoFrom;
+    if (summary_) {
+      if (config_.json) {
+        out_ << "{\"summary\": {\"total\": " << total << ", \"done\": " << done_
+             << ", \"outcomes\": {";
+        for (std::size_t i = 0; i < kOutcomes.size(); ++i)
+          out_ << (i ? ", " : "") << "\"" << OutcomeName(kOutcomes[i]) << "\": " << counts_[i];
+        std::string run = "null";
+        if (!undo.empty()) {
+          run.clear();
+          AppendJsonString(run, undo);
+        }
+        out_ << "}, \"undo_run\": " << run
+             << ", \"dry_run\": " << (config_.dryRun ? "true" : "false") << "}}\n";
+      } else {
+        out_ << (config_.dryRun ? "summary (dry run, nothing was written): " : "summary: ") << done_
+             << " of " << total << " files";
+        for (std::size_t i = 0; i < kOutcomes.size(); ++i)
+          out_ << (i ? ", " : ": ") << counts_[i] << " " << OutcomeName(kOutcomes[i]);
+        out_ << "\n";
+        if (!undo.empty() && counts_[0] != 0)
+          out_ << "  undo with: --restore " << undoFrom_ << " --run " << undo << "\n";
+      }
+    }
+    out_.flush();
+    if (interruption != 0) {
+      errors_ << kProgramName << ": interrupted: " << done_ << " of " << total << " files done\n";
+      return kExitSignalBase + interruption;
+    }
+    if (!out_) return kExitSomeFilesFailed;
+    return allHandled_ ? kExitAllHandled : kExitSomeFilesFailed;
+  }
+
+ private:
+  const CliConfig& config_;
+  std::ostream& out_;
+  std::ostream& errors_;
+  std::array<std::size_t, kOutcomes.size()> counts_{};
+  std::size_t done_ = 0;
+  bool allHandled_ = true;
+  bool summary_;
+  std::string undoFrom_;
+};
+
+}  // namespace
+
+int RunRestore(const CliConfig& config, const CliEnvironment& environment) {
+  std::ostream& errors = environment.errors;
+  std::unique_ptr<BackupDir> dir;
+  std::string text;
+  IoStatus opened =
+      BackupDir::Open(environment.files, config.restoreFrom, config.fileSettings.sync, false, dir);
+  if (opened) opened = dir->ReadManifestText(text);
+  if (!opened) {
+    errors << kProgramName << ": "
+           << opened.Described("cannot read the manifest of " + config.restoreFrom + ": ") << "\n";
+    return kExitSomeFilesFailed;
+  }
+  const ManifestContents manifest = ReadManifest(text);
+  if (manifest.unreadableLines != 0) {
+    errors << kProgramName << ": " << manifest.unreadableLines
+           << " line(s) of the manifest could not be read (cut short by a run that was "
+              "killed?); the others are taken\n";
+  }
+  std::vector<std::string> filters;
+  for (const std::string& path : config.paths) filters.push_back(AbsolutePath(path));
+
+  Restore restore(config, environment, *dir);
+  RestoreReport report(config, environment);
+  std::size_t total = 0;
+  int interruption = 0;
+  for (auto entry = manifest.entries.rbegin(); entry != manifest.entries.rend(); ++entry) {
+    const bool taken = config.run ? entry->run == *config.run : entry->action == "clean";
+    if (!taken || !Selected(JoinPath(entry->root, entry->relative), filters)) continue;
+    ++total;
+    if (interruption == 0 && environment.interruption) interruption = environment.interruption();
+    if (interruption != 0) continue;
+    report.File(entry->path, entry->run, JoinPath(config.restoreFrom, entry->backup),
+                restore.One(*entry));
+  }
+  return report.Finish(total, interruption, config.dryRun ? "" : restore.stamp().id,
+                       config.restoreFrom);
+}
+
+namespace {
+
+// Puts back the ".old" beside one page, when the page holds what cleaning it gives.
+FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const KeepList* keepList,
+                         BackupDir* undo, const RunStamp& stamp, std::string& from) {
+  std::shared_ptr<Folder> folder;
+  if (IoStatus opened = item.folder->Open(folder); !opened)
+    return Problem(Outcome::Failed, opened.Described("cannot open its folder: "));
+  FileTarget target;
+  if (std::optional<FileReport> missing = FindTarget(*folder, item.name, item.path, target))
+    return Problem(Outcome::Gone, missing->error);
+  std::unique_ptr<OpenedFile> page;
+  std::string pageBytes;
+  if (IoStatus opened = target.folder->OpenFile(target.name, page); !opened)
+    return Problem(Outcome::Failed, opened.Described("cannot read: "));
+  if (page->status().linkCount > 1)
+    return Problem(Outcome::Failed, "has " + std::to_string(page->status().linkCount) +
+                                        " hard links; left as it is");
+  if (IoStatus read = page->ReadAll(pageBytes); !read)
+    return Problem(Outcome::Failed, read.Described("cannot read: "));
+
+  bool anyOld = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string name = BackupNameCandidate(target.name, attempt);
+    std::unique_ptr<OpenedFile> old;
+    std::string oldBytes;
+    if (!target.folder->OpenFile(name, old) || !old->ReadAll(oldBytes)) continue;
+    anyOld = true;
+    from = BackupNameCandidate(target.path, attempt);
+    if (oldBytes == pageBytes) return {Outcome::AlreadyRestored, {}, false};
+    MemoryEditBuffer buffer;
+    buffer.SetText(oldBytes);
+    std::optional<ListKeeper> keeper;
+    if (keepList) keeper.emplace(*keepList, buffer);
+    NoProgress progress;
+    FileOutcome outcome;
+    CleanerFor(target.path)(
+        {buffer, config.options, progress, outcome, nullptr, keeper ? &*keeper : nullptr});
+    if (outcome.result != CleaningResult::Cleaned || buffer.GetText() != pageBytes) continue;
+    if (config.dryRun) return {Outcome::Restored, {}, false};
+    if (undo) {
+      const FileStatus& status = page->status();
+      ManifestEntry entry;
+      entry.action = "restore";
+      entry.path = item.path;
+      entry.root = item.root;
+      entry.relative = item.relative;
+      entry.sha256Before = Sha256Hex(pageBytes);
+      entry.sha256After = Sha256Hex(oldBytes);
+      entry.sizeBefore = pageBytes.size();
+      entry.sizeAfter = oldBytes.size();
+      entry.mode = status.mode & 07777;
+      entry.owner = status.owner;
+      entry.group = status.group;
+      entry.modifiedNs = status.modifiedNs;
+      if (IoStatus kept = undo->Keep(entry, stamp, pageBytes); !kept)
+        return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
+    }
+    const FileStatus& status = page->status();
+    const RestoredMetadata metadata(status.mode, status.owner, status.group, page.get());
+    if (IoStatus replaced = Replace(*target.folder, target.name, page.get(), oldBytes, metadata,
+                                    std::nullopt, config.fileSettings.sync);
+        !replaced)
+      return Problem(Outcome::Failed, replaced.error());
+    return {Outcome::Restored, {}, false};
+  }
+  if (!anyOld) return Problem(Outcome::Gone, "has no \".old\" beside it");
+  return Problem(Outcome::Changed, std::string(kChangedSince));
+}
+
+}  // namespace
+
+int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
+  std::ostream& errors = environment.errors;
+  std::optional<KeepList> keepList;
+  if (config.keepFile) {
+    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile, keepList); !read) {
+      errors << kProgramName << ": " << read.Described("the keep-list " + *config.keepFile + ": ")
+             << "; no file was touched\n";
+      return kExitSomeFilesFailed;
+    }
+  }
+  std::unique_ptr<BackupDir> undo;
+  if (config.backupDir && !config.dryRun) {
+    if (IoStatus opened = BackupDir::Open(environment.files, *config.backupDir,
+                                          config.fileSettings.sync, true, undo);
+        !opened) {
+      errors << kProgramName << ": "
+             << opened.Described("cannot use the backup folder " + *config.backupDir + ": ")
+             << "; no file was touched\n";
+      return kExitSomeFilesFailed;
+    }
+  }
+  ScanOptions scan;
+  scan.withSubfolders = config.recursive;
+  scan.followFolderLinks = config.followLinks;
+  const WorkList work = CollectWork(environment.files, config.paths, scan);
+  std::vector<bool> named;
+  for (const WorkItem& item : work.items) {
+    bool isNamed = false;
+    for (const std::string& path : config.paths) isNamed |= item.path == path;
+    named.push_back(isNamed);
+  }
+  const RunStamp stamp = StampRun(R"({"restore_old": true})");
+  RestoreReport report(config, environment);
+  std::size_t total = 0;
+  int interruption = 0;
+  for (std::size_t i = 0; i < work.items.size(); ++i) {
+    const WorkItem& item = work.items[i];
+    if (interruption == 0 && environment.interruption) interruption = environment.interruption();
+    if (interruption != 0) break;
+    std::string from;
+    FileRestore result;
+    if (item.settled) {
+      result =
+          Problem(item.settled->result == FileResult::Missing ? Outcome::Gone : Outcome::Failed,
+                  item.settled->error);
+    } else {
+      result = RestoreOldOf(item, config, keepList ? &*keepList : nullptr, undo.get(), stamp, from);
+      // A page found in a folder that has no ".old" was not cleaned with --backup: not a page
+      // to restore.
+      if (from.empty() && result.outcome == Outcome::Gone && !named[i]) continue;
+    }
+    ++total;
+    report.File(item.path, {}, from, result);
+  }
+  return report.Finish(total, interruption, undo ? stamp.id : "", config.backupDir.value_or(""));
+}
+
+}  // namespace carvemontrix

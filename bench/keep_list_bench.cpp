@@ -1,0 +1,87 @@
+// The page cleaner with a keep-list on adversarial texts, at two sizes each: kept fragments
+// among removed ones, links inside kept fragments, kept scripts full of nested openings. The
+// times show that doubling the input at most doubles the work, as without a keep-list.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "app/keep_list.h"
+#include "app/sha256.h"
+#include "engine/html_page_cleaner.h"
+#include "engine/memory_edit_buffer.h"
+
+namespace carvemontrix::bench {
+namespace {
+
+std::string Repeat(std::string_view piece, std::size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+void MeasureKeeping(benchmark::State& state, const std::string& text, const std::string& list) {
+  std::string error;
+  const KeepList keepList = *KeepList::Parse(list, error);
+  MemoryEditBuffer buffer;
+  ListKeeper keeper(keepList, buffer);
+  const CleaningOptions options;
+  NoProgress progress;
+  FileOutcome outcome;
+  for (auto _ : state) {
+    state.PauseTiming();
+    buffer.SetText(text);
+    outcome = {};
+    state.ResumeTiming();
+    CleanHtmlPage({buffer, options, progress, outcome, nullptr, &keeper});
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["kept"] = static_cast<double>(outcome.kept.Total());
+  state.counters["removed"] = static_cast<double>(outcome.removed.Total());
+  state.SetComplexityN(state.range(0));
+}
+
+// Kept and removed iframes in turn, each kept one holding links: every removal moves the kept
+// ranges behind it, every link is looked up among them.
+void KeptAmongRemoved(benchmark::State& state) {
+  const std::string text = Repeat(
+      "<iframe src=http://youtube.com/v>http://a http://b</iframe><iframe src=http://evil>"
+      "</iframe>http://c<script>x()</script>",
+      static_cast<std::size_t>(state.range(0)));
+  MeasureKeeping(state, text, "host:youtube.com\n");
+}
+BENCHMARK(KeptAmongRemoved)
+    ->Arg(50'000)
+    ->Arg(100'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// One kept script holding a great many nested openings and links, hashed once.
+void OneKeptScriptOfNestedOpenings(benchmark::State& state) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  const std::string script = Repeat("<script>http://", depth) + Repeat("</script>", depth);
+  MeasureKeeping(state, script + Repeat("<noscript>n</noscript>", depth), Sha256Hex(script) + "\n");
+}
+BENCHMARK(OneKeptScriptOfNestedOpenings)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// Many kept scripts, each found by its hash.
+void ManyKeptScripts(benchmark::State& state) {
+  const std::string kept = "<script>track()</script>";
+  MeasureKeeping(state, Repeat(kept + "http://x", static_cast<std::size_t>(state.range(0))),
+                 Sha256Hex(kept) + "\n");
+}
+BENCHMARK(ManyKeptScripts)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace carvemontrix::bench
+
+BENCHMARK_MAIN();

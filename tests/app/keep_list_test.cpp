@@ -1,0 +1,119 @@
+// The keep-list: its lines, which fragments it keeps, and a cleaning that keeps them byte for
+// byte with everything inside them, in pages and in web archives.
+#include "app/keep_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/sha256.h"
+#include "engine/html_page_cleaner.h"
+#include "engine/memory_edit_buffer.h"
+#include "engine/web_archive_cleaner.h"
+
+namespace carvemontrix {
+namespace {
+
+KeepList List(const std::string& text) {
+  std::string error;
+  std::optional<KeepList> list = KeepList::Parse(text, error);
+  EXPECT_TRUE(list) << error;
+  return list.value_or(*KeepList::Parse("", error));
+}
+
+TEST(KeepList, AWrongLineIsNamed) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"# ok\n\nhost:\n", "line 3: 'host:' names no host"},
+      {"host:a b\n", "line 1: 'host:a b' names no host"},
+      {"<script>\\q</script>", "line 1: a backslash that is not \\n, \\r, \\t, \\\\ or \\xHH"},
+      {"x\\x4", "line 1: a backslash that is not \\n, \\r, \\t, \\\\ or \\xHH"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(KeepList::Parse(c.text, error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(KeepList, KeepsByHashByTextAndByHost) {
+  const std::string video = "<iframe src=\"https://www.youtube.com/embed/1\"></iframe>";
+  const std::string stats = "<script>\n  track('UA-1');\n</script>";
+  const KeepList list = List("# from the census\r\nhost:YouTube.com\nhost:cdn.example.org\n" +
+                             Sha256Hex(stats) + "\n<noscript>\\tn\\x01\\\\</noscript>\n");
+  const struct {
+    FragmentKind kind;
+    std::string text;
+    bool kept;
+  } cases[] = {
+      {FragmentKind::Iframe, video, true},
+      {FragmentKind::Iframe, "<IFRAME width=1 SRC='//youtube.com/x'></iframe>", true},
+      {FragmentKind::Iframe, "<iframe src=http://youtube.com.evil.net/x></iframe>", false},
+      {FragmentKind::Iframe, "<iframe src=http://notyoutube.com/x></iframe>", false},
+      {FragmentKind::Iframe, "<iframe data-src=http://youtube.com/x></iframe>", false},
+      {FragmentKind::Iframe, "<iframe src=/local/youtube.com></iframe>", false},
+      {FragmentKind::Iframe, "<iframe>src=http://youtube.com</iframe>", false},
+      {FragmentKind::Script, "<script src=\"http://cdn.example.org/a.js\"></script>", true},
+      {FragmentKind::Script, "<script src=\"http://example.org/a.js\"></script>", false},
+      {FragmentKind::Script, stats, true},
+      {FragmentKind::Script, stats + " ", false},
+      {FragmentKind::Noscript, "<noscript>\tn\x01\\</noscript>", true},
+      {FragmentKind::Http, "www.youtube.com/watch", true},
+      {FragmentKind::Http, "cdn.example.org:8080/", true},
+      {FragmentKind::Http, "evil.net/?youtube.com", false},
+      {FragmentKind::Http, "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(list.Keeps(c.kind, c.text), c.kept) << c.text;
+}
+
+std::string Clean(const KeepList& list, const std::string& text, FileOutcome& outcome,
+                  void (*clean)(const CleaningContext&) = CleanHtmlPage) {
+  MemoryEditBuffer buffer;
+  buffer.SetText(text);
+  ListKeeper keeper(list, buffer);
+  const CleaningOptions options;
+  NoProgress progress;
+  clean({buffer, options, progress, outcome, nullptr, &keeper});
+  return buffer.GetText();
+}
+
+TEST(ListKeeper, AKeptFragmentStaysWithWhatItHoldsAndTheRestGoes) {
+  const std::string video = "<iframe src=http://www.youtube.com/embed/1></iframe>";
+  const std::string kept = "<script>keep('http://a.example')</script>";
+  const KeepList list = List("host:youtube.com\n" + Sha256Hex(kept) + "\n");
+  FileOutcome outcome;
+  const std::string page = "<p>" + video + "<iframe src=http://evil></iframe>" + "<noscript>" +
+                           kept + "</noscript>" + "<script>bad()</script>" +
+                           "<a href=http://other>o</a>" + video + "</p>";
+  EXPECT_EQ(Clean(list, page, outcome), "<p>" + video + "<noscript>" + kept + "</noscript>" +
+                                            "<a href=other>o</a>" + video +
+                                            "</p><!--Carvemontrix-->");
+  EXPECT_EQ(outcome.removed.iframe, 1u);
+  EXPECT_EQ(outcome.removed.script, 1u);
+  EXPECT_EQ(outcome.removed.http, 1u);
+  EXPECT_EQ(outcome.kept.iframe, 2u);
+  EXPECT_EQ(outcome.kept.script, 1u);
+  EXPECT_EQ(outcome.kept.noscript, 1u);  // it holds the kept script
+  EXPECT_EQ(outcome.kept.http, 3u);      // two in the videos, one in the kept script
+}
+
+TEST(ListKeeper, AKeptFragmentOfAnArchivesPartKeepsItsLinksInTheLastPass) {
+  const std::string video = "<iframe src=3D\"http://www.youtube.com/embed/1\"></iframe>";
+  const KeepList list = List(Sha256Hex(video) + "\n");
+  const std::string archive =
+      "MIME-Version: 1.0\r\nX-Link: http://head\r\nContent-Type: multipart/related; "
+      "boundary=\"----=_NextPart_1\"\r\n\r\n------=_NextPart_1\r\nContent-Type: "
+      "text/html; charset=x\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n<p>" +
+      video + "<iframe src=3Dhttp://evil></iframe></p>\r\n------=_NextPart_1--\r\n";
+  FileOutcome outcome;
+  const std::string cleaned = Clean(list, archive, outcome, CleanWebArchive);
+  EXPECT_NE(cleaned.find("<p>" + video + "</p>"), std::string::npos) << cleaned;
+  EXPECT_NE(cleaned.find("X-Link: head"), std::string::npos) << cleaned;
+  EXPECT_EQ(outcome.kept.iframe, 1u);
+  EXPECT_EQ(outcome.kept.http, 2u);  // in the part's own pass, and again in the last one
+}
+
+}  // namespace
+}  // namespace carvemontrix
