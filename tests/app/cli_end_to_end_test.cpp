@@ -13,7 +13,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 const std::string kInfected =
@@ -224,4 +224,4 @@ TEST_F(CliEndToEnd, HelpAndVersion) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -7,7 +7,7 @@
 #include "batch/path_rules.h"
 #include "tests/batch/batch_fixture.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -181,4 +181,4 @@ TEST_F(AddingFiles, AdditionDuringARunLeavesStartAndStopToTheRun) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

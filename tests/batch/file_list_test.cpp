@@ -7,7 +7,7 @@
 #include "engine/forwarding_file_system.h"
 #include "tests/batch/batch_fixture.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -193,4 +193,4 @@ TEST_F(FileListRules, DeletingEveryRowDuringARunLeavesStartAndStopToTheRun) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -12,7 +12,7 @@
 #include "tests/batch/batch_fixture.h"
 #include "tests/support/faulty_file_system.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -365,4 +365,4 @@ TEST_F(Run, DeleteButtonIsOffDuringTheRunAndFollowsTheSelectionAfter) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

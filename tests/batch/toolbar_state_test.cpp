@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 TEST(ToolbarState, EnabledButtonsForEachState) {
@@ -34,4 +34,4 @@ TEST(ToolbarState, EnabledButtonsForEachState) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

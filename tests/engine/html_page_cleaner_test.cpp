@@ -9,7 +9,7 @@
 #include "tests/support/recorded_progress.h"
 #include "tests/support/test_buffers.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 class PageCleaner : public BufferTest {
@@ -127,4 +127,4 @@ TEST_P(PageCleaner, MarkerFollowsATrailingLineBreak) {
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(PageCleaner);
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

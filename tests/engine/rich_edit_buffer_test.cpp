@@ -17,7 +17,7 @@
 #include "tests/support/buffer_files.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using namespace std::string_literals;
@@ -332,4 +332,4 @@ TEST(RichEditBuffer, FindsTheMarkerThatEndsALoadedPage) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

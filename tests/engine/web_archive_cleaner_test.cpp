@@ -16,7 +16,7 @@
 #include "tests/support/test_buffers.h"
 #include "tests/support/web_archive_samples.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using namespace std::string_literals;
@@ -531,4 +531,4 @@ TEST_P(ArchiveCleaner, IeStyleArchivesComeOutAsTheFixedRulesLeftThem) {
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(ArchiveCleaner);
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

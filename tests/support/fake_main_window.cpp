@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 int CallLog::Count(const std::string& line) const {
   int count = 0;
@@ -103,4 +103,4 @@ std::string ScriptedDialogs::AskForFolder() {
   return answer;
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

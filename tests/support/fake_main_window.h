@@ -14,7 +14,7 @@
 #include "batch/modal_dialogs.h"
 #include "batch/shell.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 // What the fakes were asked to do, one line per call, for instance "status C:\a.htm",
 // "slot 6 off", "pending", "ask Вы хотите прервать обработку?".
@@ -91,4 +91,4 @@ class RecordingShell final : public Shell {
   std::vector<std::string> opened;
 };
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

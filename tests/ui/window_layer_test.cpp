@@ -15,7 +15,7 @@
 #include "ui/message_loop_win.h"
 #include "ui/panel_win.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using ui::Align;
@@ -114,4 +114,4 @@ TEST(WindowLayer, AQuitMetWhileHandlingPendingMessagesEndsTheLoop) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test
