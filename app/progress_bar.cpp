@@ -22,9 +22,9 @@ void ProgressBar::Advance(std::uint64_t bytes) {
   bytes_ += bytes;
 }
 
-void ProgressBar::Draw(bool now) {
+void ProgressBar::Draw() {
   const auto time = std::chrono::steady_clock::now();
-  if (!now && time - drawn_ < kRedrawInterval) return;
+  if (time - drawn_ < kRedrawInterval) return;
   drawn_ = time;
   const double part = totalFiles_ == 0 ? 1.0 : static_cast<double>(files_) / totalFiles_;
   const int filled = static_cast<int>(part * kBarWidth);

@@ -16,8 +16,8 @@ class ProgressBar {
       : terminal_(terminal), totalFiles_(files), totalBytes_(bytes) {}
 
   void Advance(std::uint64_t bytes);
-  // Redraws when the last drawing is old enough (or `now` is set).
-  void Draw(bool now = false);
+  // Redraws when the last drawing is old enough.
+  void Draw();
   // Wipes the line.
   void Clear();
 

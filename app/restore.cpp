@@ -421,7 +421,7 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     FileOutcome outcome;
     CleanerFor(target.path)(
         {buffer, config.options, progress, outcome, nullptr, keeper ? &*keeper : nullptr});
-    if (!outcome.Cleaned() || buffer.GetText() != pageBytes) continue;
+    if (outcome.result != CleaningResult::Cleaned || buffer.GetText() != pageBytes) continue;
     if (config.dryRun) return {Outcome::Restored, {}, false};
     if (undo) {
       const FileStatus& status = page->status();

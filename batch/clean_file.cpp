@@ -172,9 +172,9 @@ std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,
 namespace {
 
 // The step from the loading of the opened file on.
-FileReport CleanOpened(Folder& target, const std::string& targetName,
-                       const std::string& targetPath, const std::string& path, OpenedFile& file,
-                       FileReport report, const CleaningOptions& options, EditBuffer& buffer,
+FileReport CleanOpened(Folder& target, const std::string& targetName, const std::string& targetPath,
+                       const std::string& path, OpenedFile& file, FileReport report,
+                       const CleaningOptions& options, EditBuffer& buffer,
                        ProgressIndicator& progress, BackupNames& backups,
                        const CleanFileSettings& settings) {
   const FileStatus& status = file.status();
@@ -194,7 +194,7 @@ FileReport CleanOpened(Folder& target, const std::string& targetName,
   FileOutcome outcome;
   const Cleaner clean = CleanerFor(path);
   clean({buffer, options, progress, outcome, settings.observer, settings.fragmentKeeper});
-  if (outcome.alreadyCleaned && settings.lookInsideMarked) {
+  if (outcome.result == CleaningResult::AlreadyCleaned && settings.lookInsideMarked) {
     // The cleaner left the buffer as loaded; this cleaning is never written.
     CleaningOptions repeated = options;
     repeated.allowRepeatedProcessing = true;
@@ -206,8 +206,9 @@ FileReport CleanOpened(Folder& target, const std::string& targetName,
   report.removed = outcome.removed;
   report.reason = outcome.reason;
   if (settings.fragmentKeeper) report.kept = outcome.kept;
-  if (!outcome.Cleaned()) {
-    report.result = outcome.alreadyCleaned ? FileResult::AlreadyCleaned : FileResult::NotApplicable;
+  if (outcome.result != CleaningResult::Cleaned) {
+    report.result = outcome.result == CleaningResult::AlreadyCleaned ? FileResult::AlreadyCleaned
+                                                                     : FileResult::NotApplicable;
     report.sizeAfter = status.size;
     return report;
   }
@@ -231,8 +232,7 @@ FileReport CleanOpened(Folder& target, const std::string& targetName,
     FileStatus earlier;
     backupIsNew = !target.StatusOf(backup->name(), earlier);
     if (IoStatus committed = backup->Commit(file, settings.sync); !committed) {
-      return Failed(std::move(report), "cannot write the backup " + backupPath + ": ",
-                    committed);
+      return Failed(std::move(report), "cannot write the backup " + backupPath + ": ", committed);
     }
     report.backupPath = backupPath;
   }
@@ -298,8 +298,8 @@ FileReport CleanFileAtPath(FileSystem& files, const std::string& path,
   std::unique_ptr<Folder> folder;
   if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened)
     return NotLookedAt(FileReport{}, opened);
-  return CleanFile(*folder, std::string(FileNameOf(path)), path, options, buffer, progress,
-                   backups, settings);
+  return CleanFile(*folder, std::string(FileNameOf(path)), path, options, buffer, progress, backups,
+                   settings);
 }
 
 }  // namespace carvemontrix

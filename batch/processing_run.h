@@ -41,10 +41,7 @@ class ProcessingRun {
 
  private:
   void Run();
-  // One row that is not excluded; a path that names no file is passed over.
-  void ProcessRow(int row);
   void ShowReport(int row, const FileReport& report);
-  void SetRunButtons(bool running);
 
   FileList& list_;
   MainWindowOperations& window_;

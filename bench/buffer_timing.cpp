@@ -79,7 +79,7 @@ Timing Measure(EditBuffer& buffer, const std::string& text, Cleaner clean, int r
     clean({buffer, options, progress, outcome});
     const IoStatus saved = buffer.SaveFile(file);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (!outcome.Cleaned() || !saved) {
+    if (outcome.result != CleaningResult::Cleaned || !saved) {
       std::fprintf(stderr, "the text was not cleaned and written: %s\n", saved.error().c_str());
       std::exit(1);
     }

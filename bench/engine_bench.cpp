@@ -31,7 +31,7 @@ void MeasureCleaning(benchmark::State& state, const std::string& text, Cleaner c
     clean({buffer, options, progress, outcome});
     benchmark::ClobberMemory();
   }
-  if (!outcome.Cleaned()) state.SkipWithError("the text was not cleaned");
+  if (outcome.result != CleaningResult::Cleaned) state.SkipWithError("the text was not cleaned");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["removed"] = static_cast<double>(outcome.removed.Total());
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;

@@ -29,8 +29,8 @@ long PeakResidentKiB() {
 }
 
 // Opens the folder that holds `path`; `name` is the file's name there.
-IoStatus OpenFolderOf(FileSystem& files, const std::string& path,
-                      std::unique_ptr<Folder>& folder, std::string& name) {
+IoStatus OpenFolderOf(FileSystem& files, const std::string& path, std::unique_ptr<Folder>& folder,
+                      std::string& name) {
   const std::filesystem::path where(path);
   name = where.filename().string();
   return files.OpenFolder(where.has_parent_path() ? where.parent_path().string() : ".", folder);
@@ -60,9 +60,10 @@ int Clean(const std::string& path) {
   FileOutcome outcome;
   const CleaningContext context{buffer, options, progress, outcome};
   EndsWith(path, ".mht") ? CleanWebArchive(context) : CleanHtmlPage(context);
-  if (!outcome.Cleaned()) {
-    std::fprintf(stderr, "peak_memory_probe: %s: not cleaned (%s)\n", path.c_str(),
-                 outcome.alreadyCleaned ? "already cleaned" : "not applicable");
+  if (outcome.result != CleaningResult::Cleaned) {
+    std::fprintf(
+        stderr, "peak_memory_probe: %s: not cleaned (%s)\n", path.c_str(),
+        outcome.result == CleaningResult::AlreadyCleaned ? "already cleaned" : "not applicable");
     return 1;
   }
   std::unique_ptr<TempFile> temp;

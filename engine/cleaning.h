@@ -33,17 +33,21 @@ struct FragmentCounts {
   std::size_t Total() const { return iframe + script + noscript + http; }
 };
 
-// What a cleaner reports. At most one flag is set; neither means the file was cleaned.
+// What became of a text; the last two leave it as it was.
+enum class CleaningResult {
+  Cleaned,
+  AlreadyCleaned,  // the text holds MarkerPrefix and repeats are off
+  NotApplicable,   // a web archive that cannot be cleaned safely
+};
+
+// What a cleaner reports.
 struct FileOutcome {
-  bool notApplicable = false;   // a web archive that cannot be cleaned safely; left as it was
-  bool alreadyCleaned = false;  // the text holds MarkerPrefix and repeats are off
+  CleaningResult result = CleaningResult::Cleaned;
   // Why the archive is NotApplicable, or why a cleaned one kept some HTML part as it was; empty
   // otherwise.
   std::string_view reason;
   FragmentCounts removed;
   FragmentCounts kept;  // found, but kept at the FragmentKeeper's word
-
-  bool Cleaned() const { return !notApplicable && !alreadyCleaned; }
 };
 
 // The progress bar, 0 to 100; the cleaners set milestones and the codec running values.

@@ -30,7 +30,7 @@ void CleanHtmlPage(const CleaningContext& context) {
 
   const bool markerFound = HoldsMarker(buffer);
   if (markerFound && !options.allowRepeatedProcessing) {
-    context.outcome.alreadyCleaned = true;
+    context.outcome.result = CleaningResult::AlreadyCleaned;
     return;
   }
   TellTextBegins(context, CleanedText::WholeFile);

@@ -333,68 +333,90 @@ void CleanParts(std::string archive, const std::vector<HtmlPart>& parts,
   context.buffer.PutText(std::move(rebuilt));
 }
 
+// An archive that is not cleaned goes back into the buffer as it was.
+void LeaveAsItWas(std::string archive, CleaningResult result, const CleaningContext& context) {
+  context.buffer.PutText(std::move(archive));
+  context.outcome.result = result;
+}
+
+// An archive without an HTML part is cleaned as one text; false when it is left as it was.
+bool CleanWholeText(std::string archive, const CleaningContext& context) {
+  const bool markerFound = Find(archive, MarkerPrefix) != npos;
+  if (markerFound && !context.options.allowRepeatedProcessing) {
+    LeaveAsItWas(std::move(archive), CleaningResult::AlreadyCleaned, context);
+    return false;
+  }
+  CleanText(archive, markerFound, kLineBreak, CleanedText::WholeFile, context);
+  archive += kLineBreak;
+  context.buffer.PutText(std::move(archive));
+  return true;
+}
+
+// The parts to clean: every HTML part in an encoding we read, less the marked ones unless
+// repeats are allowed. Notes the first unread part's reason and whether any part was marked.
+std::vector<std::size_t> PartsToClean(const std::string& archive, std::vector<HtmlPart>& parts,
+                                      const CleaningContext& context, bool& anyMarked) {
+  std::vector<std::size_t> toClean;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    HtmlPart& part = parts[i];
+    if (part.encoding == PartEncoding::Unsupported) {
+      if (context.outcome.reason.empty()) context.outcome.reason = part.reason;
+      continue;
+    }
+    const std::string_view body(archive.data() + part.start, part.length);
+    part.markerFound = part.encoding == PartEncoding::Base64
+                           ? DecodedBodyHolds(body, part.layout.lineBreak, MarkerPrefix)
+                           : Find(body, MarkerPrefix) != npos;
+    if (part.markerFound && !context.options.allowRepeatedProcessing) {
+      anyMarked = true;
+      continue;
+    }
+    toClean.push_back(i);
+  }
+  return toClean;
+}
+
+// Cleans the archive's HTML parts; false when none was cleaned and the archive is as it was.
+bool CleanHtmlParts(std::string archive, std::vector<HtmlPart>& parts,
+                    const CleaningContext& context) {
+  bool anyMarked = false;
+  const std::vector<std::size_t> toClean = PartsToClean(archive, parts, context, anyMarked);
+  if (toClean.empty()) {
+    if (anyMarked) context.outcome.reason = {};
+    LeaveAsItWas(std::move(archive),
+                 anyMarked ? CleaningResult::AlreadyCleaned : CleaningResult::NotApplicable,
+                 context);
+    return false;
+  }
+  CleanParts(std::move(archive), parts, toClean, context);
+  return true;
+}
+
+// The headers and the other parts may carry links too; an encoded body holds none in clear.
+void RemoveLinksFromWholeArchive(const CleaningContext& context) {
+  if (!context.options.removeHttp) return;
+  TellTextBegins(context, CleanedText::RebuiltArchive);
+  RemoveFragmentsOf(FragmentKind::Http, context);
+}
+
 }  // namespace
 
 void CleanWebArchive(const CleaningContext& context) {
-  EditBuffer& buffer = context.buffer;
-  const CleaningOptions& options = context.options;
-  FileOutcome& outcome = context.outcome;
-
-  std::string archive = buffer.TakeText();
+  std::string archive = context.buffer.TakeText();
   ArchivePlan plan = PlanArchive(archive);
   switch (plan.kind) {
     case ArchivePlan::Kind::Refused:
-      buffer.PutText(std::move(archive));
-      outcome.notApplicable = true;
-      outcome.reason = plan.reason;
+      context.outcome.reason = plan.reason;
+      LeaveAsItWas(std::move(archive), CleaningResult::NotApplicable, context);
       return;
-    case ArchivePlan::Kind::WholeText: {
-      const bool markerFound = Find(archive, MarkerPrefix) != npos;
-      if (markerFound && !options.allowRepeatedProcessing) {
-        buffer.PutText(std::move(archive));
-        outcome.alreadyCleaned = true;
-        return;
-      }
-      CleanText(archive, markerFound, kLineBreak, CleanedText::WholeFile, context);
-      archive += kLineBreak;
-      buffer.PutText(std::move(archive));
+    case ArchivePlan::Kind::WholeText:
+      if (!CleanWholeText(std::move(archive), context)) return;
       break;
-    }
-    case ArchivePlan::Kind::Parts: {
-      std::vector<std::size_t> toClean;
-      bool anyMarked = false;
-      for (std::size_t i = 0; i < plan.parts.size(); ++i) {
-        HtmlPart& part = plan.parts[i];
-        if (part.encoding == PartEncoding::Unsupported) {
-          if (outcome.reason.empty()) outcome.reason = part.reason;
-          continue;
-        }
-        const std::string_view body(archive.data() + part.start, part.length);
-        part.markerFound = part.encoding == PartEncoding::Base64
-                               ? DecodedBodyHolds(body, part.layout.lineBreak, MarkerPrefix)
-                               : Find(body, MarkerPrefix) != npos;
-        if (part.markerFound && !options.allowRepeatedProcessing) {
-          anyMarked = true;
-          continue;
-        }
-        toClean.push_back(i);
-      }
-      if (toClean.empty()) {
-        buffer.PutText(std::move(archive));
-        outcome.alreadyCleaned = anyMarked;
-        outcome.notApplicable = !anyMarked;
-        if (anyMarked) outcome.reason = {};
-        return;
-      }
-      CleanParts(std::move(archive), plan.parts, toClean, context);
+    case ArchivePlan::Kind::Parts:
+      if (!CleanHtmlParts(std::move(archive), plan.parts, context)) return;
       break;
-    }
   }
-  // The headers and the other parts may carry links too; an encoded body holds none in clear.
-  if (options.removeHttp) {
-    TellTextBegins(context, CleanedText::RebuiltArchive);
-    RemoveFragmentsOf(FragmentKind::Http, context);
-  }
+  RemoveLinksFromWholeArchive(context);
 }
 
 }  // namespace carvemontrix

@@ -57,9 +57,10 @@ void CheckPage(std::string_view page, const CleaningOptions& options) {
   const CleaningRun first = RunCleaner(CleanHtmlPage, page, options);
   const FileOutcome& outcome = first.outcome;
   const bool marked = CountsAsMarked(page);
-  FUZZ_CHECK(!outcome.notApplicable);
-  FUZZ_CHECK(outcome.alreadyCleaned == (marked && !options.allowRepeatedProcessing));
-  if (outcome.alreadyCleaned) {
+  FUZZ_CHECK(outcome.result != CleaningResult::NotApplicable);
+  FUZZ_CHECK((outcome.result == CleaningResult::AlreadyCleaned) ==
+             (marked && !options.allowRepeatedProcessing));
+  if (outcome.result == CleaningResult::AlreadyCleaned) {
     FUZZ_CHECK(first.text == page);
     FUZZ_CHECK(first.progress.empty());
     return;
@@ -93,15 +94,16 @@ void CheckPage(std::string_view page, const CleaningOptions& options) {
   CleaningOptions again = options;
   again.allowRepeatedProcessing = false;
   const CleaningRun second = RunCleaner(CleanHtmlPage, first.text, again);
-  FUZZ_CHECK(second.outcome.alreadyCleaned == CountsAsMarked(first.text));
+  FUZZ_CHECK((second.outcome.result == CleaningResult::AlreadyCleaned) ==
+             CountsAsMarked(first.text));
   if (marked) return;
   const bool seenOnlyAtZero = first.text.size() <= kForwardMarkerSearchLimit &&
                               StartsWithIgnoringCase(first.text, MarkerPrefix);
   if (seenOnlyAtZero) {
-    FUZZ_CHECK(second.outcome.Cleaned());
+    FUZZ_CHECK(second.outcome.result == CleaningResult::Cleaned);
     FUZZ_CHECK(EndsWith(second.text, std::string(CleanedMarker) + std::string(CleanedMarker)));
   } else {
-    FUZZ_CHECK(second.outcome.alreadyCleaned);
+    FUZZ_CHECK(second.outcome.result == CleaningResult::AlreadyCleaned);
     FUZZ_CHECK(second.text == first.text);
   }
 }

@@ -191,10 +191,9 @@ bool FixedRulesDecide(std::string_view archive, const ArchiveBody& body,
 void CheckEveryArchive(std::string_view archive, const CleaningOptions& options,
                        const CleaningRun& run, const MimeStructure& mime) {
   const FileOutcome& outcome = run.outcome;
-  FUZZ_CHECK(!(outcome.notApplicable && outcome.alreadyCleaned));
-  if (!outcome.Cleaned()) FUZZ_CHECK(run.text == archive);
-  if (outcome.notApplicable) FUZZ_CHECK(!outcome.reason.empty());
-  if (!outcome.Cleaned() || options.removeHttp) return;
+  if (outcome.result != CleaningResult::Cleaned) FUZZ_CHECK(run.text == archive);
+  if (outcome.result == CleaningResult::NotApplicable) FUZZ_CHECK(!outcome.reason.empty());
+  if (outcome.result != CleaningResult::Cleaned || options.removeHttp) return;
   for (const MimeLeaf& leaf : mime.leaves) {
     if (HasMediaType(leaf, "text/html")) continue;
     const std::string_view part = archive.substr(leaf.headerStart, leaf.end - leaf.headerStart);
@@ -218,15 +217,16 @@ void CheckArchive(std::string_view archive, const CleaningOptions& options) {
   const bool unusable =
       body.encoding == PartEncoding::Unsupported ||
       (body.encoding == PartEncoding::Base64 && WithoutLineBreakPairs(oldBody).empty());
-  FUZZ_CHECK(outcome.notApplicable == unusable);
+  FUZZ_CHECK((outcome.result == CleaningResult::NotApplicable) == unusable);
   if (unusable) {
     FUZZ_CHECK(first.text == archive);
     return;
   }
   const std::string toClean = TextToClean(oldBody, body.encoding);
   const bool marked = toClean.find(MarkerPrefix) != std::string::npos;
-  FUZZ_CHECK(outcome.alreadyCleaned == (marked && !options.allowRepeatedProcessing));
-  if (outcome.alreadyCleaned) {
+  FUZZ_CHECK((outcome.result == CleaningResult::AlreadyCleaned) ==
+             (marked && !options.allowRepeatedProcessing));
+  if (outcome.result == CleaningResult::AlreadyCleaned) {
     FUZZ_CHECK(first.text == archive);
     return;
   }
@@ -273,7 +273,7 @@ void CheckArchive(std::string_view archive, const CleaningOptions& options) {
   CleaningOptions again = options;
   again.allowRepeatedProcessing = false;
   const CleaningRun second = RunCleaner(CleanWebArchive, first.text, again);
-  FUZZ_CHECK(second.outcome.alreadyCleaned);
+  FUZZ_CHECK(second.outcome.result == CleaningResult::AlreadyCleaned);
   FUZZ_CHECK(second.text == first.text);
 }
 

@@ -80,8 +80,7 @@ bool SameCounts(const FragmentCounts& a, const FragmentCounts& b) {
 }
 
 bool SameOutcome(const FileOutcome& a, const FileOutcome& b) {
-  return a.notApplicable == b.notApplicable && a.alreadyCleaned == b.alreadyCleaned &&
-         SameCounts(a.removed, b.removed);
+  return a.result == b.result && SameCounts(a.removed, b.removed);
 }
 
 }  // namespace

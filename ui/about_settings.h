@@ -6,7 +6,6 @@
 
 namespace carvemontrix::ui::about {
 
-inline constexpr std::string_view kTitle = "Carvemontrix v2.2";
 inline constexpr std::string_view kYears = "2003-2005 г.";
 inline constexpr std::string_view kSitesCaption = "Другие программы ищите на сайтах:";
 inline constexpr std::string_view kEmailCaption = "E-mail:";

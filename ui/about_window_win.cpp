@@ -2,10 +2,13 @@
 #include "ui/about_window_win.h"
 
 #include "ui/about_settings.h"
+#include "ui/program_title.h"
 
 namespace carvemontrix::ui {
 namespace {
 
+constexpr POINT kWindowPosition{356, 222};
+constexpr SIZE kClientSize{291, 237};
 constexpr int kFontHeight = 14;
 constexpr FontSpec kBold{kFontHeight, true, false};
 constexpr FontSpec kUnderlined{kFontHeight, false, true};
@@ -13,10 +16,10 @@ constexpr FontSpec kUnderlined{kFontHeight, false, true};
 Form::Args WindowArgs(Form& parent) {
   return {.caption = "About Carvemontrix",
           .owner = &parent,
-          .left = 356,
-          .top = 222,
-          .clientWidth = 291,
-          .clientHeight = 237,
+          .left = kWindowPosition.x,
+          .top = kWindowPosition.y,
+          .clientWidth = kClientSize.cx,
+          .clientHeight = kClientSize.cy,
           // The system menu, the close button and the sizing border stay.
           .style = WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
           .icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON"),
@@ -51,7 +54,7 @@ AboutWindow::AboutWindow(Form& parent, DesktopDialogs& dialogs)
       form_(WindowArgs(parent)),
       frame_(form_, {0, 0, 0, 199}),
       ok_(form_, {104, 208, 89, 25}, "OK"),
-      title_(frame_, With(At(72, 16, about::kTitle), {20, true, false}, RGB(0, 0, 128))),
+      title_(frame_, With(At(72, 16, kProgramTitle), {20, true, false}, RGB(0, 0, 128))),
       years_(frame_, At(108, 56, about::kYears)),
       sites_(frame_, With(Wrapped(24, 136, 117, 33, about::kSitesCaption), kBold)),
       emailCaption_(frame_, With(At(56, 176, about::kEmailCaption), kBold)),

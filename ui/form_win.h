@@ -1,6 +1,6 @@
 // Form: a top-level window of the program (the main window, the About window).
 //
-// It carries what the form designer gave every form: a menu bar whose commands it hands to the
+// It carries what each of the program's windows needs: a menu bar whose commands it hands to the
 // Menu, a status bar kept out of its children's layout, a cursor shown over its whole client
 // area, tracking sizes, centring on the screen, close, show and destroy handlers, and a modal
 // run with a modal result.

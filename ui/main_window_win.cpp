@@ -1,5 +1,5 @@
-// MainWindow: construction in the designer's order, the first show, the commands, and the
-// operations the batch parts call.
+// MainWindow: construction from the outside in (window, menu, images, panels, controls), the
+// first show, the commands, and the operations the batch parts call.
 #include "ui/main_window_win.h"
 
 #include <commctrl.h>
@@ -12,20 +12,22 @@
 #include "ui/image_strip_win.h"
 #include "ui/main_menu_template.h"
 #include "ui/program_folder.h"
+#include "ui/program_title.h"
 #include "ui/windows_version.h"
 
 namespace carvemontrix::ui {
 namespace {
 
+constexpr POINT kWindowPosition{114, 102};
+constexpr SIZE kClientSize{551, 361};
+// The window keeps this outer size: it neither grows nor shrinks.
 constexpr SIZE kTrackingSize{550, 414};
 constexpr int kTopPanelHeight = 50;
 constexpr int kToolbarHeight = 32;
 constexpr int kFileListHeight = 279;
 constexpr int kFileListId = 1;
-constexpr int kFirstColumnWidth = 356;
 constexpr Margins kToolbarFrameMargins{2, 10, 2, 2};
 constexpr Bounds kEditBufferBounds{248, 88, 164, 200};
-constexpr int kEditBufferTextLimit = 10'000'000;
 constexpr Bounds kProgressIndicatorBounds{402, 2, 98, 18};
 
 constexpr std::array<Toolbar::Slot, 8> kToolbarSlots = {{
@@ -75,11 +77,11 @@ bool SystemHasXpLook() {
 }
 
 Form::Args MainWindowArgs() {
-  return {.caption = std::string(kMainWindowCaption),
-          .left = 114,
-          .top = 102,
-          .clientWidth = 551,
-          .clientHeight = 361,
+  return {.caption = std::string(kProgramTitle),
+          .left = kWindowPosition.x,
+          .top = kWindowPosition.y,
+          .clientWidth = kClientSize.cx,
+          .clientHeight = kClientSize.cy,
           .style = WS_OVERLAPPEDWINDOW,
           .icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON")};
 }
@@ -124,7 +126,7 @@ MainWindow::MainWindow(MessageLoop& loop, DesktopDialogs& dialogs, FileSystem& f
   loop_.SetMainWindow(&form_);
   form_.onClose = [this] { OnClose(); };
   form_.onShow = [this] { OnShow(); };
-  // The progress bar goes first, as the designer's destroy handler has it.
+  // The progress bar goes first of the window's controls, before the status bar it sits on.
   form_.onDestroy = [this] { progressIndicator_.Destroy(); };
   form_.SetTrackingSizes(kTrackingSize, kTrackingSize);
 
@@ -147,9 +149,6 @@ MainWindow::MainWindow(MessageLoop& loop, DesktopDialogs& dialogs, FileSystem& f
   HWND editBuffer = editBuffer_.window();
   SetWindowPos(editBuffer, nullptr, kEditBufferBounds.left, kEditBufferBounds.top,
                kEditBufferBounds.width, kEditBufferBounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
-  ShowWindow(editBuffer, SW_HIDE);
-  editBuffer_.SetText("RichEdit1\r\n");
-  editBuffer_.SetTextLimit(kEditBufferTextLimit);
   editBuffer_.SetBackgroundColor(GetSysColor(COLOR_WINDOW));
 
   dialogs_.SetOwner(form_.hwnd());
@@ -160,10 +159,8 @@ MainWindow::MainWindow(MessageLoop& loop, DesktopDialogs& dialogs, FileSystem& f
   for (int panel = 0; panel < 3; ++panel) statusBar_.SetPanelText(panel, " ");
   menu_.SetChecked(static_cast<int>(MenuItem::KeepOldFile), false);
   menu_.SetChecked(static_cast<int>(MenuItem::AllowRepeatedProcessing), false);
-  SetFirstColumnWidth(kFirstColumnWidth);
-  for (ToolbarSlot slot : {ToolbarSlot::Delete, ToolbarSlot::Start, ToolbarSlot::Stop}) {
-    EnableToolbarSlot(slot, false);
-  }
+  SetFirstColumnWidth(FirstColumnWidth(0));
+  fileList_.UpdateToolbar();
   for (int slot = 0; slot < toolbar_.SlotCount(); ++slot) {
     toolbar_.SetTooltip(slot, std::string(kToolbarTooltips[slot]));
   }
@@ -231,10 +228,6 @@ void MainWindow::EnableToolbarSlot(ToolbarSlot slot, bool enabled) {
   toolbar_.EnableSlot(static_cast<int>(slot), enabled);
 }
 
-bool MainWindow::IsToolbarSlotEnabled(ToolbarSlot slot) {
-  return toolbar_.IsSlotEnabled(static_cast<int>(slot));
-}
-
 bool MainWindow::IsMenuItemChecked(MenuItem item) {
   return menu_.IsChecked(static_cast<int>(item));
 }
@@ -253,11 +246,11 @@ void MainWindow::RepaintNow() {
 void MainWindow::HandlePendingMessages() { loop_.HandlePendingMessages(); }
 
 void MainWindow::ShowInformation(const std::string& text) {
-  dialogs_.ShowInformation(std::string(kMainWindowCaption), text);
+  dialogs_.ShowInformation(std::string(kProgramTitle), text);
 }
 
 bool MainWindow::AskYesNo(const std::string& question) {
-  return dialogs_.AskYesNo(form_.hwnd(), std::string(kMainWindowCaption), question);
+  return dialogs_.AskYesNo(form_.hwnd(), std::string(kProgramTitle), question);
 }
 
 }  // namespace carvemontrix::ui

@@ -1,8 +1,8 @@
 // MainWindow: the program's window and the owner of everything the user works with.
 //
-// It builds the window as the form designer laid it out (caption, sizes, the top panel with the
-// toolbar in its frame, the file list, the hidden rich edit RichEdit1, the status bar with the
-// progress bar in its middle panel, the menu from its template), wires every menu item and
+// It builds the window the user sees (caption, sizes, the top panel with the toolbar in its
+// frame, the file list, the hidden rich edit RichEdit1, the status bar with the progress bar in
+// its middle panel, the menu from its template), wires every menu item and
 // toolbar slot to the batch operations, and offers those operations the window through
 // MainWindowOperations. Everything it owns goes with it.
 #pragma once
@@ -32,8 +32,6 @@
 
 namespace carvemontrix::ui {
 
-inline constexpr std::string_view kMainWindowCaption = "Carvemontrix v2.2";
-
 class MainWindow final : public MainWindowOperations {
  public:
   // Builds the window, still hidden; `loop` shows it. The window becomes the loop's main window.
@@ -46,7 +44,6 @@ class MainWindow final : public MainWindowOperations {
   void SetProgress(int value) override;
   void SetStatusText(const std::string& text) override;
   void EnableToolbarSlot(ToolbarSlot slot, bool enabled) override;
-  bool IsToolbarSlotEnabled(ToolbarSlot slot) override;
   bool IsMenuItemChecked(MenuItem item) override;
   void SetFirstColumnWidth(int width) override;
   void SetCursor(WindowCursor cursor) override;

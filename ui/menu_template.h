@@ -1,4 +1,5 @@
-// MenuTemplate: a menu written as a list of texts, the way the form designer stores one.
+// MenuTemplate: a menu written as a list of texts, so that the whole menu reads in one place and
+// is tested without a window.
 //
 // Rules: "(" opens the submenu of the item just before it and ")" closes the current one (neither
 // is an item); "-" is a separator; a leading "+" makes a check-mark item that starts checked; a

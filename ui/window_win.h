@@ -8,9 +8,10 @@
 // of our controls sends it back to that control, so every control keeps its handlers to itself
 // and no window needs a switch over its children.
 //
-// Layout follows the form designer's model: a child aligned to the top or bottom takes the full
-// width of what is left of its parent's client area (less the parent's margins), one after the
-// other in creation order; a client-aligned child takes the rest.
+// Layout is by alignment, so that a window says where each child goes, not its pixels: a child
+// aligned to the top or bottom takes the full width of what is left of its parent's client area
+// (less the parent's margins), one after the other in creation order; a client-aligned child takes
+// the rest.
 #pragma once
 
 #include <windows.h>

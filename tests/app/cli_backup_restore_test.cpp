@@ -23,7 +23,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -545,4 +545,4 @@ TEST_F(CliBackupRestore, AKilledCleaningOrRestoreStillEndsWithTheTreeAsItWas) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -14,7 +14,7 @@
 #include "tests/support/temp_folder.h"
 #include "carvemontrix_version.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 const std::string kInfected =
@@ -230,4 +230,4 @@ TEST_F(CliEndToEnd, HelpAndVersion) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

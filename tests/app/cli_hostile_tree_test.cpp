@@ -38,7 +38,7 @@
 
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -693,4 +693,4 @@ TEST_F(CliHostileTree, APageSwappedForAFifoHoldsNoRunUp) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -12,7 +12,7 @@
 
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -136,4 +136,4 @@ TEST_F(DryRun, AFolderOpenedElsewhereSeesWhatThisOneHolds) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -7,7 +7,7 @@
 #include "batch/path_rules.h"
 #include "tests/batch/batch_fixture.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -169,7 +169,7 @@ TEST_F(AddingFiles, SameFileTwiceByEitherWayGivesTwoRows) {
 
 TEST_F(AddingFiles, AdditionDuringARunLeavesStartAndStopToTheRun) {
   folder_.Write("site/page.htm", "x");
-  list_.SetRunInProgress(true);
+  list_.SetRunPhase(RunPhase::Running);
   window_.slots[ToolbarSlot::Stop] = true;
   dialogs_.folderAnswers.push_back(InRoot("site"));
   adder_.AddFilesFromFolder(false, CommandOrigin::Menu);
@@ -181,4 +181,4 @@ TEST_F(AddingFiles, AdditionDuringARunLeavesStartAndStopToTheRun) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

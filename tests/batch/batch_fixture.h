@@ -11,7 +11,7 @@
 #include "tests/support/fake_main_window.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 class BatchFixture : public ::testing::Test {
  protected:
@@ -32,4 +32,4 @@ class BatchFixture : public ::testing::Test {
   FakeFileList list_{*system_, window_, shell_, log_};
 };
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

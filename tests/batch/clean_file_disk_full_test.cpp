@@ -18,7 +18,7 @@
 #include "engine/memory_edit_buffer.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 constexpr const char* kDiskSize = "size=256k";  // 64 pages of 4 KiB
@@ -111,5 +111,5 @@ TEST_F(FullDisk, ACleanedFileThatDoesNotFitLeavesTheOldOneWhole) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test
 #endif

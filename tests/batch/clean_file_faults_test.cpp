@@ -15,7 +15,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -193,4 +193,4 @@ INSTANTIATE_TEST_SUITE_P(Rows, CleanFileFaults, ::testing::ValuesIn(kRows),
                          });
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

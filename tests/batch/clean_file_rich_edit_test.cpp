@@ -10,7 +10,7 @@
 #include "engine/rich_edit_buffer_win.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using namespace std::string_literals;
@@ -93,4 +93,4 @@ TEST_F(CleanFileInRichEdit, APageTheControlCannotHoldIsLeftAsItWas) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

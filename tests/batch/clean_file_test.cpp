@@ -25,7 +25,7 @@
 #include "tests/support/recorded_progress.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -547,4 +547,4 @@ TEST_F(CleanFileTest, AnObserverHearsOfEveryRemoval) {
 #endif
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -7,7 +7,7 @@
 #include "engine/forwarding_file_system.h"
 #include "tests/batch/batch_fixture.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -121,10 +121,10 @@ TEST_F(FileListRules, OpenHandsOnlyExistingFilesToTheShell) {
 TEST_F(FileListRules, DeleteButtonFollowsTheSelection) {
   AddRows({"a.htm", "b.htm"});
   list_.Select(1);
-  list_.UpdateDeleteButton();
+  list_.UpdateToolbar();
   EXPECT_TRUE(window_.Enabled(ToolbarSlot::Delete));
   list_.Select(1, false);
-  list_.UpdateDeleteButton();
+  list_.UpdateToolbar();
   EXPECT_FALSE(window_.Enabled(ToolbarSlot::Delete));
 }
 
@@ -184,7 +184,7 @@ TEST_F(FileListRules, DeletingWithNothingSelectedOnlyAppliesTheColumnRule) {
 TEST_F(FileListRules, DeletingEveryRowDuringARunLeavesStartAndStopToTheRun) {
   AddRows({"a.htm"});
   window_.slots[ToolbarSlot::Stop] = true;
-  list_.SetRunInProgress(true);
+  list_.SetRunPhase(RunPhase::Running);
   list_.Select(0);
   list_.DeleteSelectedRows();
   EXPECT_EQ(list_.RowCount(), 0);
@@ -193,4 +193,4 @@ TEST_F(FileListRules, DeletingEveryRowDuringARunLeavesStartAndStopToTheRun) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

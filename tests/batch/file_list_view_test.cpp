@@ -12,7 +12,7 @@
 #include "tests/support/fake_main_window.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -316,4 +316,4 @@ TEST_F(ListView, FirstColumnFollowsTheRowCount) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -18,7 +18,7 @@
 #include "engine/forwarding_file_system.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -218,4 +218,4 @@ TEST_F(FolderScan, DepthLimitEndsALoopWhereFoldersHaveNoIdentity) {
 #endif
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

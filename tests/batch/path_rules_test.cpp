@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 const std::string S(1, kPathSeparator);
@@ -64,4 +64,4 @@ TEST(PathRules, BothSlashesSeparateOnWindows) {
 #endif
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -12,7 +12,7 @@
 #include "tests/batch/batch_fixture.h"
 #include "tests/support/faulty_file_system.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -174,13 +174,14 @@ TEST_F(Run, ExcludedRowsAreLeftWithNothingElse) {
   EXPECT_EQ(window_.informations, (Paths{"Конец обработки"}));
 }
 
-TEST_F(Run, EmptyListStillSetsAndRestoresTheButtons) {
+TEST_F(Run, EmptyListStillSetsTheButtonsAndLeavesStartOffAfter) {
   window_.slots[ToolbarSlot::Delete] = true;
   Start();
   EXPECT_TRUE(log_.HoldsInOrder({"slot 6 off", "slot 7 on", "slot 4 off", "pending",
-                                 "info Конец обработки", "slot 6 on", "slot 4 on"}))
+                                 "info Конец обработки", "slot 6 off", "slot 0 on", "slot 4 off"}))
       << log_;
-  EXPECT_TRUE(window_.Enabled(ToolbarSlot::Delete));
+  EXPECT_FALSE(window_.Enabled(ToolbarSlot::Delete));
+  EXPECT_FALSE(window_.Enabled(ToolbarSlot::Start));
 }
 
 TEST_F(Run, EarlierOutcomesAreProcessedAgainAndOnlyExcludedRowsSkipped) {
@@ -359,14 +360,19 @@ TEST_F(Run, RowsDeletedDuringTheRunArePassedOver) {
   EXPECT_EQ(log_.Count("repaint"), 3);  // positions 1 and 2 hold no row and are passed over
 }
 
-TEST_F(Run, DeleteButtonComesBackAsItWas) {
+TEST_F(Run, DeleteButtonIsOffDuringTheRunAndFollowsTheSelectionAfter) {
   Pages({{"a.htm", kInfected}});
-  for (bool enabled : {true, false}) {
-    window_.slots[ToolbarSlot::Delete] = enabled;
+  for (bool selected : {true, false}) {
+    list_.Select(0, selected);
+    bool enabledMeanwhile = true;
+    window_.onPendingMessages = [&](int) {
+      enabledMeanwhile = window_.Enabled(ToolbarSlot::Delete);
+    };
     Start();
-    EXPECT_EQ(window_.Enabled(ToolbarSlot::Delete), enabled);
+    EXPECT_FALSE(enabledMeanwhile) << selected;
+    EXPECT_EQ(window_.Enabled(ToolbarSlot::Delete), selected);
   }
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -18,7 +18,7 @@
 #include "tests/batch/batch_fixture.h"
 #include "tests/support/run_program.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -126,4 +126,4 @@ TEST_F(RunMatchesCli, SameBytesWithEveryChoiceOfOptions) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

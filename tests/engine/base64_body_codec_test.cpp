@@ -10,7 +10,7 @@
 
 #include "tests/support/recorded_progress.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using namespace std::string_literals;
@@ -209,4 +209,4 @@ TEST(Base64BodyCodec, AgreesWithStandardBase64) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

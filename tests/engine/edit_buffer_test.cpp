@@ -8,7 +8,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_buffers.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using Edit = BufferTest;
@@ -180,4 +180,4 @@ TEST_P(Edit, AFailedLoadLeavesTheBufferEmpty) {
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Edit);
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -30,7 +30,7 @@ void PrintTo(PosixTempFiles temps, std::ostream* out) {
   *out << (temps == PosixTempFiles::Named ? "named" : "nameless");
 }
 
-namespace testing {
+namespace test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -329,5 +329,5 @@ TEST_P(PosixFileSystemTest, ACommittedFileKeepsTheModificationTimeItWasGiven) {
 }
 
 }  // namespace
-}  // namespace testing
+}  // namespace test
 }  // namespace carvemontrix

@@ -12,7 +12,7 @@
 #include "engine/file_system.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 class WindowsFileSystemTest : public ::testing::Test {
@@ -217,4 +217,4 @@ TEST_F(WindowsFileSystemTest, FollowsANameToTheFolderThatHoldsIt) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -5,7 +5,7 @@
 
 #include "tests/support/test_buffers.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using Removal = BufferTest;
@@ -180,4 +180,4 @@ TEST_P(Removal, AKeptFragmentStaysAndTheSearchGoesOnBehindIt) {
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Removal);
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -9,7 +9,7 @@
 #include "tests/support/recorded_progress.h"
 #include "tests/support/test_buffers.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 class PageCleaner : public BufferTest {
@@ -36,7 +36,7 @@ TEST_P(PageCleaner, WorkedExample) {
   const std::string cleaned = Clean(page);
   EXPECT_EQ(cleaned, "<html><a href=b>l</a></html><!--Carvemontrix-->");
   EXPECT_EQ(cleaned.size(), 47u);
-  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
   EXPECT_EQ(progress_.values, (std::vector<int>{25, 60, 100}));
   EXPECT_EQ(outcome_.removed.iframe, 1u);
   EXPECT_EQ(outcome_.removed.script, 1u);
@@ -44,7 +44,7 @@ TEST_P(PageCleaner, WorkedExample) {
   EXPECT_EQ(outcome_.removed.http, 1u);
 
   EXPECT_EQ(Clean(cleaned), cleaned);
-  EXPECT_TRUE(outcome_.alreadyCleaned);
+  EXPECT_EQ(outcome_.result, CleaningResult::AlreadyCleaned);
   EXPECT_TRUE(progress_.values.empty());
 }
 
@@ -65,7 +65,7 @@ TEST_P(PageCleaner, PageThatBeginsWithItsInjectionLosesIt) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Clean(c.page), c.cleaned) << c.page;
-    EXPECT_TRUE(outcome_.Cleaned()) << c.page;
+    EXPECT_EQ(outcome_.result, CleaningResult::Cleaned) << c.page;
     EXPECT_EQ(outcome_.removed.iframe, c.removed.iframe) << c.page;
     EXPECT_EQ(outcome_.removed.script, c.removed.script) << c.page;
     EXPECT_EQ(outcome_.removed.noscript, c.removed.noscript) << c.page;
@@ -89,7 +89,7 @@ TEST_P(PageCleaner, MarkerTestByLengthAndPlace) {
   };
   for (const auto& c : cases) {
     Clean(c.page);
-    EXPECT_EQ(outcome_.alreadyCleaned, c.alreadyCleaned) << c.page;
+    EXPECT_EQ(outcome_.result == CleaningResult::AlreadyCleaned, c.alreadyCleaned) << c.page;
   }
 }
 
@@ -97,9 +97,9 @@ TEST_P(PageCleaner, MarkerOnlyPageGrowsUntilTheBackwardSearchFindsIt) {
   const std::string marker(CleanedMarker);
   EXPECT_EQ(Clean(marker), marker + marker);
   EXPECT_EQ(Clean(marker + marker), marker + marker + marker);
-  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
   EXPECT_EQ(Clean(marker + marker + marker), marker + marker + marker);
-  EXPECT_TRUE(outcome_.alreadyCleaned);
+  EXPECT_EQ(outcome_.result, CleaningResult::AlreadyCleaned);
 }
 
 TEST_P(PageCleaner, OptionsDecideRemovalsAndMilestones) {
@@ -117,7 +117,7 @@ TEST_P(PageCleaner, OptionsDecideRemovalsAndMilestones) {
 TEST_P(PageCleaner, RepeatedProcessingCleansAgainWithoutASecondMarker) {
   options_.allowRepeatedProcessing = true;
   EXPECT_EQ(Clean("<p>http://a</p><!--Carvemontrix-->"), "<p>a</p><!--Carvemontrix-->");
-  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
 }
 
 TEST_P(PageCleaner, MarkerFollowsATrailingLineBreak) {
@@ -127,4 +127,4 @@ TEST_P(PageCleaner, MarkerFollowsATrailingLineBreak) {
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(PageCleaner);
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -6,7 +6,7 @@
 #include "tests/support/buffer_files.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 TEST(MemoryEditBuffer, KeepsEveryByteOfAFileThroughLoadAndSave) {
@@ -39,4 +39,4 @@ TEST(MemoryEditBuffer, RefusesAFileLongerThanItsLimit) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

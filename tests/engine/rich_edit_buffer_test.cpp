@@ -20,7 +20,7 @@
 #include "tests/support/buffer_files.h"
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using namespace std::string_literals;
@@ -157,10 +157,10 @@ TEST(RichEditBuffer, RefusesAFileWithAZeroByte) {
 // Line breaks of several kinds come back as they were, each counted once by positions and as
 // its bytes by TextLength, and the control holds them all when the text is written.
 TEST(RichEditBuffer, KeepsEachLineBreakAsItWas) {
-  for (const std::string bytes : {"<p>a</p>\n<p>b</p>\r\n", "<p>a</p>\r\n<p>b</p>\n",
-                                  "<p>a</p>\r\n<p>b</p>\r", "<p>a</p>\r<p>b</p>\n",
-                                  "<p>a</p>\n\r<p>b</p>", "<p>a</p>\r\r\n<p>b</p>",
-                                  "<p>a</p>\r\n\n", "\n\r\n\r<p>b</p>"}) {
+  for (const std::string bytes :
+       {"<p>a</p>\n<p>b</p>\r\n", "<p>a</p>\r\n<p>b</p>\n", "<p>a</p>\r\n<p>b</p>\r",
+        "<p>a</p>\r<p>b</p>\n", "<p>a</p>\n\r<p>b</p>", "<p>a</p>\r\r\n<p>b</p>", "<p>a</p>\r\n\n",
+        "\n\r\n\r<p>b</p>"}) {
     TempFolder folder;
     RichEditBuffer buffer;
     ASSERT_TRUE(Load(buffer, folder.Write("page.htm", bytes))) << bytes;
@@ -225,7 +225,7 @@ TEST(RichEditBuffer, CleansAPageOfEachLineBreakAsTheMemoryBufferDoes) {
       NoProgress progress;
       FileOutcome outcome;
       CleanHtmlPage({*buffer, options, progress, outcome});
-      EXPECT_TRUE(outcome.Cleaned());
+      EXPECT_EQ(outcome.result, CleaningResult::Cleaned);
     }
     ASSERT_TRUE(Save(memory, folder.File("memory.htm")));
     ASSERT_TRUE(Save(rich, folder.File("rich.htm")));
@@ -271,8 +271,8 @@ TEST(RichEditBuffer, LoadsWhatTheOpenedFileGivesOrNothing) {
   } cases[] = {
       {"too long", static_cast<std::uint64_t>(kRichEditTextLimit) + 1, IoStatus::Ok(), 0, 0,
        "text limit of 10000000"},
-      {"read fails", 8, IoStatus::SystemError(ERROR_READ_FAULT, "read fault"), 1,
-       ERROR_READ_FAULT, "read fault"},
+      {"read fails", 8, IoStatus::SystemError(ERROR_READ_FAULT, "read fault"), 1, ERROR_READ_FAULT,
+       "read fault"},
   };
   for (const auto& c : cases) {
     RichEditBuffer buffer;
@@ -361,7 +361,7 @@ TEST(RichEditBuffer, SavesAPageWithItsWholeMarkerOrNotAtAll) {
   NoProgress progress;
   FileOutcome outcome;
   CleanHtmlPage({buffer, options, progress, outcome});
-  EXPECT_TRUE(outcome.Cleaned());
+  EXPECT_EQ(outcome.result, CleaningResult::Cleaned);
   if (Save(buffer, folder.File("page.htm"))) {
     EXPECT_EQ(folder.Read("page.htm"), page + std::string(CleanedMarker));
   } else {
@@ -379,9 +379,9 @@ TEST(RichEditBuffer, FindsTheMarkerThatEndsALoadedPage) {
   NoProgress progress;
   FileOutcome outcome;
   CleanHtmlPage({buffer, options, progress, outcome});
-  EXPECT_TRUE(outcome.alreadyCleaned);
+  EXPECT_EQ(outcome.result, CleaningResult::AlreadyCleaned);
   EXPECT_EQ(buffer.GetText(), page);
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -16,7 +16,7 @@
 #include "tests/support/test_buffers.h"
 #include "tests/support/web_archive_samples.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using namespace std::string_literals;
@@ -151,7 +151,7 @@ TEST_P(ThousandCharacterArchive, PositionsOfThePartAndItsBody) {
 
 TEST_P(ThousandCharacterArchive, IsRebuiltAroundTheCleanedBody) {
   const std::string cleaned = Clean(archive);
-  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
   // The joined body is 472 characters long, so the progress step is 14.
   const std::vector<int> decodingAndMilestones(progress_.values.begin(),
                                                progress_.values.begin() + 8);
@@ -190,11 +190,11 @@ TEST_P(ThousandCharacterArchive, MarkerInsideTheEncodedBodyIsFoundNextRun) {
   ASSERT_EQ(cleaned.find(kMarker), std::string::npos);  // it is encoded
 
   EXPECT_EQ(Clean(cleaned), cleaned);
-  EXPECT_TRUE(outcome_.alreadyCleaned);
+  EXPECT_EQ(outcome_.result, CleaningResult::AlreadyCleaned);
 
   options_.allowRepeatedProcessing = true;
   const std::string again = Clean(cleaned);
-  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
   EXPECT_EQ(Occurrences(DecodedBody(again), kMarker), 1u);
   EXPECT_EQ(again, cleaned);  // nothing was left to remove
 }
@@ -238,7 +238,7 @@ TEST_P(ArchiveCleaner, Base64BodyIsJoinedAndLosesItsPadBytes) {
     EXPECT_EQ(Clean(archive),
               kArchiveHead + PartHeader("base64") + Encoded(c.decoded + kMarker) + kArchiveTail)
         << c.body;
-    EXPECT_TRUE(outcome_.Cleaned()) << c.body;
+    EXPECT_EQ(outcome_.result, CleaningResult::Cleaned) << c.body;
   }
 }
 
@@ -280,7 +280,7 @@ TEST_P(ArchiveCleaner, BodyThatBeginsWithItsInjectionLosesIt) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Clean(c.archive), c.cleaned) << c.archive;
-    EXPECT_TRUE(outcome_.Cleaned());
+    EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
     EXPECT_EQ(outcome_.removed.iframe, 1u) << c.archive;
     EXPECT_EQ(outcome_.removed.script, 1u) << c.archive;
   }
@@ -311,10 +311,10 @@ TEST_P(ArchiveCleaner, HeaderNotMatchedExactlyIsReadFromTheStructure) {
     const std::string cleaned = Clean(head + page + tail);
     if (v.html) {
       EXPECT_EQ(cleaned, head + "<p>\r\na</p>" + kMarker + "\r\n" + tail) << v.header;
-      EXPECT_TRUE(outcome_.Cleaned()) << v.header;
+      EXPECT_EQ(outcome_.result, CleaningResult::Cleaned) << v.header;
     } else {
       EXPECT_EQ(cleaned, head + page + tail) << v.header;
-      EXPECT_TRUE(outcome_.notApplicable) << v.header;
+      EXPECT_EQ(outcome_.result, CleaningResult::NotApplicable) << v.header;
       EXPECT_EQ(outcome_.reason, kNoHtmlPart) << v.header;
     }
     // Not a multipart: the whole message is one part of no HTML type.
@@ -368,8 +368,8 @@ TEST_P(ArchiveCleaner, NotApplicableLeavesTheArchiveAlone) {
   };
   for (const std::string& archive : archives) {
     EXPECT_EQ(Clean(archive), archive);
-    EXPECT_TRUE(outcome_.notApplicable) << archive;
-    EXPECT_FALSE(outcome_.alreadyCleaned);
+    EXPECT_EQ(outcome_.result, CleaningResult::NotApplicable) << archive;
+    EXPECT_NE(outcome_.result, CleaningResult::AlreadyCleaned);
     EXPECT_TRUE(progress_.values.empty());
   }
 }
@@ -381,7 +381,7 @@ TEST_P(ArchiveCleaner, QuotedPrintableBodyIsCleanedAsItStands) {
   EXPECT_EQ(Clean(header + body + kArchiveTail), WithoutHttp(header) +
                                                      "<p class=3D\"a\">soft=\r\nbreak</p>\r\n" +
                                                      kMarker + "\r\n" + WithoutHttp(kArchiveTail));
-  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
 }
 
 TEST_P(ArchiveCleaner, QuotedPrintableEmptyBodyGetsTheMarkerLine) {
@@ -403,12 +403,12 @@ TEST_P(ArchiveCleaner, MarkerIsLookedForExactlyAnywhereInTheText) {
   for (const auto& c : cases) {
     options_.allowRepeatedProcessing = false;
     EXPECT_EQ(Clean(c.text), c.found ? c.text : c.text + kMarker + "\r\n") << c.text;
-    EXPECT_EQ(outcome_.alreadyCleaned, c.found) << c.text;
+    EXPECT_EQ(outcome_.result == CleaningResult::AlreadyCleaned, c.found) << c.text;
 
     // Allowed to repeat: cleaned again, the closing line break added, no second marker.
     options_.allowRepeatedProcessing = true;
     const std::string again = Clean(c.text);
-    EXPECT_TRUE(outcome_.Cleaned());
+    EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
     EXPECT_EQ(Occurrences(again, kMarker), Occurrences(c.text, kMarker) + (c.found ? 0 : 1));
     EXPECT_EQ(again.substr(again.size() - 2), "\r\n");
   }
@@ -479,7 +479,7 @@ TEST_P(ArchiveCleaner, RefusalsSayWhy) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Clean(c.archive), c.archive) << c.archive;
-    EXPECT_TRUE(outcome_.notApplicable) << c.archive;
+    EXPECT_EQ(outcome_.result, CleaningResult::NotApplicable) << c.archive;
     EXPECT_EQ(outcome_.reason, c.reason) << c.archive;
   }
 }
@@ -495,17 +495,15 @@ TEST_P(ArchiveCleaner, APartLeftAmongCleanedOnesIsNamed) {
       "--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
   EXPECT_EQ(Clean(head + left + cleaned + "<iframe></iframe>x\r\n--b--\r\n"),
             head + left + cleaned + "x" + kMarker + "\r\n\r\n--b--\r\n");
-  EXPECT_TRUE(outcome_.Cleaned());
+  EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
   EXPECT_EQ(outcome_.reason, kUnsupportedEncoding);
   EXPECT_EQ(outcome_.removed.iframe, 1u);
 }
 
-enum class IeResult { Cleaned, AlreadyCleaned, NotApplicable };
-
 struct IeGolden {
   const char* name;
   bool httpKeptRepeatsAllowed;
-  IeResult result;
+  CleaningResult result;
   const char* cleaned;
 };
 
@@ -526,14 +524,11 @@ TEST_P(ArchiveCleaner, IeStyleArchivesComeOutAsTheFixedRulesLeftThem) {
     options_.removeHttp = !golden.httpKeptRepeatsAllowed;
     options_.allowRepeatedProcessing = golden.httpKeptRepeatsAllowed;
     EXPECT_EQ(Clean(archive->text), golden.cleaned) << golden.name;
-    const IeResult result = outcome_.notApplicable    ? IeResult::NotApplicable
-                            : outcome_.alreadyCleaned ? IeResult::AlreadyCleaned
-                                                      : IeResult::Cleaned;
-    EXPECT_EQ(result, golden.result) << golden.name;
+    EXPECT_EQ(outcome_.result, golden.result) << golden.name;
   }
 }
 
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(ArchiveCleaner);
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

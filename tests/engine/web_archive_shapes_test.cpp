@@ -11,7 +11,7 @@
 #include "tests/support/test_buffers.h"
 #include "tests/support/web_archive_samples.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 std::string_view Whole(std::string_view text, const MimeLeaf& leaf) {
@@ -50,7 +50,7 @@ TEST_P(ArchiveShapes, EveryPartIsKeptAndEveryHtmlPartCleaned) {
       FileOutcome outcome;
       CleanWebArchive({*buffer_, options, progress, outcome});
       const std::string cleaned = Text();
-      EXPECT_TRUE(outcome.Cleaned());
+      EXPECT_EQ(outcome.result, CleaningResult::Cleaned);
       EXPECT_TRUE(outcome.reason.empty()) << outcome.reason;
 
       const MimeStructure before = WalkMime(archive.text);
@@ -99,4 +99,4 @@ TEST_P(ArchiveShapes, EveryPartIsKeptAndEveryHtmlPartCleaned) {
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(ArchiveShapes);
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -4,7 +4,7 @@
 
 #include "batch/path_rules.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 IoStatus LoadPath(EditBuffer& buffer, FileSystem& files, const std::string& path) {
   std::unique_ptr<Folder> folder;
@@ -25,4 +25,4 @@ IoStatus SavePath(EditBuffer& buffer, FileSystem& files, const std::string& path
   return saved;
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -8,11 +8,11 @@
 #include "engine/file_system.h"
 #include "engine/io_status.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 // A file that cannot be opened leaves the buffer as it was.
 IoStatus LoadPath(EditBuffer& buffer, FileSystem& files, const std::string& path);
 // Creates the file or replaces it whole, with what a new file gets.
 IoStatus SavePath(EditBuffer& buffer, FileSystem& files, const std::string& path);
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

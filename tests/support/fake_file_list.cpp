@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 FakeFileList::FakeFileList(FileSystem& files, MainWindowOperations& window, Shell& shell,
                            CallLog& log)
@@ -96,4 +96,4 @@ void FakeFileList::LogChange(const std::string& what, int row, const std::string
   log_.Add(what + " " + std::to_string(row) + " " + value + (redrawHeld ? " (held)" : ""));
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

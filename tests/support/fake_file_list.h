@@ -8,7 +8,7 @@
 #include "batch/file_list.h"
 #include "tests/support/fake_main_window.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 class FakeFileList final : public FileList {
  public:
@@ -58,4 +58,4 @@ class FakeFileList final : public FileList {
   CallLog& log_;
 };
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

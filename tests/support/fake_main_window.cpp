@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 int CallLog::Count(const std::string& line) const {
   int count = 0;
@@ -49,8 +49,6 @@ void FakeMainWindow::EnableToolbarSlot(ToolbarSlot slot, bool enabled) {
   slots[slot] = enabled;
   log_.Add("slot " + std::to_string(static_cast<int>(slot)) + (enabled ? " on" : " off"));
 }
-
-bool FakeMainWindow::IsToolbarSlotEnabled(ToolbarSlot slot) { return slots.at(slot); }
 
 bool FakeMainWindow::IsMenuItemChecked(MenuItem item) { return checks.at(item); }
 
@@ -105,4 +103,4 @@ std::string ScriptedDialogs::AskForFolder() {
   return answer;
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

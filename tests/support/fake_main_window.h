@@ -14,7 +14,7 @@
 #include "batch/modal_dialogs.h"
 #include "batch/shell.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 // What the fakes were asked to do, one line per call, for instance "status C:\a.htm",
 // "slot 6 off", "pending", "ask Вы хотите прервать обработку?".
@@ -39,7 +39,6 @@ class FakeMainWindow final : public MainWindowOperations {
   void SetProgress(int value) override;
   void SetStatusText(const std::string& text) override;
   void EnableToolbarSlot(ToolbarSlot slot, bool enabled) override;
-  bool IsToolbarSlotEnabled(ToolbarSlot slot) override;
   bool IsMenuItemChecked(MenuItem item) override;
   void SetFirstColumnWidth(int width) override;
   void SetCursor(WindowCursor cursor) override;
@@ -92,4 +91,4 @@ class RecordingShell final : public Shell {
   std::vector<std::string> opened;
 };
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -5,7 +5,7 @@
 
 #include "batch/path_rules.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 bool Contains(const std::string& path, const std::string& part) {
@@ -205,4 +205,4 @@ std::unique_ptr<TempFile> FaultyFileSystem::WrapTemp(std::unique_ptr<TempFile> t
   return std::make_unique<FaultyTempFile>(std::move(temp), *this, in.path(), name);
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

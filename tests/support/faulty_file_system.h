@@ -16,7 +16,7 @@
 #include "engine/file_system.h"
 #include "engine/forwarding_file_system.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 // The operations of the file layer, by the handle call each stands for.
 enum class FileOperation {
@@ -104,4 +104,4 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   std::vector<Call> calls_;
 };
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

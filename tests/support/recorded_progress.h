@@ -5,7 +5,7 @@
 
 #include "engine/cleaning.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 class RecordedProgress final : public ProgressIndicator {
  public:
@@ -13,4 +13,4 @@ class RecordedProgress final : public ProgressIndicator {
   std::vector<int> values;
 };
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -13,7 +13,7 @@
 
 #include "tests/support/temp_folder.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 std::string ReadWhole(const std::string& path) {
@@ -147,4 +147,4 @@ bool BackgroundProgram::Kill() {
   return ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

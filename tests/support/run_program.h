@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 struct ProgramResult {
   int exitCode = -1;  // -1 when the program did not exit normally
@@ -58,4 +58,4 @@ class BackgroundProgram {
   int process_ = -1;
 };
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 TempFolder::TempFolder() {
   static std::atomic<unsigned> counter{0};
@@ -57,4 +57,4 @@ std::map<std::string, std::string> TempFolder::Snapshot() const {
   return files;
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

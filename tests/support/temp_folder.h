@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 class TempFolder {
  public:
@@ -32,4 +32,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -7,7 +7,7 @@
 #include "engine/rich_edit_buffer_win.h"
 #endif
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 std::vector<BufferKind> TestedBufferKinds() {
 #ifdef _WIN32
@@ -52,4 +52,4 @@ void PrintTo(BufferKind kind, std::ostream* out) {
   *out << (kind == BufferKind::Memory ? "Memory" : "RichEdit");
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

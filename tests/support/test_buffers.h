@@ -11,7 +11,7 @@
 #include "engine/edit_buffer.h"
 #include "engine/file_system.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 enum class BufferKind { Memory, RichEdit };
 
@@ -46,7 +46,7 @@ class BufferTest : public ::testing::TestWithParam<BufferKind> {
 
 #define CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Suite)                                           \
   INSTANTIATE_TEST_SUITE_P(Buffers, Suite,                                                    \
-                           ::testing::ValuesIn(::carvemontrix::testing::TestedBufferKinds()), \
-                           ::carvemontrix::testing::BufferKindName)
+                           ::testing::ValuesIn(::carvemontrix::test::TestedBufferKinds()), \
+                           ::carvemontrix::test::BufferKindName)
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 constexpr std::string_view kAlphabet =
@@ -251,4 +251,4 @@ std::vector<SampleArchive> OtherShapeArchives() {
   };
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

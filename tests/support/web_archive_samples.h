@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 struct SampleArchive {
   std::string name;
@@ -26,4 +26,4 @@ std::string Base64Lines(std::string_view bytes, std::size_t lineLength, std::str
 // Strict standard Base64 decoding that skips CR and LF.
 std::string DecodeStrictly(std::string_view text);
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

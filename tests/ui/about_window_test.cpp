@@ -10,7 +10,7 @@
 #include "ui/about_settings.h"
 #include "ui/about_window_win.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using ui::AboutWindow;
@@ -263,4 +263,4 @@ TEST_F(AboutWindowTest, AThousandWindowsLeaveNoWindowOrGdiObjectBehind) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

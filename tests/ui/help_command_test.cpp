@@ -12,10 +12,10 @@
 namespace carvemontrix::ui {
 namespace {
 
-using testing::CallLog;
-using testing::FakeMainWindow;
-using testing::RecordingShell;
-using testing::TempFolder;
+using test::CallLog;
+using test::FakeMainWindow;
+using test::RecordingShell;
+using test::TempFolder;
 
 class HelpCommand : public ::testing::Test {
  protected:

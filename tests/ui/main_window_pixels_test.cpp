@@ -13,7 +13,7 @@
 #include "tests/ui/support/scripted_desktop_dialogs.h"
 #include "ui/main_window_win.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using Predicate = std::function<bool(COLORREF)>;
@@ -42,7 +42,7 @@ class MainWindowPixels : public ::testing::Test {
     Pump();
   }
   void Pump() {
-    testing::Pump([this] { loop_.HandlePendingMessages(); });
+    test::Pump([this] { loop_.HandlePendingMessages(); });
   }
   void Paint() {
     RedrawWindow(window_.form().hwnd(), nullptr, nullptr,
@@ -138,4 +138,4 @@ TEST_F(MainWindowPixels, ToolbarImagesStateBoxesAndSilverRows) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

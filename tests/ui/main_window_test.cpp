@@ -20,7 +20,7 @@
 #include "tests/ui/support/scripted_desktop_dialogs.h"
 #include "ui/main_window_win.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 constexpr char kInfectedPage[] =
@@ -88,7 +88,7 @@ class MainWindowTest : public ::testing::Test {
   HWND toolbar() { return window_.toolbar().hwnd(); }
   HWND list() { return window_.fileList().hwnd(); }
   void Pump() {
-    testing::Pump([this] { loop_.HandlePendingMessages(); });
+    test::Pump([this] { loop_.HandlePendingMessages(); });
   }
   // A menu choice, as the menu posts it.
   void Choose(MenuItem item) {
@@ -618,4 +618,4 @@ TEST_F(MainWindowTest, AboutComesUpModallyAndTheWindowTakesInputAfterwards) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

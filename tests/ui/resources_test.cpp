@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
@@ -138,4 +138,4 @@ TEST(Resources, ManifestAsksForCommonControlsSixAndVersionSaysWhoWeAre) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

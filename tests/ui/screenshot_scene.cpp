@@ -17,7 +17,7 @@
 #include "tests/ui/support/scripted_desktop_dialogs.h"
 #include "ui/main_window_win.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 int RunScene(const std::string& site, const std::string& ready, const std::string& done) {
@@ -57,12 +57,12 @@ int RunScene(const std::string& site, const std::string& ready, const std::strin
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test
 
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::cerr << "usage: carvemontrix_screenshot_scene SITE_FOLDER READY DONE\n";
     return 2;
   }
-  return carvemontrix::testing::RunScene(argv[1], argv[2], argv[3]);
+  return carvemontrix::test::RunScene(argv[1], argv[2], argv[3]);
 }

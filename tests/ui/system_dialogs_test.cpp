@@ -13,7 +13,7 @@
 #include "tests/ui/support/gui_probe_win.h"
 #include "ui/form_win.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 // What the user does once the dialog is up; the timer goes on until a dialog has appeared.
@@ -157,4 +157,4 @@ TEST_F(SystemDialogsTest, MessageBoxesHaveTheirOwnerTitleAndAnswer) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

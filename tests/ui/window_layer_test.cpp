@@ -1,5 +1,5 @@
 // Our window layer under Wine: objects and windows part at WM_NCDESTROY, notifications find their
-// control through a stock parent, the designer's alignment, and a menu's marks, hidden items and
+// control through a stock parent, alignment, and a menu's marks, hidden items and
 // accelerators.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -15,7 +15,7 @@
 #include "ui/message_loop_win.h"
 #include "ui/panel_win.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 namespace {
 
 using ui::Align;
@@ -114,4 +114,4 @@ TEST(WindowLayer, AQuitMetWhileHandlingPendingMessagesEndsTheLoop) {
 }
 
 }  // namespace
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

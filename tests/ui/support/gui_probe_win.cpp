@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 void Pump(const std::function<void()>& dispatch) {
   if (dispatch) {
@@ -155,4 +155,4 @@ int Pixels::CountOf(COLORREF colour, const RECT& area) const {
   return count;
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

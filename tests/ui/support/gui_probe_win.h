@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 // Dispatches everything queued for this thread, through `dispatch` when given (the program's
 // loop, so that its accelerators are translated).
@@ -57,4 +57,4 @@ class Pixels {
   std::vector<DWORD> bits_;  // top-down rows of 0x00RRGGBB
 };
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

@@ -1,7 +1,7 @@
 // ScriptedDesktopDialogs: answers from the queues, everything asked recorded.
 #include "tests/ui/support/scripted_desktop_dialogs.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 std::optional<std::string> ScriptedDesktopDialogs::AskForFiles(const std::string& initialFolder,
                                                                const std::string& filter) {
@@ -40,4 +40,4 @@ void ScriptedDesktopDialogs::OpenInShell(HWND owner, const std::string& target) 
   opened.push_back({owner, target});
 }
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test

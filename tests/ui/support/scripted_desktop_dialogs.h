@@ -12,7 +12,7 @@
 
 #include "ui/desktop_dialogs.h"
 
-namespace carvemontrix::testing {
+namespace carvemontrix::test {
 
 class ScriptedDesktopDialogs final : public ui::DesktopDialogs {
  public:
@@ -54,4 +54,4 @@ class ScriptedDesktopDialogs final : public ui::DesktopDialogs {
   HWND owner_ = nullptr;
 };
 
-}  // namespace carvemontrix::testing
+}  // namespace carvemontrix::test
