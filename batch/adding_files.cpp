@@ -87,7 +87,14 @@ void FileAdder::AddFolder(bool withSubfolders) {
 }
 
 void FileAdder::FinishAddition() {
-  list_.UpdateToolbar();
+  const bool running = list_.runInProgress();
+  if (list_.RowCount() > 0) {
+    if (!running) window_.EnableToolbarSlot(ToolbarSlot::Start, true);
+  } else {
+    window_.EnableToolbarSlot(ToolbarSlot::Delete, false);
+    if (!running) window_.EnableToolbarSlot(ToolbarSlot::Start, false);
+  }
+  if (!running) window_.EnableToolbarSlot(ToolbarSlot::Stop, false);
   list_.ApplyColumnRule();
 }
 

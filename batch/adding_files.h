@@ -1,7 +1,7 @@
 // FileAdder: fills the FileList from the open-files dialog or from a folder scan.
 //
 // The dialog addition rebuilds every row from PendingPaths (so earlier rows come back white, with
-// their sizes taken afresh); the folder addition only adds rows. Both update the toolbar after the
+// their sizes taken afresh); the folder addition only adds rows. Both set the toolbar after the
 // change and apply the column rule. The menu commands also report the row count in the status
 // bar; the toolbar buttons run the same operations without it.
 #pragma once

@@ -49,22 +49,18 @@ void FileList::OpenRow(int row) {
   if (files_.Status(path).isFile) shell_.Open(path);
 }
 
-void FileList::UpdateToolbar() {
-  const EnabledButtons enabled = EnabledButtonsFor({RowCount(), SelectedRowCount(), runPhase_});
-  window_.EnableToolbarSlot(ToolbarSlot::Start, enabled.start);
-  window_.EnableToolbarSlot(ToolbarSlot::Stop, enabled.stop);
-  for (ToolbarSlot slot :
-       {ToolbarSlot::AddFiles, ToolbarSlot::AddFolder, ToolbarSlot::AddFolderWithSubfolders})
-    window_.EnableToolbarSlot(slot, enabled.add);
-  window_.EnableToolbarSlot(ToolbarSlot::Delete, enabled.deleteSelected);
-}
-
-void FileList::SetRunPhase(RunPhase phase) {
-  runPhase_ = phase;
-  UpdateToolbar();
+void FileList::UpdateDeleteButton() {
+  window_.EnableToolbarSlot(ToolbarSlot::Delete, SelectedRowCount() > 0);
 }
 
 void FileList::DeleteSelectedRows() {
+  if (SelectedRowCount() == RowCount()) {
+    window_.EnableToolbarSlot(ToolbarSlot::Delete, false);
+    if (!runInProgress_) {
+      window_.EnableToolbarSlot(ToolbarSlot::Start, false);
+      window_.EnableToolbarSlot(ToolbarSlot::Stop, false);
+    }
+  }
   for (int row = FirstSelectedRow(); row >= 0; row = FirstSelectedRow()) {
     const std::string path = PathOf(row);
     DeleteRow(row);
@@ -72,7 +68,6 @@ void FileList::DeleteSelectedRows() {
     if (entry != pendingPaths_.end()) pendingPaths_.erase(entry);
   }
   ApplyColumnRule();
-  UpdateToolbar();
 }
 
 }  // namespace carvemontrix

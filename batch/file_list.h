@@ -3,8 +3,8 @@
 // A row holds a file's path, its size when it was listed ("Размер до"), its size after cleaning
 // ("Размер после"), its RowState and its processed flag. The control that shows the rows (the
 // Win32 list view, or a fake in tests) implements the row primitives; this class keeps the rules
-// every implementation shares: the size text, the column rule, toggling, opening, the toolbar
-// and deleting the selected rows with their PendingPaths entries.
+// every implementation shares: the size text, the column rule, toggling, opening, the delete
+// button and deleting the selected rows with their PendingPaths entries.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,6 @@
 
 #include "batch/main_window_operations.h"
 #include "batch/shell.h"
-#include "batch/toolbar_state.h"
 #include "engine/file_system.h"
 
 namespace carvemontrix {
@@ -74,17 +73,18 @@ class FileList {
   // A double click on a row's label: an existing file goes to the shell, anything else is
   // passed over.
   void OpenRow(int row);
-  // After every change of the rows, the selection or the run: every toolbar button as
-  // EnabledButtonsFor has it.
-  void UpdateToolbar();
+  // After every change of a row: the delete button is enabled exactly while a row is selected.
+  void UpdateDeleteButton();
   // Deletes every selected row with one PendingPaths entry of its path, then applies the column
-  // rule and updates the toolbar.
+  // rule. With every row selected the delete, start and stop buttons go off first (the start and
+  // stop buttons are left to a run in progress).
   void DeleteSelectedRows();
 
   PendingPaths& pendingPaths() { return pendingPaths_; }
-  // A run is in progress from its start until its closing message is gone.
-  bool runInProgress() const { return runPhase_ != RunPhase::Idle; }
-  void SetRunPhase(RunPhase phase);
+  // While a run works through the rows, the start and stop buttons are the run's: changes of
+  // the list leave them alone, so no second run starts inside it and it stays stoppable.
+  bool runInProgress() const { return runInProgress_; }
+  void SetRunInProgress(bool inProgress) { runInProgress_ = inProgress; }
 
  protected:
   // Inserts a row at its place in ascending order of the path, in RowState 1 with processed
@@ -100,7 +100,7 @@ class FileList {
   MainWindowOperations& window_;
   Shell& shell_;
   PendingPaths pendingPaths_;
-  RunPhase runPhase_ = RunPhase::Idle;
+  bool runInProgress_ = false;
 };
 
 }  // namespace carvemontrix

@@ -100,7 +100,7 @@ bool FileListView::HandleNotify(const NMHDR& header, LRESULT& result) {
   switch (header.code) {
     case LVN_ITEMCHANGED:
     case LVN_ODSTATECHANGED:
-      UpdateToolbar();
+      UpdateDeleteButton();
       result = 0;
       return true;
     case LVN_GETINFOTIPA:

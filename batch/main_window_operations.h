@@ -44,6 +44,7 @@ class MainWindowOperations : public ProgressIndicator {
   // StatusBar panel 0, shown at once; " " is the blank text.
   virtual void SetStatusText(const std::string& text) = 0;
   virtual void EnableToolbarSlot(ToolbarSlot slot, bool enabled) = 0;
+  virtual bool IsToolbarSlotEnabled(ToolbarSlot slot) = 0;
   virtual bool IsMenuItemChecked(MenuItem item) = 0;
   virtual void SetFirstColumnWidth(int width) = 0;
   virtual void SetCursor(WindowCursor cursor) = 0;

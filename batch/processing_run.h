@@ -42,6 +42,7 @@ class ProcessingRun {
  private:
   void Run();
   void ShowReport(int row, const FileReport& report);
+  void SetRunButtons(bool running);
 
   FileList& list_;
   MainWindowOperations& window_;

@@ -160,7 +160,9 @@ MainWindow::MainWindow(MessageLoop& loop, DesktopDialogs& dialogs, FileSystem& f
   menu_.SetChecked(static_cast<int>(MenuItem::KeepOldFile), false);
   menu_.SetChecked(static_cast<int>(MenuItem::AllowRepeatedProcessing), false);
   SetFirstColumnWidth(FirstColumnWidth(0));
-  fileList_.UpdateToolbar();
+  for (ToolbarSlot slot : {ToolbarSlot::Delete, ToolbarSlot::Start, ToolbarSlot::Stop}) {
+    EnableToolbarSlot(slot, false);
+  }
   for (int slot = 0; slot < toolbar_.SlotCount(); ++slot) {
     toolbar_.SetTooltip(slot, std::string(kToolbarTooltips[slot]));
   }
@@ -226,6 +228,10 @@ void MainWindow::SetStatusText(const std::string& text) {
 
 void MainWindow::EnableToolbarSlot(ToolbarSlot slot, bool enabled) {
   toolbar_.EnableSlot(static_cast<int>(slot), enabled);
+}
+
+bool MainWindow::IsToolbarSlotEnabled(ToolbarSlot slot) {
+  return toolbar_.IsSlotEnabled(static_cast<int>(slot));
 }
 
 bool MainWindow::IsMenuItemChecked(MenuItem item) {

@@ -44,6 +44,7 @@ class MainWindow final : public MainWindowOperations {
   void SetProgress(int value) override;
   void SetStatusText(const std::string& text) override;
   void EnableToolbarSlot(ToolbarSlot slot, bool enabled) override;
+  bool IsToolbarSlotEnabled(ToolbarSlot slot) override;
   bool IsMenuItemChecked(MenuItem item) override;
   void SetFirstColumnWidth(int width) override;
   void SetCursor(WindowCursor cursor) override;

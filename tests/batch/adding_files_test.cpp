@@ -169,7 +169,7 @@ TEST_F(AddingFiles, SameFileTwiceByEitherWayGivesTwoRows) {
 
 TEST_F(AddingFiles, AdditionDuringARunLeavesStartAndStopToTheRun) {
   folder_.Write("site/page.htm", "x");
-  list_.SetRunPhase(RunPhase::Running);
+  list_.SetRunInProgress(true);
   window_.slots[ToolbarSlot::Stop] = true;
   dialogs_.folderAnswers.push_back(InRoot("site"));
   adder_.AddFilesFromFolder(false, CommandOrigin::Menu);

@@ -121,10 +121,10 @@ TEST_F(FileListRules, OpenHandsOnlyExistingFilesToTheShell) {
 TEST_F(FileListRules, DeleteButtonFollowsTheSelection) {
   AddRows({"a.htm", "b.htm"});
   list_.Select(1);
-  list_.UpdateToolbar();
+  list_.UpdateDeleteButton();
   EXPECT_TRUE(window_.Enabled(ToolbarSlot::Delete));
   list_.Select(1, false);
-  list_.UpdateToolbar();
+  list_.UpdateDeleteButton();
   EXPECT_FALSE(window_.Enabled(ToolbarSlot::Delete));
 }
 
@@ -184,7 +184,7 @@ TEST_F(FileListRules, DeletingWithNothingSelectedOnlyAppliesTheColumnRule) {
 TEST_F(FileListRules, DeletingEveryRowDuringARunLeavesStartAndStopToTheRun) {
   AddRows({"a.htm"});
   window_.slots[ToolbarSlot::Stop] = true;
-  list_.SetRunPhase(RunPhase::Running);
+  list_.SetRunInProgress(true);
   list_.Select(0);
   list_.DeleteSelectedRows();
   EXPECT_EQ(list_.RowCount(), 0);

@@ -174,14 +174,13 @@ TEST_F(Run, ExcludedRowsAreLeftWithNothingElse) {
   EXPECT_EQ(window_.informations, (Paths{"Конец обработки"}));
 }
 
-TEST_F(Run, EmptyListStillSetsTheButtonsAndLeavesStartOffAfter) {
+TEST_F(Run, EmptyListStillSetsAndRestoresTheButtons) {
   window_.slots[ToolbarSlot::Delete] = true;
   Start();
   EXPECT_TRUE(log_.HoldsInOrder({"slot 6 off", "slot 7 on", "slot 4 off", "pending",
-                                 "info Конец обработки", "slot 6 off", "slot 0 on", "slot 4 off"}))
+                                 "info Конец обработки", "slot 6 on", "slot 4 on"}))
       << log_;
-  EXPECT_FALSE(window_.Enabled(ToolbarSlot::Delete));
-  EXPECT_FALSE(window_.Enabled(ToolbarSlot::Start));
+  EXPECT_TRUE(window_.Enabled(ToolbarSlot::Delete));
 }
 
 TEST_F(Run, EarlierOutcomesAreProcessedAgainAndOnlyExcludedRowsSkipped) {
@@ -360,17 +359,12 @@ TEST_F(Run, RowsDeletedDuringTheRunArePassedOver) {
   EXPECT_EQ(log_.Count("repaint"), 3);  // positions 1 and 2 hold no row and are passed over
 }
 
-TEST_F(Run, DeleteButtonIsOffDuringTheRunAndFollowsTheSelectionAfter) {
+TEST_F(Run, DeleteButtonComesBackAsItWas) {
   Pages({{"a.htm", kInfected}});
-  for (bool selected : {true, false}) {
-    list_.Select(0, selected);
-    bool enabledMeanwhile = true;
-    window_.onPendingMessages = [&](int) {
-      enabledMeanwhile = window_.Enabled(ToolbarSlot::Delete);
-    };
+  for (bool enabled : {true, false}) {
+    window_.slots[ToolbarSlot::Delete] = enabled;
     Start();
-    EXPECT_FALSE(enabledMeanwhile) << selected;
-    EXPECT_EQ(window_.Enabled(ToolbarSlot::Delete), selected);
+    EXPECT_EQ(window_.Enabled(ToolbarSlot::Delete), enabled);
   }
 }
 

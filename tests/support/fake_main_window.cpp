@@ -50,6 +50,8 @@ void FakeMainWindow::EnableToolbarSlot(ToolbarSlot slot, bool enabled) {
   log_.Add("slot " + std::to_string(static_cast<int>(slot)) + (enabled ? " on" : " off"));
 }
 
+bool FakeMainWindow::IsToolbarSlotEnabled(ToolbarSlot slot) { return slots.at(slot); }
+
 bool FakeMainWindow::IsMenuItemChecked(MenuItem item) { return checks.at(item); }
 
 void FakeMainWindow::SetFirstColumnWidth(int width) {
