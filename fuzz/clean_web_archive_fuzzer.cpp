@@ -35,7 +35,7 @@
 //   "<iframe" and holds "</iframe>" after it loses at least one iframe.
 // - Progress values stay between 0 and 132 (the codec's values on short bodies pass 100).
 // - Cleaning C again with repeated processing off reports AlreadyCleaned and leaves C as it is,
-//   unless the cleaning changed what the second run will find. The rules allow that in three
+//   unless the cleaning changed what the second run will find. The rules allow that in five
 //   ways, and only then is the second outcome free:
 //   1. the removals deleted the only marker of an archive cleaned with repeated processing on;
 //   2. the text they cleaned moved the HTML part: a plain archive gained
@@ -44,7 +44,9 @@
 //      body was the only place of its part's "Encoding: base64";
 //   3. the last "http://" pass formed one of those texts, or a blank line, out of the pieces
 //      around a removed "http://".
-//   4. a text cleaned as a page begins with a MIME header now that its empty lines are gone.
+//   4. a text cleaned as a page begins with a MIME header now that its empty lines are gone;
+//   5. the last "http://" pass changed the parts the archive's own structure gives (a removed
+//      "http://" inside a delimiter line made it the archive's boundary, or undid one).
 #include <cstdint>
 #include <string>
 
@@ -142,9 +144,28 @@ void CheckBytes(std::string_view archive, std::string_view cleaned, PartEncoding
   }
 }
 
+// Whether the two texts hold the same parts by their MIME structure: as many, of the same
+// media types and encodings, bounded alike.
+bool SameParts(std::string_view a, std::string_view b) {
+  const MimeStructure first = WalkMime(a);
+  const MimeStructure second = WalkMime(b);
+  if (first.isMime != second.isMime || first.problem != second.problem ||
+      first.leaves.size() != second.leaves.size())
+    return false;
+  for (std::size_t i = 0; i < first.leaves.size(); ++i) {
+    const MimeLeaf& x = first.leaves[i];
+    const MimeLeaf& y = second.leaves[i];
+    if (x.mediaType != y.mediaType || x.transferEncoding != y.transferEncoding ||
+        x.hasBody != y.hasBody || x.closed != y.closed)
+      return false;
+  }
+  return true;
+}
+
 // Whether the second run must find the body where the first one wrote it (see the list above).
 bool PartStaysInPlace(std::string_view archive, const ArchiveBody& body, std::string_view newBody,
                       std::string_view rebuilt, std::string_view cleaned) {
+  if (!SameParts(rebuilt, cleaned)) return false;
   for (std::string_view structure :
        {kPartStart, kBoundary, kBase64Label, kQuotedPrintableLabel, kBlankLine}) {
     if (Occurrences(cleaned, structure) != Occurrences(rebuilt, structure)) return false;
