@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/keep_list.h"
-#include "app/sha256.h"
+#include "cli/keep_list.h"
+#include "cli/sha256.h"
 #include "engine/html_page_cleaner.h"
 #include "engine/memory_edit_buffer.h"
 

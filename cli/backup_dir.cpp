@@ -1,4 +1,4 @@
-#include "app/backup_dir.h"
+#include "cli/backup_dir.h"
 
 #include <chrono>
 #include <cstdio>

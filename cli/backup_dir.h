@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/manifest.h"
+#include "cli/manifest.h"
 #include "engine/file_system.h"
 
 namespace carvemontrix {

@@ -1,11 +1,11 @@
-#include "app/census.h"
+#include "cli/census.h"
 
 #include <algorithm>
 #include <set>
 
-#include "app/fragment_preview.h"
-#include "app/json_text.h"
-#include "app/sha256.h"
+#include "cli/fragment_preview.h"
+#include "cli/json_text.h"
+#include "cli/sha256.h"
 
 namespace carvemontrix {
 std::vector<RemovedFragment> FragmentCollector::Take() {

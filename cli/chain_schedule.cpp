@@ -1,4 +1,4 @@
-#include "app/chain_schedule.h"
+#include "cli/chain_schedule.h"
 
 #include <algorithm>
 #include <string>

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/work_list.h"
+#include "cli/work_list.h"
 
 namespace carvemontrix {
 

@@ -1,4 +1,4 @@
-#include "app/cli_arguments.h"
+#include "cli/cli_arguments.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "app/cli_program.h"
+#include "cli/cli_program.h"
 
 namespace carvemontrix {
 namespace {

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/cli_program.h"
-#include "app/cli_run.h"
-#include "app/interruption.h"
+#include "cli/cli_program.h"
+#include "cli/cli_run.h"
+#include "cli/interruption.h"
 
 #ifndef _WIN32
 // Cron jobs and daemons may start us with standard input, output or error closed. The first

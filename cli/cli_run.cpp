@@ -1,4 +1,4 @@
-#include "app/cli_run.h"
+#include "cli/cli_run.h"
 
 #include <cerrno>
 #include <chrono>
@@ -6,17 +6,17 @@
 #include <memory>
 #include <string_view>
 
-#include "app/census.h"
-#include "app/cli_arguments.h"
-#include "app/cli_program.h"
-#include "app/keep_list.h"
-#include "app/parallel_cleaning.h"
-#include "app/progress_bar.h"
-#include "app/report_sinks.h"
-#include "app/restore.h"
-#include "app/run_summary.h"
-#include "app/shown_name.h"
-#include "app/work_list.h"
+#include "cli/census.h"
+#include "cli/cli_arguments.h"
+#include "cli/cli_program.h"
+#include "cli/keep_list.h"
+#include "cli/parallel_cleaning.h"
+#include "cli/progress_bar.h"
+#include "cli/report_sinks.h"
+#include "cli/restore.h"
+#include "cli/run_summary.h"
+#include "cli/shown_name.h"
+#include "cli/work_list.h"
 #include "carvemontrix_version.h"
 
 namespace carvemontrix {

@@ -1,4 +1,4 @@
-#include "app/dry_run_file_system.h"
+#include "cli/dry_run_file_system.h"
 
 #include <cerrno>
 #include <system_error>

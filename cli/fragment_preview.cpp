@@ -1,4 +1,4 @@
-#include "app/fragment_preview.h"
+#include "cli/fragment_preview.h"
 
 #include <algorithm>
 

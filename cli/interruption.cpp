@@ -1,4 +1,4 @@
-#include "app/interruption.h"
+#include "cli/interruption.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "app/json_reader.h"
+#include "cli/json_reader.h"
 
 namespace carvemontrix {
 namespace {

@@ -1,8 +1,8 @@
-#include "app/keep_list.h"
+#include "cli/keep_list.h"
 
 #include <algorithm>
 
-#include "app/sha256.h"
+#include "cli/sha256.h"
 #include "batch/clean_file.h"
 #include "batch/path_rules.h"
 #include "engine/text_search.h"

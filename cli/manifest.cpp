@@ -1,11 +1,11 @@
-#include "app/manifest.h"
+#include "cli/manifest.h"
 
 #include <charconv>
 #include <cstdio>
 #include <optional>
 
-#include "app/json_reader.h"
-#include "app/json_text.h"
+#include "cli/json_reader.h"
+#include "cli/json_text.h"
 
 namespace carvemontrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/parallel_cleaning.h"
+#include "cli/parallel_cleaning.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/chain_schedule.h"
-#include "app/dry_run_file_system.h"
-#include "app/fragment_preview.h"
-#include "app/sha256.h"
+#include "cli/chain_schedule.h"
+#include "cli/dry_run_file_system.h"
+#include "cli/fragment_preview.h"
+#include "cli/sha256.h"
 #include "batch/backup_names.h"
 #include "batch/memory_budget.h"
 #include "engine/memory_edit_buffer.h"

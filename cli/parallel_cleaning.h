@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/backup_dir.h"
-#include "app/census.h"
-#include "app/keep_list.h"
-#include "app/work_list.h"
+#include "cli/backup_dir.h"
+#include "cli/census.h"
+#include "cli/keep_list.h"
+#include "cli/work_list.h"
 #include "batch/clean_file.h"
 #include "engine/cleaning.h"
 #include "engine/file_system.h"

@@ -1,10 +1,10 @@
-#include "app/report_sinks.h"
+#include "cli/report_sinks.h"
 
 #include <array>
 
-#include "app/cli_program.h"
-#include "app/json_text.h"
-#include "app/shown_name.h"
+#include "cli/cli_program.h"
+#include "cli/json_text.h"
+#include "cli/shown_name.h"
 
 namespace carvemontrix {
 namespace {

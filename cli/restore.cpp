@@ -1,4 +1,4 @@
-#include "app/restore.h"
+#include "cli/restore.h"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/backup_dir.h"
-#include "app/cli_program.h"
-#include "app/json_text.h"
-#include "app/keep_list.h"
-#include "app/sha256.h"
-#include "app/work_list.h"
+#include "cli/backup_dir.h"
+#include "cli/cli_program.h"
+#include "cli/json_text.h"
+#include "cli/keep_list.h"
+#include "cli/sha256.h"
+#include "cli/work_list.h"
 #include "batch/backup_names.h"
 #include "batch/clean_file.h"
 #include "batch/path_rules.h"

@@ -15,8 +15,8 @@
 // cleaning runs are taken.
 #pragma once
 
-#include "app/cli_arguments.h"
-#include "app/cli_run.h"
+#include "cli/cli_arguments.h"
+#include "cli/cli_run.h"
 
 namespace carvemontrix {
 

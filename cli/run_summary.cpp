@@ -1,4 +1,4 @@
-#include "app/run_summary.h"
+#include "cli/run_summary.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/sha256.h"
+#include "cli/sha256.h"
 
 #include <cstring>
 

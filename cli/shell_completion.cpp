@@ -1,7 +1,7 @@
-#include "app/shell_completion.h"
+#include "cli/shell_completion.h"
 
-#include "app/cli_arguments.h"
-#include "app/cli_program.h"
+#include "cli/cli_arguments.h"
+#include "cli/cli_program.h"
 
 namespace carvemontrix {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/shell_completion.h"
+#include "cli/shell_completion.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

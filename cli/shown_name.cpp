@@ -1,6 +1,6 @@
-#include "app/shown_name.h"
+#include "cli/shown_name.h"
 
-#include "app/json_text.h"
+#include "cli/json_text.h"
 
 namespace carvemontrix {
 namespace {

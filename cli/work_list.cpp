@@ -1,10 +1,10 @@
-#include "app/work_list.h"
+#include "cli/work_list.h"
 
 #include <map>
 #include <set>
 #include <utility>
 
-#include "app/backup_dir.h"
+#include "cli/backup_dir.h"
 #include "batch/path_rules.h"
 
 namespace carvemontrix {

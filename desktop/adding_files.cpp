@@ -1,4 +1,4 @@
-#include "batch/adding_files.h"
+#include "desktop/adding_files.h"
 
 #include <utility>
 #include <vector>

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "batch/file_list.h"
-#include "batch/main_window_operations.h"
-#include "batch/modal_dialogs.h"
+#include "desktop/file_list.h"
+#include "desktop/main_window_operations.h"
+#include "desktop/modal_dialogs.h"
 #include "engine/file_system.h"
 
 namespace carvemontrix {

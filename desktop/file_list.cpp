@@ -1,4 +1,4 @@
-#include "batch/file_list.h"
+#include "desktop/file_list.h"
 
 #include <algorithm>
 

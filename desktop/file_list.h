@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/main_window_operations.h"
-#include "batch/shell.h"
+#include "desktop/main_window_operations.h"
+#include "desktop/shell.h"
 #include "engine/file_system.h"
 
 namespace carvemontrix {

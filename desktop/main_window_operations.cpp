@@ -1,4 +1,4 @@
-#include "batch/main_window_operations.h"
+#include "desktop/main_window_operations.h"
 
 namespace carvemontrix {
 

@@ -1,4 +1,4 @@
-#include "batch/processing_run.h"
+#include "desktop/processing_run.h"
 
 #include <utility>
 

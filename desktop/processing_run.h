@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "batch/clean_file.h"
-#include "batch/file_list.h"
-#include "batch/main_window_operations.h"
+#include "desktop/file_list.h"
+#include "desktop/main_window_operations.h"
 #include "engine/edit_buffer.h"
 #include "engine/file_system.h"
 

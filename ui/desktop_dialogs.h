@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "batch/modal_dialogs.h"
+#include "desktop/modal_dialogs.h"
 
 namespace carvemontrix::ui {
 

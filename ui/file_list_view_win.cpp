@@ -1,6 +1,6 @@
 // List view reference:
 // https://learn.microsoft.com/windows/win32/controls/list-view-control-reference
-#include "batch/file_list_view_win.h"
+#include "ui/file_list_view_win.h"
 
 #include <shellapi.h>
 

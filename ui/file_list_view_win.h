@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "batch/file_list.h"
+#include "desktop/file_list.h"
 
 namespace carvemontrix {
 

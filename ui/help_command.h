@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "batch/main_window_operations.h"
-#include "batch/shell.h"
+#include "desktop/main_window_operations.h"
+#include "desktop/shell.h"
 #include "engine/file_system.h"
 
 namespace carvemontrix::ui {

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "batch/adding_files.h"
-#include "batch/file_list_view_win.h"
-#include "batch/main_window_operations.h"
-#include "batch/processing_run.h"
-#include "batch/shell.h"
+#include "desktop/adding_files.h"
+#include "ui/file_list_view_win.h"
+#include "desktop/main_window_operations.h"
+#include "desktop/processing_run.h"
+#include "desktop/shell.h"
 #include "engine/file_system.h"
 #include "engine/rich_edit_buffer_win.h"
 #include "ui/control_host_win.h"

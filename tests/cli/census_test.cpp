@@ -1,13 +1,13 @@
 // The census: one entry per distinct fragment, counted once per file, most files first, its
 // text shown up to a limit and named by the hash of the whole.
-#include "app/census.h"
+#include "cli/census.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "app/sha256.h"
+#include "cli/sha256.h"
 #include "engine/memory_edit_buffer.h"
 
 namespace carvemontrix {

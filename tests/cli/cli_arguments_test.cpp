@@ -1,5 +1,5 @@
 // The command line: how words become flags and operands, and which command lines are valid.
-#include "app/cli_arguments.h"
+#include "cli/cli_arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -18,8 +18,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/manifest.h"
-#include "app/sha256.h"
+#include "cli/manifest.h"
+#include "cli/sha256.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,6 +1,6 @@
 // The dry run's file system: nothing reaches the disk, and everything it was asked to write,
 // commit or remove is seen by later calls, through whatever spelling or link names the file.
-#include "app/dry_run_file_system.h"
+#include "cli/dry_run_file_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // JSON strings: every byte sequence gives valid JSON, valid UTF-8 stays as it is, and no two
 // byte sequences give the same string.
-#include "app/json_text.h"
+#include "cli/json_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The keep-list: its lines, which fragments it keeps, and a cleaning that keeps them byte for
 // byte with everything inside them, in pages and in web archives.
-#include "app/keep_list.h"
+#include "cli/keep_list.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/sha256.h"
+#include "cli/sha256.h"
 #include "engine/html_page_cleaner.h"
 #include "engine/memory_edit_buffer.h"
 #include "engine/web_archive_cleaner.h"

@@ -1,12 +1,12 @@
 // The manifest's lines: what is written is read back, paths as the bytes they were, and a line
 // cut short is counted, not taken.
-#include "app/manifest.h"
+#include "cli/manifest.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/json_reader.h"
+#include "cli/json_reader.h"
 
 namespace carvemontrix {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/cli_arguments.h"
+#include "cli/cli_arguments.h"
 
 namespace carvemontrix {
 namespace {
@@ -70,7 +70,7 @@ Names ReadmeNames(const std::string& readme) {
 }
 
 TEST(OptionDocuments, ManualPageListsTheOptionsOfTheTable) {
-  EXPECT_EQ(ManualNames(Read("app/carvemontrix-cli.1")), TableNames());
+  EXPECT_EQ(ManualNames(Read("cli/carvemontrix-cli.1")), TableNames());
 }
 
 TEST(OptionDocuments, ReadmeListsTheOptionsOfTheTable) {

@@ -1,5 +1,5 @@
 // Report sinks: the readable line, the JSON line and the error line of each outcome.
-#include "app/report_sinks.h"
+#include "cli/report_sinks.h"
 
 #include <gtest/gtest.h>
 

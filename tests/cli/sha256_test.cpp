@@ -1,5 +1,5 @@
 // SHA-256 against the standard test vectors, and the same digest whatever the pieces.
-#include "app/sha256.h"
+#include "cli/sha256.h"
 
 #include <gtest/gtest.h>
 

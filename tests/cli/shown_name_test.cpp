@@ -1,6 +1,6 @@
 // How names are shown in the readable report: as they stand when harmless, quoted with
 // escapes otherwise, one shown form for each byte string.
-#include "app/shown_name.h"
+#include "cli/shown_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // Adding files through the open-files dialog and a folder scan: path lists, rebuilt rows,
 // LastFolder, messages, toolbar and status text.
-#include "batch/adding_files.h"
+#include "desktop/adding_files.h"
 
 #include <gtest/gtest.h>
 
 #include "batch/path_rules.h"
-#include "tests/batch/batch_fixture.h"
+#include "tests/desktop/desktop_fixture.h"
 
 namespace carvemontrix::test {
 namespace {
 
 using Paths = std::vector<std::string>;
 
-class AddingFiles : public BatchFixture {
+class AddingFiles : public DesktopFixture {
  protected:
   std::string Root() const { return folder_.path().string(); }
   std::string InRoot(const std::string& name) const { return JoinPath(Root(), name); }

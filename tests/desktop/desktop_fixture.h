@@ -1,4 +1,4 @@
-// The fixture of the batch tests: a fake window, scripted dialogs, a recording shell and a fake
+// The fixture of the desktop tests: a fake window, scripted dialogs, a recording shell and a fake
 // list over the real file system, with a temporary folder for the files.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace carvemontrix::test {
 
-class BatchFixture : public ::testing::Test {
+class DesktopFixture : public ::testing::Test {
  protected:
   // A row for each path, with its PendingPaths entry, as an addition makes them.
   void AddRows(const std::vector<std::string>& paths) {

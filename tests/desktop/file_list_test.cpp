@@ -1,11 +1,11 @@
 // The FileList rules: new rows, size text, toggling, opening, the delete button, deleting the
 // selected rows and the column rule.
-#include "batch/file_list.h"
+#include "desktop/file_list.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/forwarding_file_system.h"
-#include "tests/batch/batch_fixture.h"
+#include "tests/desktop/desktop_fixture.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -34,7 +34,7 @@ TEST(ColumnRule, NarrowsFromTheSixteenthRow) {
   EXPECT_EQ(FirstColumnWidth(16), 340);
 }
 
-class FileListRules : public BatchFixture {};
+class FileListRules : public DesktopFixture {};
 
 TEST_F(FileListRules, NewRowIsWhiteUnprocessedWithItsSizeNow) {
   const std::string page = folder_.Write("page.htm", "12345");

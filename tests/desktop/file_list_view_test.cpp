@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/file_list_view_win.h"
+#include "ui/file_list_view_win.h"
 #include "tests/support/fake_main_window.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,14 +2,14 @@
 // order, every outcome, excluded and missing rows, the stop question, options read per file,
 // and the run's guards (no nested run, a close request kept until the run ends, failures never
 // shown as cleaned).
-#include "batch/processing_run.h"
+#include "desktop/processing_run.h"
 
 #include <gtest/gtest.h>
 
-#include "batch/adding_files.h"
+#include "desktop/adding_files.h"
 #include "batch/path_rules.h"
 #include "engine/memory_edit_buffer.h"
-#include "tests/batch/batch_fixture.h"
+#include "tests/desktop/desktop_fixture.h"
 #include "tests/support/faulty_file_system.h"
 
 namespace carvemontrix::test {
@@ -33,7 +33,7 @@ const std::string kUnhandledArchiveAsPage =
     "------=_NextPart_0--\r\n<!--Carvemontrix-->";
 const std::string kWithoutHttpRemoval = "<html><a href=http://a>a</a></html><!--Carvemontrix-->";
 
-class Run : public BatchFixture {
+class Run : public DesktopFixture {
  protected:
   // Rows for pages written into the temporary folder, in the order given.
   void Pages(const std::vector<std::pair<std::string, std::string>>& pages) {

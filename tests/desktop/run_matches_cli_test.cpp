@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/adding_files.h"
+#include "desktop/adding_files.h"
 #include "batch/folder_scan.h"
-#include "batch/processing_run.h"
+#include "desktop/processing_run.h"
 #include "engine/memory_edit_buffer.h"
-#include "tests/batch/batch_fixture.h"
+#include "tests/desktop/desktop_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace carvemontrix::test {
@@ -50,7 +50,7 @@ struct SiteCopies {
   TempFolder cli;
 };
 
-class RunMatchesCli : public BatchFixture {
+class RunMatchesCli : public DesktopFixture {
  protected:
   void SetUp() override {
     const char* program = std::getenv("CARVEMONTRIX_CLI");

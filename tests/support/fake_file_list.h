@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/file_list.h"
+#include "desktop/file_list.h"
 #include "tests/support/fake_main_window.h"
 
 namespace carvemontrix::test {

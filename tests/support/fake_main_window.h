@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/main_window_operations.h"
-#include "batch/modal_dialogs.h"
-#include "batch/shell.h"
+#include "desktop/main_window_operations.h"
+#include "desktop/modal_dialogs.h"
+#include "desktop/shell.h"
 
 namespace carvemontrix::test {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "batch/main_window_operations.h"
+#include "desktop/main_window_operations.h"
 #include "ui/main_menu_template.h"
 
 namespace carvemontrix::ui {
