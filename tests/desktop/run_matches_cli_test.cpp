@@ -5,17 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "desktop/adding_files.h"
-#include "batch/folder_scan.h"
-#include "desktop/processing_run.h"
 #include "engine/memory_edit_buffer.h"
-#include "tests/desktop/desktop_fixture.h"
+#include "tests/desktop/desktop_run_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace carvemontrix::test {
@@ -23,34 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file under `root` by its path relative to it, with its bytes.
-std::map<std::string, std::string> Contents(const fs::path& root) {
-  std::map<std::string, std::string> contents;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    contents[entry.path().lexically_relative(root).generic_string()] = bytes.str();
-  }
-  return contents;
-}
-
-// Two copies of the sample site, with a page already marked and one in a folder named like a
-// web address.
-struct SiteCopies {
-  SiteCopies() {
-    for (const TempFolder* copy : {&desktop, &cli}) {
-      fs::copy(CARVEMONTRIX_SAMPLE_SITE, copy->path(), fs::copy_options::recursive);
-      copy->Write("done/marked.htm", "<p>done</p><!--Carvemontrix-->");
-      copy->Write("www.example.com/readme.html", "<b>http://x</b><script>a</script>");
-    }
-  }
-  TempFolder desktop;
-  TempFolder cli;
-};
-
-class RunMatchesCli : public DesktopFixture {
+class RunMatchesCli : public DesktopRunFixture<MemoryEditBuffer> {
  protected:
   void SetUp() override {
     const char* program = std::getenv("CARVEMONTRIX_CLI");
@@ -58,31 +25,17 @@ class RunMatchesCli : public DesktopFixture {
     program_ = program;
   }
 
-  // The desktop run: the folder with its subfolders added, then the start button.
-  void RunDesktop(const TempFolder& site) {
-    dialogs_.folderAnswers.push_back(site.path().string());
-    list_.RemoveAllRows();
-    list_.pendingPaths().clear();
-    adder_.AddFilesFromFolder(true, CommandOrigin::Toolbar);
-    run_.Start();
-  }
   // The command-line cleaner over the same files, named relative to its copy.
   void RunCli(const TempFolder& site, std::vector<std::string> arguments) {
-    ScanOptions options;
-    options.withSubfolders = true;
-    ScanResults found;
-    ScanFolder(*system_, site.path().string(), options, found);
-    ASSERT_GE(found.files.size(), 8u);
-    for (const FoundFile& file : found.files)
-      arguments.push_back(fs::path(file.path).lexically_relative(site.path()).string());
+    const std::vector<std::string> files = FilesOf(*system_, site);
+    ASSERT_GE(files.size(), 8u);
+    for (const std::string& file : files)
+      arguments.push_back(fs::path(file).lexically_relative(site.path()).string());
     const ProgramResult result = RunProgram(program_, arguments, site.path());
     EXPECT_EQ(result.errors, "");
   }
 
   std::string program_;
-  MemoryEditBuffer buffer_;
-  FileAdder adder_{list_, dialogs_, window_, *system_, ""};
-  ProcessingRun run_{list_, window_, buffer_, *system_};
 };
 
 TEST_F(RunMatchesCli, SameBytesWithEveryChoiceOfOptions) {
@@ -100,21 +53,18 @@ TEST_F(RunMatchesCli, SameBytesWithEveryChoiceOfOptions) {
   };
   for (const auto& c : cases) {
     const std::string name = c.flags.empty() ? "defaults" : c.flags[0];
-    for (MenuItem item : {MenuItem::RemoveIframes, MenuItem::RemoveHttp, MenuItem::RemoveScripts})
-      window_.SetChecked(item, true);
-    for (MenuItem item : {MenuItem::KeepOldFile, MenuItem::AllowRepeatedProcessing})
-      window_.SetChecked(item, false);
-    for (MenuItem item : c.unchecked) window_.SetChecked(item, false);
-    for (MenuItem item : c.checked) window_.SetChecked(item, true);
+    Choose(c.unchecked, c.checked);
 
-    SiteCopies site;
-    const auto original = Contents(site.desktop.path());
+    // With a page already marked and one in a folder named like a web address.
+    SiteCopies site({{"done/marked.htm", "<p>done</p><!--Carvemontrix-->"},
+                     {"www.example.com/readme.html", "<b>http://x</b><script>a</script>"}});
+    const auto original = site.desktop.Snapshot();
     // The second time round every file holds the marker.
     for (int pass = 1; pass <= 2; ++pass) {
       RunDesktop(site.desktop);
       RunCli(site.cli, c.flags);
-      const auto desktop = Contents(site.desktop.path());
-      const auto cli = Contents(site.cli.path());
+      const auto desktop = site.desktop.Snapshot();
+      const auto cli = site.cli.Snapshot();
       ASSERT_EQ(desktop.size(), cli.size()) << name;
       for (const auto& [file, bytes] : cli) {
         ASSERT_EQ(desktop.count(file), 1u) << name << " " << file;
