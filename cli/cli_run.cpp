@@ -4,17 +4,16 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "cli/census.h"
 #include "cli/cli_arguments.h"
 #include "cli/cli_program.h"
-#include "cli/keep_list.h"
 #include "cli/parallel_cleaning.h"
 #include "cli/progress_bar.h"
 #include "cli/report_sinks.h"
 #include "cli/restore.h"
+#include "cli/run_inputs.h"
 #include "cli/run_summary.h"
 #include "cli/shown_name.h"
 #include "cli/work_list.h"
@@ -73,37 +72,9 @@ std::string OptionsJson(const CliConfig& config) {
          ", \"keep_file\": " + flag(config.keepFile.has_value()) + "}";
 }
 
-// What a run opens before it touches a file: the keep-list and the backup folder, when asked
-// for. Says why and returns false when one cannot be had.
-bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment,
-                   std::optional<KeepList>& keepList, std::unique_ptr<BackupDir>& backupDir) {
-  std::ostream& errors = environment.errors;
-  if (config.keepFile) {
-    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile, keepList); !read) {
-      errors << kProgramName << ": " << read.Described("the keep-list " + *config.keepFile + ": ")
-             << "; no file was touched\n";
-      return false;
-    }
-  }
-  if (config.backupDir && !config.dryRun) {
-    if (IoStatus opened = BackupDir::Open(environment.files, *config.backupDir,
-                                          config.fileSettings.sync, true, backupDir);
-        !opened) {
-      errors << kProgramName << ": "
-             << opened.Described("cannot use the backup folder " + *config.backupDir + ": ")
-             << "; no file was touched\n";
-      return false;
-    }
-  }
-  return true;
-}
-
 // The files to clean; says which named folders hold none and tidies what killed runs left.
 WorkList CollectFiles(const CliConfig& config, const CliEnvironment& environment) {
-  ScanOptions scan;
-  scan.withSubfolders = config.recursive;
-  scan.followFolderLinks = config.followLinks;
-  WorkList work = CollectWork(environment.files, config.paths, scan);
+  WorkList work = CollectWork(environment.files, config.paths, ScanFor(config));
   for (const std::string& folder : work.emptyFolders)
     environment.errors << kProgramName << ": " << ShownName(folder)
                        << ": no pages or web archives in this folder\n";
@@ -112,17 +83,17 @@ WorkList CollectFiles(const CliConfig& config, const CliEnvironment& environment
 }
 
 CleaningJob JobFor(const CliConfig& config, const CliEnvironment& environment,
-                   const std::optional<KeepList>& keepList, BackupDir* backupDir) {
+                   const RunInputs& inputs) {
   CleaningJob job;
   job.options = config.options;
   job.settings = config.fileSettings;
   job.dryRun = config.dryRun;
   job.preview = config.diff;
   job.census = config.census;
-  job.keepList = keepList ? &*keepList : nullptr;
+  job.keepList = inputs.keepList ? &*inputs.keepList : nullptr;
   job.workers = config.jobs != 0 ? config.jobs : environment.processors;
-  job.backupDir = backupDir;
-  if (backupDir) job.stamp = StampRun(OptionsJson(config));
+  job.backupDir = inputs.backupDir.get();
+  if (job.backupDir) job.stamp = StampRun(OptionsJson(config));
   return job;
 }
 
@@ -242,12 +213,11 @@ class CleanReport {
 // Cleans the work list and reports each file; returns the exit code.
 int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   const auto started = std::chrono::steady_clock::now();
-  std::optional<KeepList> keepList;
-  std::unique_ptr<BackupDir> backupDir;
-  if (!OpenRunInputs(config, environment, keepList, backupDir)) return kExitSomeFilesFailed;
+  RunInputs inputs;
+  if (!OpenRunInputs(config, environment, inputs)) return kExitSomeFilesFailed;
   const WorkList work = CollectFiles(config, environment);
   CleanReport report(config, environment, work);
-  const CleaningJob job = JobFor(config, environment, keepList, backupDir.get());
+  const CleaningJob job = JobFor(config, environment, inputs);
 
   RunTotals totals;
   totals.total = work.items.size();

@@ -10,6 +10,7 @@
 #include "cli/cli_program.h"
 #include "cli/json_text.h"
 #include "cli/keep_list.h"
+#include "cli/run_inputs.h"
 #include "cli/sha256.h"
 #include "cli/work_list.h"
 #include "batch/backup_names.h"
@@ -456,30 +457,9 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
 }  // namespace
 
 int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
-  std::ostream& errors = environment.errors;
-  std::optional<KeepList> keepList;
-  if (config.keepFile) {
-    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile, keepList); !read) {
-      errors << kProgramName << ": " << read.Described("the keep-list " + *config.keepFile + ": ")
-             << "; no file was touched\n";
-      return kExitSomeFilesFailed;
-    }
-  }
-  std::unique_ptr<BackupDir> undo;
-  if (config.backupDir && !config.dryRun) {
-    if (IoStatus opened = BackupDir::Open(environment.files, *config.backupDir,
-                                          config.fileSettings.sync, true, undo);
-        !opened) {
-      errors << kProgramName << ": "
-             << opened.Described("cannot use the backup folder " + *config.backupDir + ": ")
-             << "; no file was touched\n";
-      return kExitSomeFilesFailed;
-    }
-  }
-  ScanOptions scan;
-  scan.withSubfolders = config.recursive;
-  scan.followFolderLinks = config.followLinks;
-  const WorkList work = CollectWork(environment.files, config.paths, scan);
+  RunInputs inputs;
+  if (!OpenRunInputs(config, environment, inputs)) return kExitSomeFilesFailed;
+  const WorkList work = CollectWork(environment.files, config.paths, ScanFor(config));
   std::vector<bool> named;
   for (const WorkItem& item : work.items) {
     bool isNamed = false;
@@ -501,7 +481,8 @@ int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
           Problem(item.settled->result == FileResult::Missing ? Outcome::Gone : Outcome::Failed,
                   item.settled->error);
     } else {
-      result = RestoreOldOf(item, config, keepList ? &*keepList : nullptr, undo.get(), stamp, from);
+      result = RestoreOldOf(item, config, inputs.keepList ? &*inputs.keepList : nullptr,
+                            inputs.backupDir.get(), stamp, from);
       // A page found in a folder that has no ".old" was not cleaned with --backup: not a page
       // to restore.
       if (from.empty() && result.outcome == Outcome::Gone && !named[i]) continue;
@@ -509,7 +490,8 @@ int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
     ++total;
     report.File(item.path, {}, from, result);
   }
-  return report.Finish(total, interruption, undo ? stamp.id : "", config.backupDir.value_or(""));
+  return report.Finish(total, interruption, inputs.backupDir ? stamp.id : "",
+                       config.backupDir.value_or(""));
 }
 
 }  // namespace carvemontrix
