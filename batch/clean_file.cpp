@@ -104,12 +104,6 @@ FileReport NotLookedAt(FileReport report, const IoStatus& failure) {
   return Failed(std::move(report), "cannot look at it: ", failure);
 }
 
-// Whether the file under the name is still the one that was read.
-bool Unchanged(const FileStatus& read, const FileStatus& now) {
-  return now.exists && now.device == read.device && now.inode == read.inode &&
-         now.size == read.size && now.modifiedNs == read.modifiedNs;
-}
-
 // The path for reports of `name` in a folder reached through a link: in the user's own terms,
 // so a link in the current folder gives a name without "./".
 std::string ReportPath(const Folder& folder, const std::string& name) {
@@ -145,6 +139,11 @@ std::string_view FileResultName(FileResult result) {
       return "failed";
   }
   return "failed";
+}
+
+bool Unchanged(const FileStatus& read, const FileStatus& now) {
+  return now.exists && now.device == read.device && now.inode == read.inode &&
+         now.size == read.size && now.modifiedNs == read.modifiedNs;
 }
 
 std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,

@@ -85,11 +85,6 @@ class RestoredMetadata final : public OpenedFile {
   FileStatus status_;
 };
 
-bool Unchanged(const FileStatus& read, const FileStatus& now) {
-  return now.exists && now.device == read.device && now.inode == read.inode &&
-         now.size == read.size && now.modifiedNs == read.modifiedNs;
-}
-
 // Puts `bytes` in the place of `name` in `holder` the way cleaning replaces a page: a new file
 // beside it, flushed, given `metadata`'s owner, group, permission bits and attributes (and
 // `modifiedNs` when there is one), renamed over it, and only while the name still names
@@ -200,15 +195,7 @@ class Restore {
       // What the page holds now is kept too, so that this restore can be undone.
       ManifestEntry undo = entry;
       undo.action = "restore";
-      undo.sha256Before = entry.sha256After;
-      undo.sha256After = entry.sha256Before;
-      undo.sizeBefore = currentBytes.size();
-      undo.sizeAfter = saved.size();
-      const FileStatus& status = current->status();
-      undo.mode = status.mode & 07777;
-      undo.owner = status.owner;
-      undo.group = status.group;
-      undo.modifiedNs = status.modifiedNs;
+      RecordRewrite(undo, current->status(), currentBytes, saved);
       if (IoStatus kept = dir_.Keep(undo, stamp_, currentBytes); !kept)
         return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
     }
@@ -425,20 +412,12 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     if (outcome.result != CleaningResult::Cleaned || buffer.GetText() != pageBytes) continue;
     if (config.dryRun) return {Outcome::Restored, {}, false};
     if (undo) {
-      const FileStatus& status = page->status();
       ManifestEntry entry;
       entry.action = "restore";
       entry.path = item.path;
       entry.root = item.root;
       entry.relative = item.relative;
-      entry.sha256Before = Sha256Hex(pageBytes);
-      entry.sha256After = Sha256Hex(oldBytes);
-      entry.sizeBefore = pageBytes.size();
-      entry.sizeAfter = oldBytes.size();
-      entry.mode = status.mode & 07777;
-      entry.owner = status.owner;
-      entry.group = status.group;
-      entry.modifiedNs = status.modifiedNs;
+      RecordRewrite(entry, page->status(), pageBytes, oldBytes);
       if (IoStatus kept = undo->Keep(entry, stamp, pageBytes); !kept)
         return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
     }
