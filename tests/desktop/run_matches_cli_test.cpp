@@ -16,7 +16,7 @@
 #include "desktop/processing_run.h"
 #include "engine/memory_edit_buffer.h"
 #include "tests/desktop/desktop_fixture.h"
-#include "tests/support/run_program.h"
+#include "tests/support/cli_program_test.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -52,11 +52,7 @@ struct SiteCopies {
 
 class RunMatchesCli : public DesktopFixture {
  protected:
-  void SetUp() override {
-    const char* program = std::getenv("CARVEMONTRIX_CLI");
-    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
-    program_ = program;
-  }
+  void SetUp() override { FindCliProgram(program_); }
 
   // The desktop run: the folder with its subfolders added, then the start button.
   void RunDesktop(const TempFolder& site) {
