@@ -131,11 +131,9 @@ class CleanReport {
     if (progress_) progress_->Clear();
     WriteEnd(totals);
     if (lost_.empty()) lost_ = LostReport(environment_);
-    if (totals.interruption != 0) {
-      environment_.errors << kProgramName << ": interrupted: " << totals.done << " of "
-                          << totals.total << " files done\n";
-      return kExitSignalBase + totals.interruption;
-    }
+    if (totals.interruption != 0)
+      return ReportInterrupted(environment_.errors, totals.done, totals.total,
+                               totals.interruption);
     if (!lost_.empty()) {
       return ReportLost(environment_, lost_,
                         "; stopped: " + std::to_string(totals.done) + " of " +
@@ -230,6 +228,11 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
 }
 
 }  // namespace
+
+int ReportInterrupted(std::ostream& errors, std::size_t done, std::size_t total, int signal) {
+  errors << kProgramName << ": interrupted: " << done << " of " << total << " files done\n";
+  return kExitSignalBase + signal;
+}
 
 std::string VersionLine() {
   const std::string_view commit = CARVEMONTRIX_COMMIT;

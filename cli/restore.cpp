@@ -57,6 +57,21 @@ FileRestore Problem(Outcome outcome, std::string message) {
   return {outcome, std::move(message), false};
 }
 
+// Opens and reads the page a restore is to replace; the problem when it cannot, or when the page
+// has other names that a replacement would part it from.
+std::optional<FileRestore> ReadPage(const FileTarget& target, std::unique_ptr<OpenedFile>& page,
+                                    std::string& bytes) {
+  if (IoStatus opened = target.folder->OpenFile(target.name, page); !opened)
+    return Problem(Outcome::Failed, opened.Described("cannot read: "));
+  if (page->status().linkCount > 1) {
+    return Problem(Outcome::Failed,
+                   "has " + std::to_string(page->status().linkCount) + " hard links; left as it is");
+  }
+  if (IoStatus read = page->ReadAll(bytes); !read)
+    return Problem(Outcome::Failed, read.Described("cannot read: "));
+  return std::nullopt;
+}
+
 // The file a restored page is made from as far as its owner, group and permission bits go (the
 // manifest's), with the extended attributes of the page it replaces, when there is one.
 class RestoredMetadata final : public OpenedFile {
@@ -160,14 +175,8 @@ class Restore {
         return Problem(Outcome::Failed, missing->error);
       if (!config_.force) return Problem(Outcome::Gone, "is gone; --force makes it again");
     } else {
-      if (IoStatus opened = target.folder->OpenFile(target.name, current); !opened)
-        return Problem(Outcome::Failed, opened.Described("cannot read: "));
-      if (current->status().linkCount > 1) {
-        return Problem(Outcome::Failed, "has " + std::to_string(current->status().linkCount) +
-                                            " hard links; left as it is");
-      }
-      if (IoStatus read = current->ReadAll(currentBytes); !read)
-        return Problem(Outcome::Failed, read.Described("cannot read: "));
+      if (std::optional<FileRestore> unread = ReadPage(target, current, currentBytes))
+        return *unread;
       const std::string now = Simulated(entry).value_or(Sha256Hex(currentBytes));
       // A cleaning that removed nothing from a marked page (--repeat) wrote the same bytes: only
       // the time tells whether it is back.
@@ -312,10 +321,7 @@ class RestoreReport {
       }
     }
     out_.flush();
-    if (interruption != 0) {
-      errors_ << kProgramName << ": interrupted: " << done_ << " of " << total << " files done\n";
-      return kExitSignalBase + interruption;
-    }
+    if (interruption != 0) return ReportInterrupted(errors_, done_, total, interruption);
     if (!out_) return kExitSomeFilesFailed;
     return allHandled_ ? kExitAllHandled : kExitSomeFilesFailed;
   }
@@ -384,13 +390,7 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     return Problem(Outcome::Gone, missing->error);
   std::unique_ptr<OpenedFile> page;
   std::string pageBytes;
-  if (IoStatus opened = target.folder->OpenFile(target.name, page); !opened)
-    return Problem(Outcome::Failed, opened.Described("cannot read: "));
-  if (page->status().linkCount > 1)
-    return Problem(Outcome::Failed, "has " + std::to_string(page->status().linkCount) +
-                                        " hard links; left as it is");
-  if (IoStatus read = page->ReadAll(pageBytes); !read)
-    return Problem(Outcome::Failed, read.Described("cannot read: "));
+  if (std::optional<FileRestore> unread = ReadPage(target, page, pageBytes)) return *unread;
 
   bool anyOld = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
