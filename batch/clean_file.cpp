@@ -104,12 +104,6 @@ FileReport NotLookedAt(FileReport report, const IoStatus& failure) {
   return Failed(std::move(report), "cannot look at it: ", failure);
 }
 
-// Whether the file under the name is still the one that was read.
-bool Unchanged(const FileStatus& read, const FileStatus& now) {
-  return now.exists && now.device == read.device && now.inode == read.inode &&
-         now.size == read.size && now.modifiedNs == read.modifiedNs;
-}
-
 // The path for reports of `name` in a folder reached through a link: in the user's own terms,
 // so a link in the current folder gives a name without "./".
 std::string ReportPath(const Folder& folder, const std::string& name) {
@@ -147,6 +141,11 @@ std::string_view FileResultName(FileResult result) {
   return "failed";
 }
 
+bool Unchanged(const FileStatus& read, const FileStatus& now) {
+  return now.exists && now.device == read.device && now.inode == read.inode &&
+         now.size == read.size && now.modifiedNs == read.modifiedNs;
+}
+
 std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,
                                      const std::string& path, FileTarget& target) {
   target.folder = &folder;
@@ -171,26 +170,25 @@ std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,
 
 namespace {
 
-// The step from the loading of the opened file on.
-FileReport CleanOpened(Folder& target, const std::string& targetName, const std::string& targetPath,
-                       const std::string& path, OpenedFile& file, FileReport report,
-                       const CleaningOptions& options, EditBuffer& buffer,
-                       ProgressIndicator& progress, BackupNames& backups,
-                       const CleanFileSettings& settings) {
-  const FileStatus& status = file.status();
-  if (IoStatus loaded = buffer.LoadFile(file); !loaded)
-    return Failed(std::move(report), "cannot read: ", loaded);
+// The backup staged for a file, and its path for reports.
+struct StagedBackup {
+  StagedFile file;
+  std::string path;
+};
 
-  std::optional<StagedFile> backup;
-  std::string backupPath;
-  if (options.keepOldFile) {
-    backupPath = backups.Claim(targetPath);
-    backup.emplace(target, std::string(FileNameOf(backupPath)));
-    if (IoStatus written = backup->Write(buffer); !written)
-      return Failed(std::move(report), "cannot write the backup " + backupPath + ": ", written);
-  }
+// Stages the loaded text beside the ".old" name claimed for the file.
+IoStatus StageBackup(const FileTarget& target, EditBuffer& buffer, BackupNames& backups,
+                     std::optional<StagedBackup>& backup) {
+  const std::string path = backups.Claim(target.path);
+  backup.emplace(StagedBackup{StagedFile(*target.folder, std::string(FileNameOf(path))), path});
+  return backup->file.Write(buffer);
+}
 
-  const std::string before = settings.keeper ? buffer.GetText() : std::string();
+// Runs the cleaner over the loaded text and counts what it removed into the report. A marked
+// file is looked into as well when the settings ask for it.
+CleaningResult CleanLoaded(const std::string& path, const CleaningOptions& options,
+                           EditBuffer& buffer, ProgressIndicator& progress,
+                           const CleanFileSettings& settings, FileReport& report) {
   FileOutcome outcome;
   const Cleaner clean = CleanerFor(path);
   clean({buffer, options, progress, outcome, settings.observer, settings.fragmentKeeper});
@@ -206,22 +204,33 @@ FileReport CleanOpened(Folder& target, const std::string& targetName, const std:
   report.removed = outcome.removed;
   report.reason = outcome.reason;
   if (settings.fragmentKeeper) report.kept = outcome.kept;
-  if (outcome.result != CleaningResult::Cleaned) {
-    report.result = outcome.result == CleaningResult::AlreadyCleaned ? FileResult::AlreadyCleaned
-                                                                     : FileResult::NotApplicable;
-    report.sizeAfter = status.size;
-    return report;
-  }
+  return outcome.result;
+}
 
-  StagedFile cleaned(target, targetName);
+// A file the cleaner had nothing to write for stays as it is.
+FileReport LeftAsItIs(FileReport report, CleaningResult result, std::uint64_t size) {
+  report.result = result == CleaningResult::AlreadyCleaned ? FileResult::AlreadyCleaned
+                                                           : FileResult::NotApplicable;
+  report.sizeAfter = size;
+  return report;
+}
+
+// Puts the cleaned text in the file's place, the backup first. `before` is the text as loaded,
+// for the settings' keeper. Whatever fails, the file is as it was.
+FileReport Replace(const FileTarget& target, const OpenedFile& file, std::string_view before,
+                   EditBuffer& buffer, std::optional<StagedBackup>& backup,
+                   const CleanFileSettings& settings, FileReport report) {
+  Folder& folder = *target.folder;
+  const FileStatus& status = file.status();
+  StagedFile cleaned(folder, target.name);
   if (IoStatus written = cleaned.Write(buffer); !written)
     return Failed(std::move(report), "cannot write: ", written);
   FileStatus now;
-  if (!target.StatusOf(targetName, now) || !Unchanged(status, now))
+  if (!folder.StatusOf(target.name, now) || !Unchanged(status, now))
     return Failed(std::move(report), std::string(kChangedWhileCleaning));
   // Asked before any backup is written or takes the place of an earlier one, for a file that
   // will not be replaced after all; the replacement asks again.
-  if (IoStatus replaceable = target.MayReplace(targetName); !replaceable)
+  if (IoStatus replaceable = folder.MayReplace(target.name); !replaceable)
     return Failed(std::move(report), "cannot replace: ", replaceable);
   if (settings.keeper) {
     if (IoStatus kept = settings.keeper->KeepRewrite(file, before, buffer.GetText()); !kept)
@@ -230,18 +239,19 @@ FileReport CleanOpened(Folder& target, const std::string& targetName, const std:
   bool backupIsNew = false;
   if (backup) {
     FileStatus earlier;
-    backupIsNew = !target.StatusOf(backup->name(), earlier);
-    if (IoStatus committed = backup->Commit(file, settings.sync); !committed) {
-      return Failed(std::move(report), "cannot write the backup " + backupPath + ": ", committed);
+    backupIsNew = !folder.StatusOf(backup->file.name(), earlier);
+    if (IoStatus committed = backup->file.Commit(file, settings.sync); !committed) {
+      return Failed(std::move(report), "cannot write the backup " + backup->path + ": ",
+                    committed);
     }
-    report.backupPath = backupPath;
+    report.backupPath = backup->path;
   }
   if (IoStatus committed = cleaned.Commit(file, settings.sync); !committed) {
     std::string error = "cannot replace: " + committed.error();
-    if (backupIsNew && target.Remove(backup->name())) {
+    if (backupIsNew && folder.Remove(backup->file.name())) {
       report.backupPath.clear();
     } else if (backup) {
-      error += " (the file is unchanged; " + backupPath + " holds a copy of it)";
+      error += " (the file is unchanged; " + backup->path + " holds a copy of it)";
     }
     return Failed(std::move(report), std::move(error), committed.code());
   }
@@ -250,6 +260,39 @@ FileReport CleanOpened(Folder& target, const std::string& targetName, const std:
   report.warning = DroppedBitsWarning(status.mode);
   report.sizeAfter = cleaned.size();
   return report;
+}
+
+// The step from the loading of the opened file on.
+FileReport CleanOpened(const FileTarget& target, const std::string& path, OpenedFile& file,
+                       FileReport report, const CleaningOptions& options, EditBuffer& buffer,
+                       ProgressIndicator& progress, BackupNames& backups,
+                       const CleanFileSettings& settings) {
+  if (IoStatus loaded = buffer.LoadFile(file); !loaded)
+    return Failed(std::move(report), "cannot read: ", loaded);
+  std::optional<StagedBackup> backup;
+  if (options.keepOldFile) {
+    if (IoStatus written = StageBackup(target, buffer, backups, backup); !written)
+      return Failed(std::move(report), "cannot write the backup " + backup->path + ": ", written);
+  }
+  const std::string before = settings.keeper ? buffer.GetText() : std::string();
+  const CleaningResult result = CleanLoaded(path, options, buffer, progress, settings, report);
+  if (result != CleaningResult::Cleaned)
+    return LeftAsItIs(std::move(report), result, file.status().size);
+  return Replace(target, file, before, buffer, backup, settings, std::move(report));
+}
+
+// Why a file opened for cleaning is left as it is before it is loaded; empty when it is not.
+std::string Refusal(const FileStatus& status, const CleanFileSettings& settings) {
+  if (status.linkCount > 1) {
+    return "has " + std::to_string(status.linkCount) +
+           " hard links; replacing it would part this name from the others, which would keep "
+           "the old text";
+  }
+  if (status.size > settings.maxSize) {
+    return "larger than the size limit of " + std::to_string(settings.maxSize) +
+           " bytes; left as it is";
+  }
+  return {};
 }
 
 }  // namespace
@@ -267,21 +310,12 @@ FileReport CleanFile(Folder& folder, const std::string& name, const std::string&
     return Failed(std::move(report), "cannot read: ", opened);
   const FileStatus& status = file->status();
   report.sizeBefore = status.size;
-  if (status.linkCount > 1) {
-    return Failed(std::move(report),
-                  "has " + std::to_string(status.linkCount) +
-                      " hard links; replacing it would part this name from the others, which "
-                      "would keep the old text");
-  }
-  if (status.size > settings.maxSize) {
-    return Failed(std::move(report), "larger than the size limit of " +
-                                         std::to_string(settings.maxSize) +
-                                         " bytes; left as it is");
-  }
+  if (std::string refused = Refusal(status, settings); !refused.empty())
+    return Failed(std::move(report), std::move(refused));
   const MemoryBudget::Hold memory(settings.memory, status.size);
   try {
-    report = CleanOpened(*located.folder, located.name, located.path, path, *file,
-                         std::move(report), options, buffer, progress, backups, settings);
+    report = CleanOpened(located, path, *file, std::move(report), options, buffer, progress,
+                         backups, settings);
   } catch (const std::bad_alloc&) {
     // Whatever was staged went with its handles; the file is as it was.
     progress.SetProgress(0);

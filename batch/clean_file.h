@@ -101,6 +101,9 @@ struct FileTarget {
 using Cleaner = void (*)(const CleaningContext&);
 Cleaner CleanerFor(const std::string& path);
 
+// Whether the file under a name is still the one that was read: same identity, size and time.
+bool Unchanged(const FileStatus& read, const FileStatus& now);
+
 // Finds the regular file that `name` in `folder` leads to; when there is none (nothing there, a
 // folder, a link not followed), gives the report for it.
 std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,

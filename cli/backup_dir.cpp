@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/path_rules.h"
+#include "cli/sha256.h"
 
 namespace carvemontrix {
 namespace {
@@ -194,6 +195,18 @@ std::string RelativePath(const std::string& root, const std::string& path) {
   if (root != "." && path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
   if (root == "." && path.compare(0, 2, "./") == 0) return path.substr(2);
   return path;
+}
+
+void RecordRewrite(ManifestEntry& entry, const FileStatus& status, std::string_view before,
+                   std::string_view after) {
+  entry.sha256Before = Sha256Hex(before);
+  entry.sha256After = Sha256Hex(after);
+  entry.sizeBefore = before.size();
+  entry.sizeAfter = after.size();
+  entry.mode = status.mode & 07777;
+  entry.owner = status.owner;
+  entry.group = status.group;
+  entry.modifiedNs = status.modifiedNs;
 }
 
 }  // namespace carvemontrix

@@ -68,6 +68,11 @@ class BackupDir {
   std::map<std::string, std::shared_ptr<Folder>> made_;  // by relative path
 };
 
+// Fills in what `entry` says of a rewrite of its file from `before` to `after`: their hashes and
+// sizes, and the file's permission bits, owner, group and time as `status` gives them before.
+void RecordRewrite(ManifestEntry& entry, const FileStatus& status, std::string_view before,
+                   std::string_view after);
+
 // The absolute, lexically normal form of a path, for the manifest's "root".
 std::string AbsolutePath(const std::string& path);
 

@@ -9,11 +9,11 @@
 #include "cli/census.h"
 #include "cli/cli_arguments.h"
 #include "cli/cli_program.h"
-#include "cli/keep_list.h"
 #include "cli/parallel_cleaning.h"
 #include "cli/progress_bar.h"
 #include "cli/report_sinks.h"
 #include "cli/restore.h"
+#include "cli/run_inputs.h"
 #include "cli/run_summary.h"
 #include "cli/shown_name.h"
 #include "cli/work_list.h"
@@ -72,139 +72,167 @@ std::string OptionsJson(const CliConfig& config) {
          ", \"keep_file\": " + flag(config.keepFile.has_value()) + "}";
 }
 
-// Cleans the work list and reports each file; returns the exit code.
-int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
-  const auto started = std::chrono::steady_clock::now();
-  std::ostream& out = environment.out;
-  std::ostream& errors = environment.errors;
-
-  std::optional<KeepList> keepList;
-  if (config.keepFile) {
-    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile, keepList); !read) {
-      errors << kProgramName << ": " << read.Described("the keep-list " + *config.keepFile + ": ")
-             << "; no file was touched\n";
-      return kExitSomeFilesFailed;
-    }
-  }
-  std::unique_ptr<BackupDir> backupDir;
-  if (config.backupDir && !config.dryRun) {
-    if (IoStatus opened = BackupDir::Open(environment.files, *config.backupDir,
-                                          config.fileSettings.sync, true, backupDir);
-        !opened) {
-      errors << kProgramName << ": "
-             << opened.Described("cannot use the backup folder " + *config.backupDir + ": ")
-             << "; no file was touched\n";
-      return kExitSomeFilesFailed;
-    }
-  }
-
-  ScanOptions scan;
-  scan.withSubfolders = config.recursive;
-  scan.followFolderLinks = config.followLinks;
-  const WorkList work = CollectWork(environment.files, config.paths, scan);
+// The files to clean; says which named folders hold none and tidies what killed runs left.
+WorkList CollectFiles(const CliConfig& config, const CliEnvironment& environment) {
+  WorkList work = CollectWork(environment.files, config.paths, ScanFor(config));
   for (const std::string& folder : work.emptyFolders)
-    errors << kProgramName << ": " << ShownName(folder)
-           << ": no pages or web archives in this folder\n";
+    environment.errors << kProgramName << ": " << ShownName(folder)
+                       << ": no pages or web archives in this folder\n";
   if (!config.dryRun) RemoveAbandonedTemps(environment, work.folders);
+  return work;
+}
 
-  std::unique_ptr<ReportSink> report;
-  if (config.quiet) {
-    // Only the error lines and the summary.
-  } else if (config.json) {
-    report = std::make_unique<JsonReportSink>(out);
-  } else {
-    report = std::make_unique<TextReportSink>(out);
-  }
-  ErrorReportSink errorLines(errors);
-  RunSummary summary;
-  std::unique_ptr<ProgressBar> progress;
-  if (environment.errorsIsTerminal && !config.quiet) {
-    std::uint64_t bytes = 0;
-    for (const WorkItem& item : work.items) bytes += item.size;
-    progress = std::make_unique<ProgressBar>(errors, work.items.size(), bytes);
-  }
-
+CleaningJob JobFor(const CliConfig& config, const CliEnvironment& environment,
+                   const RunInputs& inputs) {
   CleaningJob job;
   job.options = config.options;
   job.settings = config.fileSettings;
   job.dryRun = config.dryRun;
   job.preview = config.diff;
   job.census = config.census;
-  job.keepList = keepList ? &*keepList : nullptr;
-  Census census;
+  job.keepList = inputs.keepList ? &*inputs.keepList : nullptr;
   job.workers = config.jobs != 0 ? config.jobs : environment.processors;
-  job.backupDir = backupDir.get();
-  if (backupDir) job.stamp = StampRun(OptionsJson(config));
+  job.backupDir = inputs.backupDir.get();
+  if (job.backupDir) job.stamp = StampRun(OptionsJson(config));
+  return job;
+}
 
-  bool allHandled = true;
-  // A report nobody can read any more stops the run as an interruption does: files that could
-  // not be reported are not cleaned, and the run says so where it still can.
-  std::string lost;
-  bool wouldClean = false;  // for --check
-  CleaningCallbacks callbacks;
-  callbacks.done = [&](std::size_t index, const ItemResult& result) {
-    const std::string& path = work.items[index].path;
+// The report of a cleaning run as it goes: each file's lines, the progress bar, the summary and
+// the census at the end, and the exit code.
+class CleanReport {
+ public:
+  CleanReport(const CliConfig& config, const CliEnvironment& environment, const WorkList& work)
+      : config_(config), environment_(environment), work_(work), errorLines_(environment.errors) {
+    if (config.quiet) {
+      // Only the error lines and the summary.
+    } else if (config.json) {
+      report_ = std::make_unique<JsonReportSink>(environment.out);
+    } else {
+      report_ = std::make_unique<TextReportSink>(environment.out);
+    }
+    if (environment.errorsIsTerminal && !config.quiet) {
+      std::uint64_t bytes = 0;
+      for (const WorkItem& item : work.items) bytes += item.size;
+      progress_ = std::make_unique<ProgressBar>(environment.errors, work.items.size(), bytes);
+    }
+  }
+
+  CleaningCallbacks Callbacks() {
+    CleaningCallbacks callbacks;
+    callbacks.done = [this](std::size_t index, const ItemResult& result) {
+      FileDone(work_.items[index], result);
+    };
+    callbacks.poll = [this] { return Poll(); };
+    return callbacks;
+  }
+
+  // Ends the report; returns the exit code.
+  int Finish(const RunTotals& totals) {
+    if (progress_) progress_->Clear();
+    WriteEnd(totals);
+    if (lost_.empty()) lost_ = LostReport(environment_);
+    if (totals.interruption != 0)
+      return ReportInterrupted(environment_.errors, totals.done, totals.total,
+                               totals.interruption);
+    if (!lost_.empty()) {
+      return ReportLost(environment_, lost_,
+                        "; stopped: " + std::to_string(totals.done) + " of " +
+                            std::to_string(totals.total) + " files done");
+    }
+    // An infected file is what a check is for: it is said even when others could not be read.
+    if (config_.check && wouldClean_) return kExitWouldClean;
+    return allHandled_ ? kExitAllHandled : kExitSomeFilesFailed;
+  }
+
+ private:
+  void FileDone(const WorkItem& item, const ItemResult& result) {
+    const std::string& path = item.path;
+    std::ostream& out = environment_.out;
     // The bar is wiped only when a line is about to be written on the terminal it is on.
     const bool linesOnTerminal =
-        IsFailure(result.report.result) || (environment.outIsTerminal && !config.quiet);
-    if (progress && linesOnTerminal) progress->Clear();
-    if (!result.preview.empty() && !config.quiet) out << "--- " << ShownName(path) << "\n" << result.preview;
-    if (report) report->FileDone(path, result.report);
-    errorLines.FileDone(path, result.report);
-    summary.Add(result.report);
-    census.Add(path, result.fragments);
-    if (IsFailure(result.report.result)) allHandled = false;
+        IsFailure(result.report.result) || (environment_.outIsTerminal && !config_.quiet);
+    if (progress_ && linesOnTerminal) progress_->Clear();
+    if (!result.preview.empty() && !config_.quiet)
+      out << "--- " << ShownName(path) << "\n" << result.preview;
+    if (report_) report_->FileDone(path, result.report);
+    errorLines_.FileDone(path, result.report);
+    summary_.Add(result.report);
+    census_.Add(path, result.fragments);
+    if (IsFailure(result.report.result)) allHandled_ = false;
     if (result.report.result == FileResult::Cleaned || result.report.stillHolds.Total() != 0)
-      wouldClean = true;
-    if (progress) {
-      progress->Advance(work.items[index].size);
-      progress->Draw();
+      wouldClean_ = true;
+    if (progress_) {
+      progress_->Advance(item.size);
+      progress_->Draw();
     }
-    if (lost.empty()) lost = LostReport(environment);
-  };
-  callbacks.poll = [&] {
-    if (progress) progress->Draw();
-    return !lost.empty() || (environment.interruption && environment.interruption() != 0);
-  };
+    if (lost_.empty()) lost_ = LostReport(environment_);
+  }
+
+  // Whether the run is to stop.
+  bool Poll() {
+    if (progress_) progress_->Draw();
+    return !lost_.empty() || (environment_.interruption && environment_.interruption() != 0);
+  }
+
+  // The census is read at the end of the report: in the summary, which it brings along unless
+  // --no-summary was given, and then in a line of its own.
+  void WriteEnd(const RunTotals& totals) {
+    std::ostream& out = environment_.out;
+    const bool showSummary =
+        config_.summary.value_or(config_.census || environment_.outIsTerminal);
+    if (config_.census && !config_.json) census_.WriteText(out);
+    if (config_.census && config_.json && !showSummary)
+      out << "{\"census\": " << census_.Json() << "}\n";
+    if (showSummary) {
+      if (config_.json) {
+        summary_.WriteJson(out, totals, config_.census ? ", \"census\": " + census_.Json() : "");
+      } else {
+        summary_.WriteText(out, totals);
+      }
+    }
+    out.flush();
+  }
+
+  const CliConfig& config_;
+  const CliEnvironment& environment_;
+  const WorkList& work_;
+  std::unique_ptr<ReportSink> report_;
+  ErrorReportSink errorLines_;
+  RunSummary summary_;
+  Census census_;
+  std::unique_ptr<ProgressBar> progress_;
+  // A report nobody can read any more stops the run as an interruption does: files that could
+  // not be reported are not cleaned, and the run says so where it still can.
+  std::string lost_;
+  bool allHandled_ = true;
+  bool wouldClean_ = false;  // for --check
+};
+
+// Cleans the work list and reports each file; returns the exit code.
+int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
+  const auto started = std::chrono::steady_clock::now();
+  RunInputs inputs;
+  if (!OpenRunInputs(config, environment, inputs)) return kExitSomeFilesFailed;
+  const WorkList work = CollectFiles(config, environment);
+  CleanReport report(config, environment, work);
+  const CleaningJob job = JobFor(config, environment, inputs);
+
   RunTotals totals;
   totals.total = work.items.size();
-  totals.done = CleanWork(environment.files, work, job, callbacks);
+  totals.done = CleanWork(environment.files, work, job, report.Callbacks());
   totals.dryRun = config.dryRun;
   totals.interruption = environment.interruption ? environment.interruption() : 0;
   totals.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (progress) progress->Clear();
-
-  // The census is read at the end of the report: in the summary, which it brings along unless
-  // --no-summary was given, and then in a line of its own.
-  const bool showSummary = config.summary.value_or(config.census || environment.outIsTerminal);
-  if (config.census && !config.json) census.WriteText(out);
-  if (config.census && config.json && !showSummary) out << "{\"census\": " << census.Json() << "}\n";
-  if (showSummary) {
-    if (config.json) {
-      summary.WriteJson(out, totals, config.census ? ", \"census\": " + census.Json() : "");
-    } else {
-      summary.WriteText(out, totals);
-    }
-  }
-  out.flush();
-  if (lost.empty()) lost = LostReport(environment);
-  if (totals.interruption != 0) {
-    errors << kProgramName << ": interrupted: " << totals.done << " of " << totals.total
-           << " files done\n";
-    return kExitSignalBase + totals.interruption;
-  }
-  if (!lost.empty()) {
-    return ReportLost(environment, lost,
-                      "; stopped: " + std::to_string(totals.done) + " of " +
-                          std::to_string(totals.total) + " files done");
-  }
-  // An infected file is what a check is for: it is said even when others could not be read.
-  if (config.check && wouldClean) return kExitWouldClean;
-  return allHandled ? kExitAllHandled : kExitSomeFilesFailed;
+  return report.Finish(totals);
 }
 
 }  // namespace
+
+int ReportInterrupted(std::ostream& errors, std::size_t done, std::size_t total, int signal) {
+  errors << kProgramName << ": interrupted: " << done << " of " << total << " files done\n";
+  return kExitSignalBase + signal;
+}
 
 std::string VersionLine() {
   const std::string_view commit = CARVEMONTRIX_COMMIT;

@@ -6,6 +6,7 @@
 // found, and returns the exit code.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct CliEnvironment {
   // The signal that asks the run to stop, 0 while none has; none: nothing stops it.
   int (*interruption)() = nullptr;
 };
+
+// Says on `errors` that a signal stopped the run after `done` of `total` files; returns the exit
+// code for that signal.
+int ReportInterrupted(std::ostream& errors, std::size_t done, std::size_t total, int signal);
 
 // "carvemontrix-cli 2.2.1 (abc1234)": the version, and the commit of a build from a git checkout.
 std::string VersionLine();

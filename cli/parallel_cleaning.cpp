@@ -12,7 +12,6 @@
 #include "cli/chain_schedule.h"
 #include "cli/dry_run_file_system.h"
 #include "cli/fragment_preview.h"
-#include "cli/sha256.h"
 #include "batch/backup_names.h"
 #include "batch/memory_budget.h"
 #include "engine/memory_edit_buffer.h"
@@ -69,20 +68,12 @@ class ItemKeeper final : public RewriteKeeper {
 
   IoStatus KeepRewrite(const OpenedFile& file, std::string_view before,
                        std::string_view after) override {
-    const FileStatus& status = file.status();
     ManifestEntry entry;
     entry.action = "clean";
     entry.path = item_.path;
     entry.root = item_.root;
     entry.relative = item_.relative;
-    entry.sha256Before = Sha256Hex(before);
-    entry.sha256After = Sha256Hex(after);
-    entry.sizeBefore = before.size();
-    entry.sizeAfter = after.size();
-    entry.mode = status.mode & 07777;
-    entry.owner = status.owner;
-    entry.group = status.group;
-    entry.modifiedNs = status.modifiedNs;
+    RecordRewrite(entry, file.status(), before, after);
     return job_.backupDir->Keep(entry, job_.stamp, before);
   }
 

@@ -10,6 +10,7 @@
 #include "cli/cli_program.h"
 #include "cli/json_text.h"
 #include "cli/keep_list.h"
+#include "cli/run_inputs.h"
 #include "cli/sha256.h"
 #include "cli/work_list.h"
 #include "batch/backup_names.h"
@@ -56,6 +57,21 @@ FileRestore Problem(Outcome outcome, std::string message) {
   return {outcome, std::move(message), false};
 }
 
+// Opens and reads the page a restore is to replace; the problem when it cannot, or when the page
+// has other names that a replacement would part it from.
+std::optional<FileRestore> ReadPage(const FileTarget& target, std::unique_ptr<OpenedFile>& page,
+                                    std::string& bytes) {
+  if (IoStatus opened = target.folder->OpenFile(target.name, page); !opened)
+    return Problem(Outcome::Failed, opened.Described("cannot read: "));
+  if (page->status().linkCount > 1) {
+    return Problem(Outcome::Failed,
+                   "has " + std::to_string(page->status().linkCount) + " hard links; left as it is");
+  }
+  if (IoStatus read = page->ReadAll(bytes); !read)
+    return Problem(Outcome::Failed, read.Described("cannot read: "));
+  return std::nullopt;
+}
+
 // The file a restored page is made from as far as its owner, group and permission bits go (the
 // manifest's), with the extended attributes of the page it replaces, when there is one.
 class RestoredMetadata final : public OpenedFile {
@@ -83,11 +99,6 @@ class RestoredMetadata final : public OpenedFile {
   const OpenedFile* current_;
   FileStatus status_;
 };
-
-bool Unchanged(const FileStatus& read, const FileStatus& now) {
-  return now.exists && now.device == read.device && now.inode == read.inode &&
-         now.size == read.size && now.modifiedNs == read.modifiedNs;
-}
 
 // Puts `bytes` in the place of `name` in `holder` the way cleaning replaces a page: a new file
 // beside it, flushed, given `metadata`'s owner, group, permission bits and attributes (and
@@ -164,14 +175,8 @@ class Restore {
         return Problem(Outcome::Failed, missing->error);
       if (!config_.force) return Problem(Outcome::Gone, "is gone; --force makes it again");
     } else {
-      if (IoStatus opened = target.folder->OpenFile(target.name, current); !opened)
-        return Problem(Outcome::Failed, opened.Described("cannot read: "));
-      if (current->status().linkCount > 1) {
-        return Problem(Outcome::Failed, "has " + std::to_string(current->status().linkCount) +
-                                            " hard links; left as it is");
-      }
-      if (IoStatus read = current->ReadAll(currentBytes); !read)
-        return Problem(Outcome::Failed, read.Described("cannot read: "));
+      if (std::optional<FileRestore> unread = ReadPage(target, current, currentBytes))
+        return *unread;
       const std::string now = Simulated(entry).value_or(Sha256Hex(currentBytes));
       // A cleaning that removed nothing from a marked page (--repeat) wrote the same bytes: only
       // the time tells whether it is back.
@@ -199,15 +204,7 @@ class Restore {
       // What the page holds now is kept too, so that this restore can be undone.
       ManifestEntry undo = entry;
       undo.action = "restore";
-      undo.sha256Before = entry.sha256After;
-      undo.sha256After = entry.sha256Before;
-      undo.sizeBefore = currentBytes.size();
-      undo.sizeAfter = saved.size();
-      const FileStatus& status = current->status();
-      undo.mode = status.mode & 07777;
-      undo.owner = status.owner;
-      undo.group = status.group;
-      undo.modifiedNs = status.modifiedNs;
+      RecordRewrite(undo, current->status(), currentBytes, saved);
       if (IoStatus kept = dir_.Keep(undo, stamp_, currentBytes); !kept)
         return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
     }
@@ -324,10 +321,7 @@ class RestoreReport {
       }
     }
     out_.flush();
-    if (interruption != 0) {
-      errors_ << kProgramName << ": interrupted: " << done_ << " of " << total << " files done\n";
-      return kExitSignalBase + interruption;
-    }
+    if (interruption != 0) return ReportInterrupted(errors_, done_, total, interruption);
     if (!out_) return kExitSomeFilesFailed;
     return allHandled_ ? kExitAllHandled : kExitSomeFilesFailed;
   }
@@ -396,13 +390,7 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     return Problem(Outcome::Gone, missing->error);
   std::unique_ptr<OpenedFile> page;
   std::string pageBytes;
-  if (IoStatus opened = target.folder->OpenFile(target.name, page); !opened)
-    return Problem(Outcome::Failed, opened.Described("cannot read: "));
-  if (page->status().linkCount > 1)
-    return Problem(Outcome::Failed, "has " + std::to_string(page->status().linkCount) +
-                                        " hard links; left as it is");
-  if (IoStatus read = page->ReadAll(pageBytes); !read)
-    return Problem(Outcome::Failed, read.Described("cannot read: "));
+  if (std::optional<FileRestore> unread = ReadPage(target, page, pageBytes)) return *unread;
 
   bool anyOld = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -424,20 +412,12 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     if (outcome.result != CleaningResult::Cleaned || buffer.GetText() != pageBytes) continue;
     if (config.dryRun) return {Outcome::Restored, {}, false};
     if (undo) {
-      const FileStatus& status = page->status();
       ManifestEntry entry;
       entry.action = "restore";
       entry.path = item.path;
       entry.root = item.root;
       entry.relative = item.relative;
-      entry.sha256Before = Sha256Hex(pageBytes);
-      entry.sha256After = Sha256Hex(oldBytes);
-      entry.sizeBefore = pageBytes.size();
-      entry.sizeAfter = oldBytes.size();
-      entry.mode = status.mode & 07777;
-      entry.owner = status.owner;
-      entry.group = status.group;
-      entry.modifiedNs = status.modifiedNs;
+      RecordRewrite(entry, page->status(), pageBytes, oldBytes);
       if (IoStatus kept = undo->Keep(entry, stamp, pageBytes); !kept)
         return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
     }
@@ -456,30 +436,9 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
 }  // namespace
 
 int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
-  std::ostream& errors = environment.errors;
-  std::optional<KeepList> keepList;
-  if (config.keepFile) {
-    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile, keepList); !read) {
-      errors << kProgramName << ": " << read.Described("the keep-list " + *config.keepFile + ": ")
-             << "; no file was touched\n";
-      return kExitSomeFilesFailed;
-    }
-  }
-  std::unique_ptr<BackupDir> undo;
-  if (config.backupDir && !config.dryRun) {
-    if (IoStatus opened = BackupDir::Open(environment.files, *config.backupDir,
-                                          config.fileSettings.sync, true, undo);
-        !opened) {
-      errors << kProgramName << ": "
-             << opened.Described("cannot use the backup folder " + *config.backupDir + ": ")
-             << "; no file was touched\n";
-      return kExitSomeFilesFailed;
-    }
-  }
-  ScanOptions scan;
-  scan.withSubfolders = config.recursive;
-  scan.followFolderLinks = config.followLinks;
-  const WorkList work = CollectWork(environment.files, config.paths, scan);
+  RunInputs inputs;
+  if (!OpenRunInputs(config, environment, inputs)) return kExitSomeFilesFailed;
+  const WorkList work = CollectWork(environment.files, config.paths, ScanFor(config));
   std::vector<bool> named;
   for (const WorkItem& item : work.items) {
     bool isNamed = false;
@@ -501,7 +460,8 @@ int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
           Problem(item.settled->result == FileResult::Missing ? Outcome::Gone : Outcome::Failed,
                   item.settled->error);
     } else {
-      result = RestoreOldOf(item, config, keepList ? &*keepList : nullptr, undo.get(), stamp, from);
+      result = RestoreOldOf(item, config, inputs.keepList ? &*inputs.keepList : nullptr,
+                            inputs.backupDir.get(), stamp, from);
       // A page found in a folder that has no ".old" was not cleaned with --backup: not a page
       // to restore.
       if (from.empty() && result.outcome == Outcome::Gone && !named[i]) continue;
@@ -509,7 +469,8 @@ int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
     ++total;
     report.File(item.path, {}, from, result);
   }
-  return report.Finish(total, interruption, undo ? stamp.id : "", config.backupDir.value_or(""));
+  return report.Finish(total, interruption, inputs.backupDir ? stamp.id : "",
+                       config.backupDir.value_or(""));
 }
 
 }  // namespace carvemontrix

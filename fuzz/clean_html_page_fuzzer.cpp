@@ -91,9 +91,7 @@ void CheckPage(std::string_view page, const CleaningOptions& options) {
       options.removeScripts ? std::vector<int>{25, 60, 100} : std::vector<int>{25, 100};
   FUZZ_CHECK(first.progress == milestones);
 
-  CleaningOptions again = options;
-  again.allowRepeatedProcessing = false;
-  const CleaningRun second = RunCleaner(CleanHtmlPage, first.text, again);
+  const CleaningRun second = RunAgain(CleanHtmlPage, first.text, options);
   FUZZ_CHECK((second.outcome.result == CleaningResult::AlreadyCleaned) ==
              CountsAsMarked(first.text));
   if (marked) return;
@@ -112,8 +110,6 @@ void CheckPage(std::string_view page, const CleaningOptions& options) {
 }  // namespace carvemontrix::fuzzing
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::string_view page(reinterpret_cast<const char*>(data) + 1, size - 1);
-  carvemontrix::fuzzing::CheckPage(page, carvemontrix::fuzzing::OptionsFromByte(data[0]));
+  carvemontrix::fuzzing::CheckInput(data, size, carvemontrix::fuzzing::CheckPage);
   return 0;
 }

@@ -291,9 +291,7 @@ void CheckArchive(std::string_view archive, const CleaningOptions& options) {
 
   const bool markerLeft = !marked || carried.find(MarkerPrefix) != std::string::npos;
   if (!markerLeft || !PartStaysInPlace(archive, body, newBody, rebuilt, first.text)) return;
-  CleaningOptions again = options;
-  again.allowRepeatedProcessing = false;
-  const CleaningRun second = RunCleaner(CleanWebArchive, first.text, again);
+  const CleaningRun second = RunAgain(CleanWebArchive, first.text, options);
   FUZZ_CHECK(second.outcome.result == CleaningResult::AlreadyCleaned);
   FUZZ_CHECK(second.text == first.text);
 }
@@ -302,8 +300,6 @@ void CheckArchive(std::string_view archive, const CleaningOptions& options) {
 }  // namespace carvemontrix::fuzzing
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::string_view archive(reinterpret_cast<const char*>(data) + 1, size - 1);
-  carvemontrix::fuzzing::CheckArchive(archive, carvemontrix::fuzzing::OptionsFromByte(data[0]));
+  carvemontrix::fuzzing::CheckInput(data, size, carvemontrix::fuzzing::CheckArchive);
   return 0;
 }

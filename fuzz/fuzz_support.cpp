@@ -124,6 +124,18 @@ CleaningRun RunCleaner(Cleaner cleaner, std::string_view input, const CleaningOp
   return run;
 }
 
+CleaningRun RunAgain(Cleaner cleaner, std::string_view cleaned, const CleaningOptions& options) {
+  CleaningOptions again = options;
+  again.allowRepeatedProcessing = false;
+  return RunCleaner(cleaner, cleaned, again);
+}
+
+void CheckInput(const std::uint8_t* data, std::size_t size, TextCheck check) {
+  if (size == 0) return;
+  check(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
+        OptionsFromByte(data[0]));
+}
+
 bool IsSubsequence(std::string_view part, std::string_view whole) {
   std::size_t matched = 0;
   for (std::size_t i = 0; i < whole.size() && matched < part.size(); ++i)

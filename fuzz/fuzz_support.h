@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,15 @@ using Cleaner = void (*)(const CleaningContext&);
 // kind's texts, letters in any case; "http://" is exactly that); the numbers of fragments told
 // agree with the outcome's counts.
 CleaningRun RunCleaner(Cleaner cleaner, std::string_view input, const CleaningOptions& options);
+
+// The cleaner over what a first run gave, without repeated processing: what a later run of the
+// program meets.
+CleaningRun RunAgain(Cleaner cleaner, std::string_view cleaned, const CleaningOptions& options);
+
+// A fuzz input as the cleaning targets read it: its first byte gives the options
+// (OptionsFromByte), the rest is the text `check` is run over. An empty input says nothing.
+using TextCheck = void (*)(std::string_view text, const CleaningOptions& options);
+void CheckInput(const std::uint8_t* data, std::size_t size, TextCheck check);
 
 // Whether the bytes of `part` occur in `whole` in the same order (not necessarily together).
 bool IsSubsequence(std::string_view part, std::string_view whole);

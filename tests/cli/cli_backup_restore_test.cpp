@@ -20,8 +20,7 @@
 
 #include "cli/manifest.h"
 #include "cli/sha256.h"
-#include "tests/support/run_program.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/cli_program_test.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -85,22 +84,11 @@ void SetTime(const std::string& path, std::int64_t ns) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-class CliBackupRestore : public ::testing::Test {
+class CliBackupRestore : public CliProgramTest {
  protected:
-  void SetUp() override {
-    const char* program = std::getenv("CARVEMONTRIX_CLI");
-    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
-    program_ = program;
-  }
-  ProgramResult Run(const std::vector<std::string>& arguments) {
-    return RunProgram(program_, arguments, folder_.path());
-  }
   ManifestContents Manifest() const {
     return ReadManifest(ReadFile(folder_.path() / "bk" / std::string(kManifestName)));
   }
-
-  std::string program_;
-  TempFolder folder_;
 };
 
 TEST_F(CliBackupRestore, EachRewrittenFileIsKeptOutsideItsTreeAndNamedInTheManifest) {

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/cli_program_test.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -16,17 +15,7 @@ const std::string kInfected = "<html><iframe src=http://x></iframe>a</html>";
 const std::string kMarked = "<html>done</html><!--Carvemontrix-->";
 const std::string kMarkedButHolding = "<html><script>s()</script></html><!--Carvemontrix-->";
 
-class CliCheck : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* program = std::getenv("CARVEMONTRIX_CLI");
-    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
-    program_ = program;
-  }
-
-  std::string program_;
-  TempFolder folder_;
-};
+class CliCheck : public CliProgramTest {};
 
 TEST_F(CliCheck, TheExitStatusSaysWhetherAnyFileWouldBeCleanedAndNothingIsWritten) {
   folder_.Write("clean/a.html", kMarked);

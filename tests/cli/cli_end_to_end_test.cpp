@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/cli_program_test.h"
 #include "carvemontrix_version.h"
 
 namespace carvemontrix::test {
@@ -23,20 +22,7 @@ const std::string kInfected =
 const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";  // 47 bytes
 const std::string kMarked = "<html>done</html><!--Carvemontrix-->";              // 36 bytes
 
-class CliEndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* program = std::getenv("CARVEMONTRIX_CLI");
-    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
-    program_ = program;
-  }
-  ProgramResult Run(const std::vector<std::string>& arguments) {
-    return RunProgram(program_, arguments, folder_.path());
-  }
-
-  std::string program_;
-  TempFolder folder_;
-};
+class CliEndToEnd : public CliProgramTest {};
 
 TEST_F(CliEndToEnd, CleansEachFileAndSaysWhatItDid) {
   ASSERT_EQ(kInfected.size(), 108u);

@@ -15,8 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/cli_program_test.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -42,11 +41,7 @@ std::string Cleaned(int i) {
 
 class CliKilled : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* program = std::getenv("CARVEMONTRIX_CLI");
-    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
-    program_ = program;
-  }
+  void SetUp() override { FindCliProgram(program_); }
 
   static void WriteTree(const TempFolder& folder) {
     for (int i = 0; i < kFiles; ++i) folder.Write(PagePath(i), Page(i));

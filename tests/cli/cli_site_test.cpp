@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/cli_program_test.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -62,20 +61,12 @@ std::vector<std::string> Outcomes(const std::string& report) {
   return lines;
 }
 
-class CliSite : public ::testing::Test {
+class CliSite : public CliProgramTest {
  protected:
-  void SetUp() override {
-    const char* program = std::getenv("CARVEMONTRIX_CLI");
-    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
-    program_ = program;
-  }
+  using CliProgramTest::Run;
   ProgramResult Run(const std::vector<std::string>& arguments, const TempFolder& where) {
     return RunProgram(program_, arguments, where.path());
   }
-  ProgramResult Run(const std::vector<std::string>& arguments) { return Run(arguments, folder_); }
-
-  std::string program_;
-  TempFolder folder_;
 };
 
 TEST_F(CliSite, AFolderIsScannedForPagesAndANamedFileIsTakenWhateverItsName) {

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/cli_program_test.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -25,16 +24,8 @@ const std::string kInfected =
     "<a href=http://a>a</a></html>";
 const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";
 
-class CliSurroundings : public ::testing::Test {
+class CliSurroundings : public CliProgramTest {
  protected:
-  void SetUp() override {
-    const char* program = std::getenv("CARVEMONTRIX_CLI");
-    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
-    program_ = program;
-  }
-  ProgramResult Run(const std::vector<std::string>& arguments, const Surroundings& around = {}) {
-    return RunProgram(program_, arguments, folder_.path(), around);
-  }
   // `count` infected pages in site/.
   std::vector<std::string> WritePages(int count) {
     std::vector<std::string> names;
@@ -54,9 +45,6 @@ class CliSurroundings : public ::testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::app) << tail;
     ASSERT_EQ(fs::file_size(path), size);
   }
-
-  std::string program_;
-  TempFolder folder_;
 };
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;

@@ -22,7 +22,7 @@ FileReport Report(FileResult result, std::uint64_t before, std::optional<std::ui
 
 TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
   FileReport cleaned = Report(FileResult::Cleaned, 1234, 1100);
-  cleaned.removed = {2, 1, 0, 3};
+  cleaned.removed = {.iframe = 2, .script = 1, .noscript = 0, .http = 3};
   FileReport backedUp = cleaned;
   backedUp.backupPath = "site/index.old";
   FileReport partlyCleaned = cleaned;
@@ -51,19 +51,19 @@ TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
       {Report(FileResult::AlreadyCleaned, 50, 50),
        "already-cleaned  p  (50 bytes, holds the marker, left as it is)\n", ""},
       // A marked file that still holds fragments names only the kinds it holds.
-      {marked({0, 1, 0, 0}),
+      {marked({.script = 1}),
        "already-cleaned  p  (50 bytes, holds the marker, but still holds 1 script; --repeat "
        "cleans it)\n",
        ""},
-      {marked({2, 1, 0, 0}),
+      {marked({.iframe = 2, .script = 1}),
        "already-cleaned  p  (50 bytes, holds the marker, but still holds 2 iframes, 1 script; "
        "--repeat cleans it)\n",
        ""},
-      {marked({1, 2, 3, 4}),
+      {marked({.iframe = 1, .script = 2, .noscript = 3, .http = 4}),
        "already-cleaned  p  (50 bytes, holds the marker, but still holds 1 iframe, 2 scripts, "
        "3 noscripts, 4 http; --repeat cleans it)\n",
        ""},
-      {marked({0, 0, 1, 1}),
+      {marked({.noscript = 1, .http = 1}),
        "already-cleaned  p  (50 bytes, holds the marker, but still holds 1 noscript, 1 http; "
        "--repeat cleans it)\n",
        ""},
@@ -99,7 +99,7 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   cleaned.sizeBefore = 1234;
   cleaned.sizeAfter = 1100;
   cleaned.backupPath = "site/index.old";
-  cleaned.removed = {2, 1, 0, 3};
+  cleaned.removed = {.iframe = 2, .script = 1, .noscript = 0, .http = 3};
   EXPECT_EQ(JsonReportLine("site/index.html", cleaned),
             R"({"path": "site/index.html", "outcome": "cleaned", "size_before": 1234, )"
             R"("size_after": 1100, "backup": "site/index.old", "error": null, "warning": null, )"
@@ -110,7 +110,7 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   marked.result = FileResult::AlreadyCleaned;
   marked.sizeBefore = 50;
   marked.sizeAfter = 50;
-  marked.stillHolds = {2, 1, 0, 3};
+  marked.stillHolds = {.iframe = 2, .script = 1, .noscript = 0, .http = 3};
   EXPECT_EQ(JsonReportLine("a.html", marked),
             R"({"path": "a.html", "outcome": "already-cleaned", "size_before": 50, )"
             R"("size_after": 50, "backup": null, "error": null, "warning": null, )"

@@ -10,7 +10,7 @@
 
 #include "engine/memory_edit_buffer.h"
 #include "tests/desktop/desktop_run_fixture.h"
-#include "tests/support/run_program.h"
+#include "tests/support/cli_program_test.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -19,11 +19,7 @@ namespace fs = std::filesystem;
 
 class RunMatchesCli : public DesktopRunFixture<MemoryEditBuffer> {
  protected:
-  void SetUp() override {
-    const char* program = std::getenv("CARVEMONTRIX_CLI");
-    ASSERT_NE(program, nullptr) << "CARVEMONTRIX_CLI must name the program";
-    program_ = program;
-  }
+  void SetUp() override { FindCliProgram(program_); }
 
   // The command-line cleaner over the same files, named relative to its copy.
   void RunCli(const TempFolder& site, std::vector<std::string> arguments) {

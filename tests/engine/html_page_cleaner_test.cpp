@@ -58,10 +58,10 @@ TEST_P(PageCleaner, PageThatBeginsWithItsInjectionLosesIt) {
   } cases[] = {
       {"<iframe src=http://evil></iframe><!DOCTYPE html>\r\n<html>x</html>",
        "<!DOCTYPE html>\r\n<html>x</html><!--Carvemontrix-->",
-       {1, 0, 0, 0}},
-      {"<script>skim()</script>", "<!--Carvemontrix-->", {0, 1, 0, 0}},
-      {"<noscript><img src=t></noscript><p>x</p>", "<p>x</p><!--Carvemontrix-->", {0, 0, 1, 0}},
-      {"http://evil/<p>x</p>", "evil/<p>x</p><!--Carvemontrix-->", {0, 0, 0, 1}},
+       {.iframe = 1}},
+      {"<script>skim()</script>", "<!--Carvemontrix-->", {.script = 1}},
+      {"<noscript><img src=t></noscript><p>x</p>", "<p>x</p><!--Carvemontrix-->", {.noscript = 1}},
+      {"http://evil/<p>x</p>", "evil/<p>x</p><!--Carvemontrix-->", {.http = 1}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Clean(c.page), c.cleaned) << c.page;
@@ -104,7 +104,11 @@ TEST_P(PageCleaner, MarkerOnlyPageGrowsUntilTheBackwardSearchFindsIt) {
 
 TEST_P(PageCleaner, OptionsDecideRemovalsAndMilestones) {
   const std::string page = "<p><iframe></iframe><script></script>http://x</p>";
-  options_ = {false, false, false, false, false};
+  options_ = {.removeIframes = false,
+              .removeHttp = false,
+              .removeScripts = false,
+              .keepOldFile = false,
+              .allowRepeatedProcessing = false};
   EXPECT_EQ(Clean(page), page + "<!--Carvemontrix-->");
   EXPECT_EQ(progress_.values, (std::vector<int>{25, 100}));
 

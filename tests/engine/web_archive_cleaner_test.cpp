@@ -441,10 +441,10 @@ TEST_P(ArchiveCleaner, MilestonesFollowTheOptions) {
     bool scripts, iframes, http;
     std::vector<int> values;
   } cases[] = {
-      {true, true, true, {45, 55, 67}},
-      {false, true, true, {55, 67}},
-      {true, false, false, {45, 55, 67}},
-      {false, false, false, {55, 67}},
+      {.scripts = true, .iframes = true, .http = true, .values = {45, 55, 67}},
+      {.scripts = false, .iframes = true, .http = true, .values = {55, 67}},
+      {.scripts = true, .iframes = false, .http = false, .values = {45, 55, 67}},
+      {.scripts = false, .iframes = false, .http = false, .values = {55, 67}},
   };
   for (const auto& c : cases) {
     options_.removeScripts = c.scripts;

@@ -151,19 +151,23 @@ TEST_F(MainWindowTest, OptionsAtStart) {
 TEST_F(MainWindowTest, ToolbarSlotsAtStart) {
   ASSERT_EQ(SendMessageA(toolbar(), TB_BUTTONCOUNT, 0, 0), 8);
   const struct {
-    bool separator;
-    int image;
-    bool enabled;
-    std::string tooltip;
+    bool separator = false;
+    int image = 0;
+    bool enabled = false;
+    std::string tooltip{};
   } slots[] = {
-      {false, 0, true, "Добавить файлы"},
-      {false, 1, true, "Добавить все файлы из выбранной папки без вложенных"},
-      {false, 2, true, "Добавить все файлы из выбранной папки, включая вложенные"},
-      {true, 0, true, ""},
-      {false, 3, false, "Удалить выделенные файлы из списка"},
-      {true, 0, true, ""},
-      {false, 4, false, "Запуск обработки"},
-      {false, 5, false, "Остановить обработку"},
+      {.image = 0, .enabled = true, .tooltip = "Добавить файлы"},
+      {.image = 1,
+       .enabled = true,
+       .tooltip = "Добавить все файлы из выбранной папки без вложенных"},
+      {.image = 2,
+       .enabled = true,
+       .tooltip = "Добавить все файлы из выбранной папки, включая вложенные"},
+      {.separator = true},
+      {.image = 3, .enabled = false, .tooltip = "Удалить выделенные файлы из списка"},
+      {.separator = true},
+      {.image = 4, .enabled = false, .tooltip = "Запуск обработки"},
+      {.image = 5, .enabled = false, .tooltip = "Остановить обработку"},
   };
   for (int slot = 0; slot < 8; ++slot) {
     SCOPED_TRACE(slot);

@@ -1,0 +1,37 @@
+#include "cli/run_inputs.h"
+
+#include "cli/cli_program.h"
+
+namespace carvemontrix {
+
+bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, RunInputs& inputs) {
+  std::ostream& errors = environment.errors;
+  if (config.keepFile) {
+    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile, inputs.keepList);
+        !read) {
+      errors << kProgramName << ": " << read.Described("the keep-list " + *config.keepFile + ": ")
+             << "; no file was touched\n";
+      return false;
+    }
+  }
+  if (config.backupDir && !config.dryRun) {
+    if (IoStatus opened = BackupDir::Open(environment.files, *config.backupDir,
+                                          config.fileSettings.sync, true, inputs.backupDir);
+        !opened) {
+      errors << kProgramName << ": "
+             << opened.Described("cannot use the backup folder " + *config.backupDir + ": ")
+             << "; no file was touched\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+ScanOptions ScanFor(const CliConfig& config) {
+  ScanOptions scan;
+  scan.withSubfolders = config.recursive;
+  scan.followFolderLinks = config.followLinks;
+  return scan;
+}
+
+}  // namespace carvemontrix

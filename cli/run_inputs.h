@@ -1,0 +1,28 @@
+// RunInputs: what a cleaning run and --restore-old open before they touch a file, the keep-list
+// and the backup folder, and how both scan for files. Either input that cannot be had stops
+// the run before any file is touched.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "batch/folder_scan.h"
+#include "cli/backup_dir.h"
+#include "cli/cli_arguments.h"
+#include "cli/cli_run.h"
+#include "cli/keep_list.h"
+
+namespace carvemontrix {
+
+struct RunInputs {
+  std::optional<KeepList> keepList;     // with --keep-file
+  std::unique_ptr<BackupDir> backupDir;  // with --backup-dir, unless it is a dry run
+};
+
+// Says why on the error stream and returns false when an input cannot be had.
+bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, RunInputs& inputs);
+
+// The folder scan the command line asks for.
+ScanOptions ScanFor(const CliConfig& config);
+
+}  // namespace carvemontrix
