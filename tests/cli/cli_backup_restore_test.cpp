@@ -379,9 +379,12 @@ TEST_F(CliBackupRestore, ASiteOwnersWholeJob) {
     const std::string now = folder_.Read("site/" + name);
     EXPECT_EQ(now.find("gumblar"), std::string::npos) << name;
     EXPECT_EQ(now.find("evil.example"), std::string::npos) << name;
-    if (name.ends_with(".html")) EXPECT_NE(now.find(analytics), std::string::npos) << name;
-    if (kept.bytes.find(video) != std::string::npos)
+    if (name.ends_with(".html")) {
+      EXPECT_NE(now.find(analytics), std::string::npos) << name;
+    }
+    if (kept.bytes.find(video) != std::string::npos) {
       EXPECT_NE(now.find(video), std::string::npos) << name;
+    }
   }
   EXPECT_EQ(Manifest().entries.size(), original.size() - 5);  // the folders' entries
 
@@ -438,7 +441,9 @@ TEST_F(CliBackupRestore, CleaningThenRestoringGivesBackAnyTreeAsItWas) {
       for (int n = pick(8); n > 0; --n) text += pieces[pick(10)];
       const std::string written = tree.Write(path, text);
       ::chmod(written.c_str(), static_cast<mode_t>(0400 | pick(0400)));
-      if (::geteuid() == 0) ASSERT_EQ(::chown(written.c_str(), 1000 + pick(3), 2000 + pick(3)), 0);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(written.c_str(), 1000 + pick(3), 2000 + pick(3)), 0);
+      }
       SetTime(written, 1000000000LL * (1000000000 + pick(100000000)) + pick(1000000000));
     }
     const auto original = Snapshot(tree.path() / "site");
@@ -503,7 +508,9 @@ TEST_F(CliBackupRestore, AKilledCleaningOrRestoreStillEndsWithTheTreeAsItWas) {
     TempFolder tree;
     writeTree(tree);
     const auto original = Snapshot(tree.path() / "site");
-    if (killRestore) ASSERT_EQ(RunProgram(program_, clean, tree.path()).exitCode, 0);
+    if (killRestore) {
+      ASSERT_EQ(RunProgram(program_, clean, tree.path()).exitCode, 0);
+    }
     const auto span = killRestore ? restoreSpan : cleanSpan;
     {
       BackgroundProgram cli(program_, killRestore ? restore : clean, tree.path());
