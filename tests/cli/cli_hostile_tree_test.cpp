@@ -434,6 +434,26 @@ class CliHostileTree : public ::testing::Test {
 
   // Runs the program again and again for kRaceTime while `swapper` works, cycling through
   // `argumentSets`; then stops one more run with SIGTERM. Every run must end by itself.
+  // Races runs over the race pages, each named and found by a scan, against a swapper that
+  // keeps putting something else in place of one of the first pages (`putInPlace` makes it
+  // under the page's name) and the page back.
+  void RaceOverSwappedPages(const std::function<bool(const fs::path& page)>& putInPlace) {
+    std::vector<std::string> named = {"--repeat", "--backup", "--quiet"};
+    for (int i = 0; i < kRacePages; ++i) {
+      PlantPage(site_ / Page(i), AttackerPage(i));
+      named.push_back("site/" + Page(i));
+    }
+    int next = 0;
+    Swapper swapper([&] {
+      const fs::path page = site_ / Page(next++ % kSwappedPages);
+      const fs::path kept = page.string() + ".kept";
+      const bool swapped = ::rename(page.c_str(), kept.c_str()) == 0 && putInPlace(page);
+      ::rename(kept.c_str(), page.c_str());
+      return swapped;
+    });
+    Race(swapper, {{"-r", "--repeat", "--backup", "--quiet", "site"}, named});
+  }
+
   void Race(Swapper& swapper, const std::vector<std::vector<std::string>>& argumentSets) {
     int runs = 0;
     for (const auto start = Clock::now(); Clock::now() - start < kRaceTime; ++runs) {
@@ -655,41 +675,18 @@ TEST_F(CliHostileTree, AFolderSwappedForALinkToOutsideNeverLeadsThere) {
 }
 
 TEST_F(CliHostileTree, APageSwappedForALinkToASetUidProgramNeverChangesIt) {
-  std::vector<std::string> named = {"--repeat", "--backup", "--quiet"};
-  for (int i = 0; i < kRacePages; ++i) {
-    PlantPage(site_ / Page(i), AttackerPage(i));
-    named.push_back("site/" + Page(i));
-  }
-  int next = 0;
-  Swapper swapper([&] {
-    const fs::path page = site_ / Page(next++ % kSwappedPages);
-    const fs::path kept = page.string() + ".kept";
-    const bool swapped = ::rename(page.c_str(), kept.c_str()) == 0 &&
-                         ::symlink((outside_ / "program").c_str(), page.c_str()) == 0;
-    ::rename(kept.c_str(), page.c_str());
-    return swapped;
+  RaceOverSwappedPages([&](const fs::path& page) {
+    return ::symlink((outside_ / "program").c_str(), page.c_str()) == 0;
   });
-  Race(swapper, {{"-r", "--repeat", "--backup", "--quiet", "site"}, named});
 }
 
 TEST_F(CliHostileTree, APageSwappedForAFifoHoldsNoRunUp) {
-  std::vector<std::string> named = {"--repeat", "--backup", "--quiet"};
-  for (int i = 0; i < kRacePages; ++i) {
-    PlantPage(site_ / Page(i), AttackerPage(i));
-    named.push_back("site/" + Page(i));
-  }
-  int next = 0;
-  Swapper swapper([&] {
-    const fs::path page = site_ / Page(next++ % kSwappedPages);
-    const fs::path kept = page.string() + ".kept";
-    const bool swapped =
-        ::rename(page.c_str(), kept.c_str()) == 0 && ::mkfifo(page.c_str(), 0644) == 0;
+  RaceOverSwappedPages([](const fs::path& page) {
+    const bool made = ::mkfifo(page.c_str(), 0644) == 0;
     // Long enough for a run to open what it looked at a moment before.
     std::this_thread::sleep_for(100us);
-    ::rename(kept.c_str(), page.c_str());
-    return swapped;
+    return made;
   });
-  Race(swapper, {{"-r", "--repeat", "--backup", "--quiet", "site"}, named});
 }
 
 }  // namespace
