@@ -13,8 +13,11 @@
 namespace carvemontrix {
 namespace {
 
+// The scroll bars are always there, disabled while the text fits (ES_DISABLENOSCROLL): one that
+// appears changes the control's client area, and Wine lays out every paragraph again for it, so
+// a text too wide and too long for the control would be laid out three times instead of once.
 constexpr DWORD kStyles = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_MULTILINE | WS_HSCROLL |
-                          ES_AUTOHSCROLL | WS_VSCROLL | ES_AUTOVSCROLL;
+                          ES_AUTOHSCROLL | WS_VSCROLL | ES_AUTOVSCROLL | ES_DISABLENOSCROLL;
 // The control is never shown; the desktop program places it where its window wants it.
 constexpr int kInitialSize = 100;
 constexpr char kInitialText[] = "RichEdit1\r\n";
