@@ -160,9 +160,7 @@ MainWindow::MainWindow(MessageLoop& loop, DesktopDialogs& dialogs, FileSystem& f
   menu_.SetChecked(static_cast<int>(MenuItem::KeepOldFile), false);
   menu_.SetChecked(static_cast<int>(MenuItem::AllowRepeatedProcessing), false);
   SetFirstColumnWidth(FirstColumnWidth(0));
-  for (ToolbarSlot slot : {ToolbarSlot::Delete, ToolbarSlot::Start, ToolbarSlot::Stop}) {
-    EnableToolbarSlot(slot, false);
-  }
+  ShowButtons(*this, kButtonsAtStart);
   for (int slot = 0; slot < toolbar_.SlotCount(); ++slot) {
     toolbar_.SetTooltip(slot, std::string(kToolbarTooltips[slot]));
   }
