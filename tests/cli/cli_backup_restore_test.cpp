@@ -198,6 +198,30 @@ TEST_F(CliBackupRestore, ARestoreIsUndoneByItsOwnRunAndADryRunWritesNothing) {
   EXPECT_EQ(Snapshot(folder_.path() / "site"), cleaned);
 }
 
+TEST_F(CliBackupRestore, ARestoreEndsWithItsCountsAsTextAndAsJson) {
+  for (const char* name : {"site/index.html", "site/edited.html", "site/gone.html"})
+    folder_.Write(name, kInfected);
+  ASSERT_EQ(Run({"-r", "--backup-dir", "bk", "site"}).exitCode, 0);
+  folder_.Write("site/edited.html", kCleaned + "<p>news</p>");
+  fs::remove(folder_.File("site/gone.html"));
+  const std::string counts =
+      "3 of 3 files: 1 restored, 0 already-restored, 1 changed, 1 missing, 0 failed";
+
+  // A dry run has nothing to undo.
+  const ProgramResult dry = Run({"--restore", "bk", "-n", "--json", "--quiet", "--summary"});
+  EXPECT_TRUE(std::regex_match(
+      dry.out, std::regex("\\{\"summary\": \\{\"total\": 3, \"done\": 3, \"outcomes\": "
+                          "\\{\"restored\": 1, \"already-restored\": 0, \"changed\": 1, "
+                          "\"missing\": 1, \"failed\": 0\\}, \"undo_run\": null, "
+                          "\"dry_run\": true\\}\\}\n")))
+      << dry.out;
+  const ProgramResult restored = Run({"--restore", "bk", "--quiet", "--summary"});
+  EXPECT_TRUE(std::regex_match(restored.out,
+                               std::regex("summary: " + counts +
+                                          "\n  undo with: --restore bk --run [^ \n]+\n")))
+      << restored.out;
+}
+
 TEST_F(CliBackupRestore, ABackupThatNoLongerHoldsWhatWasSavedIsNotPutBack) {
   folder_.Write("site/index.html", kInfected);
   ASSERT_EQ(Run({"--backup-dir", "bk", "site/index.html"}).exitCode, 0);
