@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "cli/report_sinks.h"
+
 namespace carvemontrix {
 namespace {
 
@@ -52,8 +54,7 @@ void RunSummary::Add(const FileReport& report) {
 void RunSummary::WriteText(std::ostream& out, const RunTotals& totals) const {
   counts_.WriteText(out, totals);
   out << "\n  bytes: " << bytesBefore_ << " before, " << bytesAfter_ << " after"
-      << "; removed: " << removed_.iframe << " iframe, " << removed_.script << " script, "
-      << removed_.noscript << " noscript, " << removed_.http << " http\n"
+      << "; removed: " << RemovedText(removed_) << "\n"
       << "  time: " << Seconds(totals.seconds) << " s";
   if (totals.seconds > 0)
     out << " (" << static_cast<std::uint64_t>(totals.done / totals.seconds) << " files/s)";
@@ -65,9 +66,7 @@ void RunSummary::WriteJson(std::ostream& out, const RunTotals& totals,
                            const std::string& extra) const {
   counts_.WriteJsonOpening(out, totals);
   out << ", \"bytes_before\": " << bytesBefore_ << ", \"bytes_after\": " << bytesAfter_
-      << ", \"removed\": {\"iframe\": " << removed_.iframe << ", \"script\": " << removed_.script
-      << ", \"noscript\": " << removed_.noscript << ", \"http\": " << removed_.http
-      << "}, \"seconds\": " << Seconds(totals.seconds)
+      << ", \"removed\": " << JsonCounts(removed_) << ", \"seconds\": " << Seconds(totals.seconds)
       << ", \"dry_run\": " << (totals.dryRun ? "true" : "false")
       << ", \"interrupted\": " << (totals.interruption != 0 ? "true" : "false") << extra << "}}"
       << std::endl;
