@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/sample_pages.h"
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::test {
@@ -53,10 +54,6 @@ constexpr int kRacePages = 200;
 // A swapper works on the first few pages only, so that a run meets its swaps often.
 constexpr int kSwappedPages = 10;
 
-const std::string kInfected =
-    "<html><iframe src=http://x></iframe><script>go()</script><noscript>n</noscript>"
-    "<a href=http://a>a</a></html>";
-const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";
 // Every file outside the site holds this, so that a copy of one in the site shows.
 const std::string kRootOnly = "root only";
 const std::string kOutsidePage = "<html><iframe src=http://x></iframe>" + kRootOnly + "</html>";

@@ -16,17 +16,12 @@
 #include <vector>
 
 #include "tests/support/cli_program_test.h"
+#include "tests/support/sample_pages.h"
 
 namespace carvemontrix::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kInfected =
-    "<html><iframe src=http://x></iframe><script>go()</script><noscript>n</noscript>"
-    "<a href=http://a>a</a></html>";                                             // 108 bytes
-const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";  // 47 bytes
-const std::string kMarked = "<html>done</html><!--Carvemontrix-->";
 
 // Every file and link under `root` by its path relative to it: the bytes of a file, "-> X" for
 // a symbolic link to X, "/" for a folder.
