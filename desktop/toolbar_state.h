@@ -27,7 +27,7 @@ enum class ToolbarEvent {
   DeletingSelection,  // the delete command, before its rows go
   FilesAdded,         // an addition has put its rows in
   RunStarting,
-  RunRowsDone,  // the run has passed its last row; its closing message comes next
+  RunRowsDone,  // the run has passed its last row or was stopped; its closing message comes next
   RunEnded,     // the closing message is gone
 };
 
