@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace carvemontrix::test {
 
@@ -41,13 +39,6 @@ std::map<std::string, std::string> TreeContents(const fs::path& root) {
   std::map<std::string, std::string> contents;
   for (const auto& [name, entry] : SnapshotTree(root)) contents[name] = entry.bytes;
   return contents;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 }  // namespace carvemontrix::test

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace carvemontrix::test {
 
 struct TreeEntry {
@@ -30,8 +32,5 @@ using TreeSnapshot = std::map<std::string, TreeEntry>;
 TreeSnapshot SnapshotTree(const std::filesystem::path& root);
 // Only the bytes, link targets and folders, for trees made apart, whose owners and times differ.
 std::map<std::string, std::string> TreeContents(const std::filesystem::path& root);
-
-// The bytes of a file; empty when it cannot be read.
-std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace carvemontrix::test
