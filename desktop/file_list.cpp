@@ -49,6 +49,8 @@ void FileList::OpenRow(int row) {
   if (files_.Status(path).isFile) shell_.Open(path);
 }
 
+// The buttons are read back from the window, where they stand, so that no copy of them here
+// can drift from what the user sees.
 void FileList::UpdateToolbar(ToolbarEvent event) {
   const ToolbarState next = ToolbarAfter(
       event, {.toolbar = {.buttons = ShownButtons(window_), .deleteAtRunStart = deleteAtRunStart_},
