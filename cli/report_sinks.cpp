@@ -27,14 +27,6 @@ std::array<KindCount, 4> ByKind(const FragmentCounts& counts) {
            {"http", "http", counts.http}}};
 }
 
-// "2 iframe, 1 script, 0 noscript, 3 http"
-std::string RemovedText(const FragmentCounts& removed) {
-  std::string text;
-  for (const KindCount& k : ByKind(removed))
-    text += (text.empty() ? "" : ", ") + std::to_string(k.count) + " " + k.kind;
-  return text;
-}
-
 // "2 iframes, 1 script": only the kinds held.
 std::string HeldText(const FragmentCounts& held) {
   std::string text;
@@ -44,15 +36,6 @@ std::string HeldText(const FragmentCounts& held) {
             (k.count == 1 ? k.kind : k.plural);
   }
   return text;
-}
-
-// {"iframe": 2, "script": 1, "noscript": 0, "http": 3}
-std::string JsonCounts(const FragmentCounts& counts) {
-  std::string json;
-  for (const KindCount& k : ByKind(counts))
-    json +=
-        (json.empty() ? "{\"" : ", \"") + std::string(k.kind) + "\": " + std::to_string(k.count);
-  return json + "}";
 }
 
 std::string Details(const FileReport& report) {
@@ -95,10 +78,25 @@ void AppendJsonStringOrNull(std::string& out, const std::string& text) {
 
 }  // namespace
 
+std::string RemovedText(const FragmentCounts& removed) {
+  std::string text;
+  for (const KindCount& k : ByKind(removed))
+    text += (text.empty() ? "" : ", ") + std::to_string(k.count) + " " + k.kind;
+  return text;
+}
+
+std::string JsonCounts(const FragmentCounts& counts) {
+  std::string json;
+  for (const KindCount& k : ByKind(counts))
+    json +=
+        (json.empty() ? "{\"" : ", \"") + std::string(k.kind) + "\": " + std::to_string(k.count);
+  return json + "}";
+}
+
 void TextReportSink::FileDone(const std::string& path, const FileReport& report) {
   if (IsError(report.result)) return;
-  out_ << FileResultName(report.result) << "  " << ShownName(path) << "  (" << Details(report) << ")"
-       << std::endl;
+  out_ << FileResultName(report.result) << "  " << ShownName(path) << "  (" << Details(report)
+       << ")" << std::endl;
 }
 
 std::string JsonReportLine(const std::string& path, const FileReport& report) {

@@ -56,4 +56,9 @@ class ErrorReportSink final : public ReportSink {
 // One JSON line as JsonReportSink writes it, without the line break.
 std::string JsonReportLine(const std::string& path, const FileReport& report);
 
+// Fragment counts as every report and the summary write them: "2 iframe, 1 script, 0 noscript,
+// 3 http", and {"iframe": 2, "script": 1, "noscript": 0, "http": 3}.
+std::string RemovedText(const FragmentCounts& removed);
+std::string JsonCounts(const FragmentCounts& counts);
+
 }  // namespace carvemontrix

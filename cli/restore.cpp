@@ -1,7 +1,6 @@
 #include "cli/restore.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "cli/json_text.h"
 #include "cli/keep_list.h"
 #include "cli/run_inputs.h"
+#include "cli/run_summary.h"
 #include "cli/sha256.h"
 #include "cli/work_list.h"
 #include "batch/backup_names.h"
@@ -22,8 +22,6 @@ namespace carvemontrix {
 namespace {
 
 enum class Outcome { Restored, AlreadyRestored, Changed, Gone, Failed };
-constexpr std::array<Outcome, 5> kOutcomes = {Outcome::Restored, Outcome::AlreadyRestored,
-                                              Outcome::Changed, Outcome::Gone, Outcome::Failed};
 
 std::string_view OutcomeName(Outcome outcome) {
   switch (outcome) {
@@ -253,13 +251,16 @@ class RestoreReport {
       : config_(config),
         out_(environment.out),
         errors_(environment.errors),
-        summary_(config.summary.value_or(environment.outIsTerminal)) {}
+        summary_(config.summary.value_or(environment.outIsTerminal)),
+        counts_({OutcomeName(Outcome::Restored), OutcomeName(Outcome::AlreadyRestored),
+                 OutcomeName(Outcome::Changed), OutcomeName(Outcome::Gone),
+                 OutcomeName(Outcome::Failed)}) {}
 
   // `from` is where the bytes put back come from; `run` the run that wrote them, if known.
   void File(const std::string& path, const std::string& run, const std::string& from,
             const FileRestore& result) {
     ++done_;
-    ++counts_[static_cast<std::size_t>(result.outcome)];
+    counts_.Add(result.outcome);
     if (IsProblem(result.outcome)) {
       allHandled_ = false;
       errors_ << kProgramName << ": " << path << ": " << result.message << "\n";
@@ -297,26 +298,22 @@ class RestoreReport {
   int Finish(std::size_t total, int interruption, const std::string& undo,
              const std::string& undoFrom) {
     undoFrom_ = undoFrom;
+    const RunTotals totals{
+        .total = total, .done = done_, .dryRun = config_.dryRun, .interruption = interruption};
     if (summary_) {
       if (config_.json) {
-        out_ << "{\"summary\": {\"total\": " << total << ", \"done\": " << done_
-             << ", \"outcomes\": {";
-        for (std::size_t i = 0; i < kOutcomes.size(); ++i)
-          out_ << (i ? ", " : "") << "\"" << OutcomeName(kOutcomes[i]) << "\": " << counts_[i];
+        counts_.WriteJsonOpening(out_, totals);
         std::string run = "null";
         if (!undo.empty()) {
           run.clear();
           AppendJsonString(run, undo);
         }
-        out_ << "}, \"undo_run\": " << run
+        out_ << ", \"undo_run\": " << run
              << ", \"dry_run\": " << (config_.dryRun ? "true" : "false") << "}}\n";
       } else {
-        out_ << (config_.dryRun ? "summary (dry run, nothing was written): " : "summary: ") << done_
-             << " of " << total << " files";
-        for (std::size_t i = 0; i < kOutcomes.size(); ++i)
-          out_ << (i ? ", " : ": ") << counts_[i] << " " << OutcomeName(kOutcomes[i]);
+        counts_.WriteText(out_, totals);
         out_ << "\n";
-        if (!undo.empty() && counts_[0] != 0)
+        if (!undo.empty() && counts_.Of(Outcome::Restored) != 0)
           out_ << "  undo with: --restore " << undoFrom_ << " --run " << undo << "\n";
       }
     }
@@ -330,10 +327,10 @@ class RestoreReport {
   const CliConfig& config_;
   std::ostream& out_;
   std::ostream& errors_;
-  std::array<std::size_t, kOutcomes.size()> counts_{};
   std::size_t done_ = 0;
   bool allHandled_ = true;
   bool summary_;
+  OutcomeCounts counts_;
   std::string undoFrom_;
 };
 

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+
+#include "cli/report_sinks.h"
 
 namespace carvemontrix {
 namespace {
-
-constexpr FileResult kResultOrder[] = {FileResult::Cleaned, FileResult::AlreadyCleaned,
-                                       FileResult::NotApplicable, FileResult::Missing,
-                                       FileResult::Failed};
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -18,8 +17,31 @@ std::string Seconds(double seconds) {
 
 }  // namespace
 
+OutcomeCounts::OutcomeCounts(std::vector<std::string_view> names)
+    : names_(std::move(names)), counts_(names_.size()) {}
+
+void OutcomeCounts::WriteText(std::ostream& out, const RunTotals& totals) const {
+  out << (totals.dryRun ? "summary (dry run, nothing was written): " : "summary: ") << totals.done
+      << " of " << totals.total << " files";
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    out << (i ? ", " : ": ") << counts_[i] << " " << names_[i];
+}
+
+void OutcomeCounts::WriteJsonOpening(std::ostream& out, const RunTotals& totals) const {
+  out << "{\"summary\": {\"total\": " << totals.total << ", \"done\": " << totals.done
+      << ", \"outcomes\": {";
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    out << (i ? ", " : "") << "\"" << names_[i] << "\": " << counts_[i];
+  out << "}";
+}
+
+RunSummary::RunSummary()
+    : counts_({FileResultName(FileResult::Cleaned), FileResultName(FileResult::AlreadyCleaned),
+               FileResultName(FileResult::NotApplicable), FileResultName(FileResult::Missing),
+               FileResultName(FileResult::Failed)}) {}
+
 void RunSummary::Add(const FileReport& report) {
-  ++counts_[static_cast<std::size_t>(report.result)];
+  counts_.Add(report.result);
   if (report.result == FileResult::Missing || report.result == FileResult::Failed) return;
   bytesBefore_ += report.sizeBefore;
   bytesAfter_ += report.sizeAfter.value_or(report.sizeBefore);
@@ -30,16 +52,9 @@ void RunSummary::Add(const FileReport& report) {
 }
 
 void RunSummary::WriteText(std::ostream& out, const RunTotals& totals) const {
-  out << (totals.dryRun ? "summary (dry run, nothing was written): " : "summary: ") << totals.done
-      << " of " << totals.total << " files";
-  const char* separator = ": ";
-  for (const FileResult result : kResultOrder) {
-    out << separator << counts_[static_cast<std::size_t>(result)] << " " << FileResultName(result);
-    separator = ", ";
-  }
+  counts_.WriteText(out, totals);
   out << "\n  bytes: " << bytesBefore_ << " before, " << bytesAfter_ << " after"
-      << "; removed: " << removed_.iframe << " iframe, " << removed_.script << " script, "
-      << removed_.noscript << " noscript, " << removed_.http << " http\n"
+      << "; removed: " << RemovedText(removed_) << "\n"
       << "  time: " << Seconds(totals.seconds) << " s";
   if (totals.seconds > 0)
     out << " (" << static_cast<std::uint64_t>(totals.done / totals.seconds) << " files/s)";
@@ -49,18 +64,9 @@ void RunSummary::WriteText(std::ostream& out, const RunTotals& totals) const {
 
 void RunSummary::WriteJson(std::ostream& out, const RunTotals& totals,
                            const std::string& extra) const {
-  out << "{\"summary\": {\"total\": " << totals.total << ", \"done\": " << totals.done
-      << ", \"outcomes\": {";
-  const char* separator = "";
-  for (const FileResult result : kResultOrder) {
-    out << separator << "\"" << FileResultName(result)
-        << "\": " << counts_[static_cast<std::size_t>(result)];
-    separator = ", ";
-  }
-  out << "}, \"bytes_before\": " << bytesBefore_ << ", \"bytes_after\": " << bytesAfter_
-      << ", \"removed\": {\"iframe\": " << removed_.iframe << ", \"script\": " << removed_.script
-      << ", \"noscript\": " << removed_.noscript << ", \"http\": " << removed_.http
-      << "}, \"seconds\": " << Seconds(totals.seconds)
+  counts_.WriteJsonOpening(out, totals);
+  out << ", \"bytes_before\": " << bytesBefore_ << ", \"bytes_after\": " << bytesAfter_
+      << ", \"removed\": " << JsonCounts(removed_) << ", \"seconds\": " << Seconds(totals.seconds)
       << ", \"dry_run\": " << (totals.dryRun ? "true" : "false")
       << ", \"interrupted\": " << (totals.interruption != 0 ? "true" : "false") << extra << "}}"
       << std::endl;

@@ -2,13 +2,16 @@
 //
 // The text form is for a person at a terminal; the JSON form is one more line after the file
 // objects, {"summary": {...}}, so that a script reading one object per line can take it too.
+// Every summary, a restore's too, opens with OutcomeCounts: the files done of the work list and
+// how many ended in each outcome.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "batch/clean_file.h"
 #include "engine/cleaning.h"
@@ -23,16 +26,41 @@ struct RunTotals {
   int interruption = 0;  // the signal that stopped the run; 0: it ran to its end
 };
 
+class OutcomeCounts {
+ public:
+  // The outcomes' names by their values, which is also the order they are shown in.
+  explicit OutcomeCounts(std::vector<std::string_view> names);
+
+  template <typename Outcome>
+  void Add(Outcome outcome) {
+    ++counts_.at(static_cast<std::size_t>(outcome));
+  }
+  template <typename Outcome>
+  std::size_t Of(Outcome outcome) const {
+    return counts_.at(static_cast<std::size_t>(outcome));
+  }
+
+  // "summary: 3 of 4 files: 1 cleaned, ..., 0 failed"; the rest of the line is the caller's.
+  void WriteText(std::ostream& out, const RunTotals& totals) const;
+  // {"summary": {"total": 4, "done": 3, "outcomes": {...}: the caller adds its members after it
+  // and closes both objects.
+  void WriteJsonOpening(std::ostream& out, const RunTotals& totals) const;
+
+ private:
+  std::vector<std::string_view> names_;
+  std::vector<std::size_t> counts_;
+};
+
 class RunSummary {
  public:
+  RunSummary();
   void Add(const FileReport& report);
   void WriteText(std::ostream& out, const RunTotals& totals) const;
   // `extra` goes into the summary object as it stands: more members, each after ", ".
   void WriteJson(std::ostream& out, const RunTotals& totals, const std::string& extra = {}) const;
 
  private:
-  static constexpr std::size_t kResults = 5;  // the values of FileResult
-  std::array<std::size_t, kResults> counts_{};
+  OutcomeCounts counts_;
   std::uint64_t bytesBefore_ = 0;  // of the files handled
   std::uint64_t bytesAfter_ = 0;
   FragmentCounts removed_;

@@ -87,14 +87,7 @@ void FileAdder::AddFolder(bool withSubfolders) {
 }
 
 void FileAdder::FinishAddition() {
-  const bool running = list_.runInProgress();
-  if (list_.RowCount() > 0) {
-    if (!running) window_.EnableToolbarSlot(ToolbarSlot::Start, true);
-  } else {
-    window_.EnableToolbarSlot(ToolbarSlot::Delete, false);
-    if (!running) window_.EnableToolbarSlot(ToolbarSlot::Start, false);
-  }
-  if (!running) window_.EnableToolbarSlot(ToolbarSlot::Stop, false);
+  list_.UpdateToolbar(ToolbarEvent::FilesAdded);
   list_.ApplyColumnRule();
 }
 

@@ -49,18 +49,20 @@ void FileList::OpenRow(int row) {
   if (files_.Status(path).isFile) shell_.Open(path);
 }
 
-void FileList::UpdateDeleteButton() {
-  window_.EnableToolbarSlot(ToolbarSlot::Delete, SelectedRowCount() > 0);
+// The buttons are read back from the window, where they stand, so that no copy of them here
+// can drift from what the user sees.
+void FileList::UpdateToolbar(ToolbarEvent event) {
+  const ToolbarState next = ToolbarAfter(
+      event, {.toolbar = {.buttons = ShownButtons(window_), .deleteAtRunStart = deleteAtRunStart_},
+              .runInProgress = runInProgress_,
+              .rowCount = RowCount(),
+              .selectedCount = SelectedRowCount()});
+  deleteAtRunStart_ = next.deleteAtRunStart;
+  ShowButtons(window_, next.buttons);
 }
 
 void FileList::DeleteSelectedRows() {
-  if (SelectedRowCount() == RowCount()) {
-    window_.EnableToolbarSlot(ToolbarSlot::Delete, false);
-    if (!runInProgress_) {
-      window_.EnableToolbarSlot(ToolbarSlot::Start, false);
-      window_.EnableToolbarSlot(ToolbarSlot::Stop, false);
-    }
-  }
+  UpdateToolbar(ToolbarEvent::DeletingSelection);
   for (int row = FirstSelectedRow(); row >= 0; row = FirstSelectedRow()) {
     const std::string path = PathOf(row);
     DeleteRow(row);

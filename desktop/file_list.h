@@ -3,8 +3,8 @@
 // A row holds a file's path, its size when it was listed ("Размер до"), its size after cleaning
 // ("Размер после"), its RowState and its processed flag. The control that shows the rows (the
 // Win32 list view, or a fake in tests) implements the row primitives; this class keeps the rules
-// every implementation shares: the size text, the column rule, toggling, opening, the delete
-// button and deleting the selected rows with their PendingPaths entries.
+// every implementation shares: the size text, the column rule, toggling, opening, the toolbar's
+// buttons and deleting the selected rows with their PendingPaths entries.
 #pragma once
 
 #include <cstdint>
@@ -73,16 +73,17 @@ class FileList {
   // A double click on a row's label: an existing file goes to the shell, anything else is
   // passed over.
   void OpenRow(int row);
-  // After every change of a row: the delete button is enabled exactly while a row is selected.
-  void UpdateDeleteButton();
+  // After every change of a row: the delete button follows the selection.
+  void UpdateDeleteButton() { UpdateToolbar(ToolbarEvent::RowChanged); }
+  // Every toolbar button as ToolbarAfter has it after `event`, from the buttons as the window
+  // shows them, the run in progress and the rows.
+  void UpdateToolbar(ToolbarEvent event);
   // Deletes every selected row with one PendingPaths entry of its path, then applies the column
-  // rule. With every row selected the delete, start and stop buttons go off first (the start and
-  // stop buttons are left to a run in progress).
+  // rule; the buttons are set before the rows go.
   void DeleteSelectedRows();
 
   PendingPaths& pendingPaths() { return pendingPaths_; }
-  // While a run works through the rows, the start and stop buttons are the run's: changes of
-  // the list leave them alone, so no second run starts inside it and it stays stoppable.
+  // While a run works through the rows, the start and stop buttons are the run's (ToolbarAfter).
   bool runInProgress() const { return runInProgress_; }
   void SetRunInProgress(bool inProgress) { runInProgress_ = inProgress; }
 
@@ -101,6 +102,7 @@ class FileList {
   Shell& shell_;
   PendingPaths pendingPaths_;
   bool runInProgress_ = false;
+  bool deleteAtRunStart_ = false;  // ToolbarState::deleteAtRunStart
 };
 
 }  // namespace carvemontrix

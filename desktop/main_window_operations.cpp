@@ -12,4 +12,21 @@ CleaningOptions ReadCleaningOptions(MainWindowOperations& window) {
   return options;
 }
 
+ToolbarButtons ShownButtons(MainWindowOperations& window) {
+  return {.add = window.IsToolbarSlotEnabled(ToolbarSlot::AddFiles),
+          .deleteSelected = window.IsToolbarSlotEnabled(ToolbarSlot::Delete),
+          .start = window.IsToolbarSlotEnabled(ToolbarSlot::Start),
+          .stop = window.IsToolbarSlotEnabled(ToolbarSlot::Stop)};
+}
+
+void ShowButtons(MainWindowOperations& window, const ToolbarButtons& buttons) {
+  window.EnableToolbarSlot(ToolbarSlot::Start, buttons.start);
+  window.EnableToolbarSlot(ToolbarSlot::Stop, buttons.stop);
+  for (ToolbarSlot slot :
+       {ToolbarSlot::AddFiles, ToolbarSlot::AddFolder, ToolbarSlot::AddFolderWithSubfolders}) {
+    window.EnableToolbarSlot(slot, buttons.add);
+  }
+  window.EnableToolbarSlot(ToolbarSlot::Delete, buttons.deleteSelected);
+}
+
 }  // namespace carvemontrix

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "desktop/toolbar_state.h"
 #include "engine/cleaning.h"
 
 namespace carvemontrix {
@@ -61,5 +62,9 @@ class MainWindowOperations : public ProgressIndicator {
 
 // The CleaningOptions as the "Коррекция" menu's check marks stand now.
 CleaningOptions ReadCleaningOptions(MainWindowOperations& window);
+
+// The toolbar's buttons as the window shows them, and all of them set at once.
+ToolbarButtons ShownButtons(MainWindowOperations& window);
+void ShowButtons(MainWindowOperations& window, const ToolbarButtons& buttons);
 
 }  // namespace carvemontrix

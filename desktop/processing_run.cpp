@@ -3,12 +3,6 @@
 #include <utility>
 
 namespace carvemontrix {
-namespace {
-
-constexpr ToolbarSlot kAddSlots[] = {ToolbarSlot::AddFiles, ToolbarSlot::AddFolder,
-                                     ToolbarSlot::AddFolderWithSubfolders};
-
-}  // namespace
 
 ProcessingRun::ProcessingRun(FileList& list, MainWindowOperations& window, EditBuffer& buffer,
                              FileSystem& files, CleanFileSettings settings)
@@ -29,9 +23,7 @@ bool ProcessingRun::RequestClose() {
 void ProcessingRun::Run() {
   list_.SetRunInProgress(true);
   window_.SetCursor(WindowCursor::Wait);
-  SetRunButtons(true);
-  const bool deleteWasEnabled = window_.IsToolbarSlotEnabled(ToolbarSlot::Delete);
-  window_.EnableToolbarSlot(ToolbarSlot::Delete, false);
+  list_.UpdateToolbar(ToolbarEvent::RunStarting);
   window_.HandlePendingMessages();
   abortRequested_ = false;
 
@@ -43,8 +35,8 @@ void ProcessingRun::Run() {
     const std::string path = list_.PathOf(row);
     if (files_.Status(path).isFile) {
       window_.SetStatusText(path);
-      const FileReport report = CleanFileAtPath(files_, path, ReadCleaningOptions(window_),
-                                                buffer_, window_, backups, settings_);
+      const FileReport report = CleanFileAtPath(files_, path, ReadCleaningOptions(window_), buffer_,
+                                                window_, backups, settings_);
       window_.SetProgress(0);
       window_.SetStatusText(" ");
       ShowReport(row, report);
@@ -57,12 +49,10 @@ void ProcessingRun::Run() {
     if (window_.AskYesNo(std::string(kAbortQuestion))) break;
   }
 
-  window_.EnableToolbarSlot(ToolbarSlot::Start, false);
-  window_.EnableToolbarSlot(ToolbarSlot::Stop, false);
+  list_.UpdateToolbar(ToolbarEvent::RunRowsDone);
   window_.ShowInformation(std::string(kRunFinishedMessage));
   list_.SetRunInProgress(false);
-  SetRunButtons(false);
-  window_.EnableToolbarSlot(ToolbarSlot::Delete, deleteWasEnabled);
+  list_.UpdateToolbar(ToolbarEvent::RunEnded);
   window_.SetCursor(WindowCursor::Arrow);
 }
 
@@ -92,16 +82,6 @@ void ProcessingRun::ShowReport(int row, const FileReport& report) {
       break;
   }
   list_.ReleaseRedraw();
-}
-
-void ProcessingRun::SetRunButtons(bool running) {
-  if (running) {
-    window_.EnableToolbarSlot(ToolbarSlot::Start, false);
-    window_.EnableToolbarSlot(ToolbarSlot::Stop, true);
-  } else {
-    window_.EnableToolbarSlot(ToolbarSlot::Start, true);
-  }
-  for (ToolbarSlot slot : kAddSlots) window_.EnableToolbarSlot(slot, !running);
 }
 
 }  // namespace carvemontrix

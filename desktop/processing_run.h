@@ -42,7 +42,6 @@ class ProcessingRun {
  private:
   void Run();
   void ShowReport(int row, const FileReport& report);
-  void SetRunButtons(bool running);
 
   FileList& list_;
   MainWindowOperations& window_;

@@ -124,15 +124,30 @@ MainWindow::MainWindow(MessageLoop& loop, DesktopDialogs& dialogs, FileSystem& f
       adder_(fileList_, dialogs, *this, files, programFolder_),
       run_(fileList_, *this, editBuffer_, files) {
   loop_.SetMainWindow(&form_);
+  AttachWindowEvents();
+  form_.SetMenu(menu_);
+  AttachCommands();
+  LayOutControls();
+  dialogs_.SetOwner(form_.hwnd());
+  form_.CenterOnScreen();
+  form_.MakeNonResizable();
+  SetInitialState();
+}
+
+// The window goes first, with every control in it; the objects then find nothing left to destroy.
+MainWindow::~MainWindow() { form_.Destroy(); }
+
+void MainWindow::AttachWindowEvents() {
   form_.onClose = [this] { OnClose(); };
   form_.onShow = [this] { OnShow(); };
   // The progress bar goes first of the window's controls, before the status bar it sits on.
   form_.onDestroy = [this] { progressIndicator_.Destroy(); };
   form_.SetTrackingSizes(kTrackingSize, kTrackingSize);
+}
 
-  form_.SetMenu(menu_);
-  AttachCommands();
-
+// The top panel holds the toolbar in its frame and the list fills the bottom; the rich edit
+// keeps bounds of its own, hidden.
+void MainWindow::LayOutControls() {
   topPanel_.SetAlign(Align::Top);
   toolbarFrame_.SetAlign(Align::Client);
   toolbarFrame_.SetMargins(kToolbarFrameMargins);
@@ -150,27 +165,21 @@ MainWindow::MainWindow(MessageLoop& loop, DesktopDialogs& dialogs, FileSystem& f
   SetWindowPos(editBuffer, nullptr, kEditBufferBounds.left, kEditBufferBounds.top,
                kEditBufferBounds.width, kEditBufferBounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
   editBuffer_.SetBackgroundColor(GetSysColor(COLOR_WINDOW));
+}
 
-  dialogs_.SetOwner(form_.hwnd());
-
-  form_.CenterOnScreen();
-  form_.MakeNonResizable();
-
+// Blank status panels, the two options that start off, the wide first column, the buttons and
+// their tooltips, the arrow.
+void MainWindow::SetInitialState() {
   for (int panel = 0; panel < 3; ++panel) statusBar_.SetPanelText(panel, " ");
   menu_.SetChecked(static_cast<int>(MenuItem::KeepOldFile), false);
   menu_.SetChecked(static_cast<int>(MenuItem::AllowRepeatedProcessing), false);
   SetFirstColumnWidth(FirstColumnWidth(0));
-  for (ToolbarSlot slot : {ToolbarSlot::Delete, ToolbarSlot::Start, ToolbarSlot::Stop}) {
-    EnableToolbarSlot(slot, false);
-  }
+  ShowButtons(*this, kButtonsAtStart);
   for (int slot = 0; slot < toolbar_.SlotCount(); ++slot) {
     toolbar_.SetTooltip(slot, std::string(kToolbarTooltips[slot]));
   }
   SetCursor(WindowCursor::Arrow);
 }
-
-// The window goes first, with every control in it; the objects then find nothing left to destroy.
-MainWindow::~MainWindow() { form_.Destroy(); }
 
 void MainWindow::AttachCommands() {
   auto item = [](MenuItem id) { return static_cast<int>(id); };

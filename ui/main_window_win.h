@@ -75,7 +75,11 @@ class MainWindow final : public MainWindowOperations {
     Form& owner_;
   };
 
+  // The constructor's steps, in their order.
+  void AttachWindowEvents();
   void AttachCommands();
+  void LayOutControls();
+  void SetInitialState();
   void OnShow();
   void OnClose();
   void StartRun();

@@ -21,6 +21,7 @@
 #include "cli/manifest.h"
 #include "cli/sha256.h"
 #include "tests/support/cli_program_test.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -31,53 +32,6 @@ using Clock = std::chrono::steady_clock;
 const std::string kInfected =
     "<html><iframe src=http://x></iframe><p>a</p><script>go()</script></html>";
 const std::string kCleaned = "<html><p>a</p></html><!--Carvemontrix-->";
-
-// What a restore must give back of each file: its bytes, permission bits, owner, group and
-// modification time; "/" for a folder.
-struct Kept {
-  std::string bytes;
-  mode_t mode = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
-  std::int64_t modifiedNs = 0;
-  bool operator==(const Kept&) const = default;
-};
-
-void PrintTo(const Kept& kept, std::ostream* out) {
-  *out << kept.bytes.size() << " bytes, mode " << std::oct << kept.mode << std::dec << ", owner "
-       << kept.owner << ":" << kept.group << ", time " << kept.modifiedNs;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::string bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-    bytes.append(buffer, n);
-  std::fclose(file);
-  return bytes;
-}
-
-std::map<std::string, Kept> Snapshot(const fs::path& root) {
-  std::map<std::string, Kept> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    struct stat info{};
-    EXPECT_EQ(::lstat(entry.path().c_str(), &info), 0);
-    Kept kept;
-    kept.mode = info.st_mode;
-    kept.owner = info.st_uid;
-    kept.group = info.st_gid;
-    if (S_ISREG(info.st_mode)) {
-      kept.bytes = ReadFile(entry.path());
-      kept.modifiedNs = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
-    } else {
-      kept.bytes = "/";
-    }
-    tree[entry.path().lexically_relative(root).string()] = kept;
-  }
-  return tree;
-}
 
 void SetTime(const std::string& path, std::int64_t ns) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
@@ -141,7 +95,7 @@ TEST_F(CliBackupRestore, ARestoreLeavesAPageEditedSinceAloneAndSaysSo) {
   folder_.Write("site/index.html", kInfected);
   folder_.Write("site/edited.html", kInfected);
   folder_.Write("site/gone.html", kInfected);
-  const auto before = Snapshot(folder_.path() / "site");
+  const auto before = SnapshotTree(folder_.path() / "site");
   ASSERT_EQ(Run({"-r", "--backup-dir", "bk", "site"}).exitCode, 0);
   folder_.Write("site/edited.html", kCleaned + "<p>news</p>");
   fs::remove(folder_.File("site/gone.html"));
@@ -164,7 +118,7 @@ TEST_F(CliBackupRestore, ARestoreLeavesAPageEditedSinceAloneAndSaysSo) {
 
   const ProgramResult forced = Run({"--restore", "bk", "--force", "site/gone.html"});
   EXPECT_EQ(forced.exitCode, 0) << forced.errors;
-  EXPECT_EQ(Snapshot(folder_.path() / "site")["gone.html"], before.at("gone.html"));
+  EXPECT_EQ(SnapshotTree(folder_.path() / "site")["gone.html"], before.at("gone.html"));
   // Asked again, the restored pages need nothing.
   const ProgramResult again = Run({"--restore", "bk", "site/index.html", "site/gone.html"});
   EXPECT_EQ(again.exitCode, 0) << again.errors;
@@ -175,13 +129,13 @@ TEST_F(CliBackupRestore, ARestoreIsUndoneByItsOwnRunAndADryRunWritesNothing) {
   folder_.Write("site/index.html", kInfected);
   folder_.Write("site/other.html", kInfected);
   ASSERT_EQ(Run({"-r", "--backup-dir", "bk", "site"}).exitCode, 0);
-  const auto cleaned = Snapshot(folder_.path() / "site");
+  const auto cleaned = SnapshotTree(folder_.path() / "site");
   const std::size_t lines = Manifest().entries.size();
 
   const ProgramResult dry = Run({"--restore", "bk", "-n", "--json"});
   EXPECT_EQ(dry.exitCode, 0) << dry.errors;
   EXPECT_NE(dry.out.find(R"("outcome": "restored")"), std::string::npos) << dry.out;
-  EXPECT_EQ(Snapshot(folder_.path() / "site"), cleaned);
+  EXPECT_EQ(SnapshotTree(folder_.path() / "site"), cleaned);
   EXPECT_EQ(Manifest().entries.size(), lines);
 
   ASSERT_EQ(Run({"--restore", "bk", "site/index.html"}).exitCode, 0);
@@ -195,7 +149,31 @@ TEST_F(CliBackupRestore, ARestoreIsUndoneByItsOwnRunAndADryRunWritesNothing) {
 
   const ProgramResult undone = Run({"--restore", "bk", "--run", undo.run});
   EXPECT_EQ(undone.exitCode, 0) << undone.errors;
-  EXPECT_EQ(Snapshot(folder_.path() / "site"), cleaned);
+  EXPECT_EQ(SnapshotTree(folder_.path() / "site"), cleaned);
+}
+
+TEST_F(CliBackupRestore, ARestoreEndsWithItsCountsAsTextAndAsJson) {
+  for (const char* name : {"site/index.html", "site/edited.html", "site/gone.html"})
+    folder_.Write(name, kInfected);
+  ASSERT_EQ(Run({"-r", "--backup-dir", "bk", "site"}).exitCode, 0);
+  folder_.Write("site/edited.html", kCleaned + "<p>news</p>");
+  fs::remove(folder_.File("site/gone.html"));
+  const std::string counts =
+      "3 of 3 files: 1 restored, 0 already-restored, 1 changed, 1 missing, 0 failed";
+
+  // A dry run has nothing to undo.
+  const ProgramResult dry = Run({"--restore", "bk", "-n", "--json", "--quiet", "--summary"});
+  EXPECT_TRUE(std::regex_match(
+      dry.out, std::regex("\\{\"summary\": \\{\"total\": 3, \"done\": 3, \"outcomes\": "
+                          "\\{\"restored\": 1, \"already-restored\": 0, \"changed\": 1, "
+                          "\"missing\": 1, \"failed\": 0\\}, \"undo_run\": null, "
+                          "\"dry_run\": true\\}\\}\n")))
+      << dry.out;
+  const ProgramResult restored = Run({"--restore", "bk", "--quiet", "--summary"});
+  EXPECT_TRUE(std::regex_match(restored.out,
+                               std::regex("summary: " + counts +
+                                          "\n  undo with: --restore bk --run [^ \n]+\n")))
+      << restored.out;
 }
 
 TEST_F(CliBackupRestore, ABackupThatNoLongerHoldsWhatWasSavedIsNotPutBack) {
@@ -344,12 +322,12 @@ TEST_F(CliBackupRestore, ASiteOwnersWholeJob) {
                       std::to_string(i) + injectedFrame +
                       "</body></html>\r\n------=_NextPart_000--\r\n");
   }
-  const auto original = Snapshot(folder_.path() / "site");
+  const auto original = SnapshotTree(folder_.path() / "site");
 
   // The census, from a dry run: the campaign in hundreds of files, the site's own embeds apart.
   const ProgramResult census = Run({"-r", "-n", "--census", "--quiet", "site"});
   ASSERT_EQ(census.exitCode, 0) << census.errors;
-  EXPECT_EQ(Snapshot(folder_.path() / "site"), original);
+  EXPECT_EQ(SnapshotTree(folder_.path() / "site"), original);
   std::map<std::string, std::pair<std::string, int>> fragments;  // by hash: text, files
   const std::regex heading(R"(^  ([a-z]+)  (\d+) files?  ([0-9a-f]{64})$)");
   std::istringstream lines(census.out);
@@ -397,7 +375,7 @@ TEST_F(CliBackupRestore, ASiteOwnersWholeJob) {
   EXPECT_NE(restored.errors.find(edited + ": changed since it was cleaned; left as it is"),
             std::string::npos)
       << restored.errors;
-  const auto now = Snapshot(folder_.path() / "site");
+  const auto now = SnapshotTree(folder_.path() / "site");
   for (const auto& [name, kept] : original) {
     if (kept.bytes == "/" || "site/" + name == edited) continue;
     EXPECT_EQ(now.at(name), kept) << name;
@@ -446,7 +424,7 @@ TEST_F(CliBackupRestore, CleaningThenRestoringGivesBackAnyTreeAsItWas) {
       }
       SetTime(written, 1000000000LL * (1000000000 + pick(100000000)) + pick(1000000000));
     }
-    const auto original = Snapshot(tree.path() / "site");
+    const auto original = SnapshotTree(tree.path() / "site");
     std::vector<std::string> clean{
         "-r", "--quiet", "--backup-dir", "bk", "-j", std::to_string(1 + pick(4)), "site"};
     if (pick(2)) clean.push_back("--keep-links");
@@ -461,7 +439,7 @@ TEST_F(CliBackupRestore, CleaningThenRestoringGivesBackAnyTreeAsItWas) {
     const ProgramResult restored =
         RunProgram(program_, {"--restore", "bk", "--quiet"}, tree.path());
     EXPECT_EQ(restored.exitCode, 0) << restored.errors;
-    const auto now = Snapshot(tree.path() / "site");
+    const auto now = SnapshotTree(tree.path() / "site");
     for (const auto& [name, kept] : original) {
       if (kept.bytes == "/") continue;  // a folder's time moves with every rename in it
       ASSERT_TRUE(now.count(name)) << name;
@@ -507,7 +485,7 @@ TEST_F(CliBackupRestore, AKilledCleaningOrRestoreStillEndsWithTheTreeAsItWas) {
                  (killRestore ? ", restore killed" : ", cleaning killed"));
     TempFolder tree;
     writeTree(tree);
-    const auto original = Snapshot(tree.path() / "site");
+    const auto original = SnapshotTree(tree.path() / "site");
     if (killRestore) {
       ASSERT_EQ(RunProgram(program_, clean, tree.path()).exitCode, 0);
     }
@@ -530,7 +508,7 @@ TEST_F(CliBackupRestore, AKilledCleaningOrRestoreStillEndsWithTheTreeAsItWas) {
       const ProgramResult finished = RunProgram(program_, restore, tree.path());
       EXPECT_EQ(finished.exitCode, 0) << finished.errors;
     }
-    const auto now = Snapshot(tree.path() / "site");
+    const auto now = SnapshotTree(tree.path() / "site");
     for (const auto& [name, kept] : original) {
       if (kept.bytes == "/") continue;
       ASSERT_TRUE(now.count(name)) << name;

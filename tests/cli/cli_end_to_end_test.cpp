@@ -11,16 +11,11 @@
 #include <vector>
 
 #include "tests/support/cli_program_test.h"
+#include "tests/support/sample_pages.h"
 #include "carvemontrix_version.h"
 
 namespace carvemontrix::test {
 namespace {
-
-const std::string kInfected =
-    "<html><iframe src=http://x></iframe><script>go()</script><noscript>n</noscript>"
-    "<a href=http://a>a</a></html>";                                             // 108 bytes
-const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";  // 47 bytes
-const std::string kMarked = "<html>done</html><!--Carvemontrix-->";              // 36 bytes
 
 class CliEndToEnd : public CliProgramTest {};
 

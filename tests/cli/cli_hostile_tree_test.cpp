@@ -36,7 +36,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/sample_pages.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -53,20 +55,9 @@ constexpr int kRacePages = 200;
 // A swapper works on the first few pages only, so that a run meets its swaps often.
 constexpr int kSwappedPages = 10;
 
-const std::string kInfected =
-    "<html><iframe src=http://x></iframe><script>go()</script><noscript>n</noscript>"
-    "<a href=http://a>a</a></html>";
-const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";
 // Every file outside the site holds this, so that a copy of one in the site shows.
 const std::string kRootOnly = "root only";
 const std::string kOutsidePage = "<html><iframe src=http://x></iframe>" + kRootOnly + "</html>";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Writes a file and gives it `owner`; the mode is set last, as a change of owner clears
 // set-ID bits.
@@ -87,32 +78,9 @@ void PlantFifo(const fs::path& path) {
   ASSERT_EQ(::lchown(path.c_str(), kAttacker, kAttacker), 0) << path;
 }
 
-// What a file, link or folder is: its bytes (a link's target) and metadata.
-struct Entry {
-  std::string bytes;
-  uid_t owner = 0;
-  gid_t group = 0;
-  mode_t mode = 0;
-  bool operator==(const Entry&) const = default;
-};
-using Snapshot = std::map<std::string, Entry>;
-
-Snapshot Take(const fs::path& root) {
-  Snapshot snapshot;
-  for (const auto& item : fs::recursive_directory_iterator(root)) {
-    struct stat status {};
-    if (::lstat(item.path().c_str(), &status) != 0) continue;
-    Entry entry{{}, status.st_uid, status.st_gid, status.st_mode};
-    if (S_ISREG(status.st_mode)) entry.bytes = ReadFile(item.path());
-    if (S_ISLNK(status.st_mode)) entry.bytes = fs::read_symlink(item.path()).string();
-    snapshot[item.path().lexically_relative(root).string()] = entry;
-  }
-  return snapshot;
-}
-
 // The names added, removed or changed between two snapshots, one a line, the first few of
 // them and a count; empty when none.
-std::string Differences(const Snapshot& before, const Snapshot& after) {
+std::string Differences(const TreeSnapshot& before, const TreeSnapshot& after) {
   std::vector<std::string> found;
   for (const auto& [name, entry] : before) {
     const auto now = after.find(name);
@@ -134,7 +102,7 @@ std::string Differences(const Snapshot& before, const Snapshot& after) {
 // Root-owned regular files with a set-ID bit below `root`.
 std::vector<std::string> RootSetIdFiles(const fs::path& root) {
   std::vector<std::string> found;
-  for (const auto& [name, entry] : Take(root))
+  for (const auto& [name, entry] : SnapshotTree(root))
     if (S_ISREG(entry.mode) && entry.owner == 0 && (entry.mode & (S_ISUID | S_ISGID)) != 0)
       found.push_back(name);
   return found;
@@ -143,7 +111,7 @@ std::vector<std::string> RootSetIdFiles(const fs::path& root) {
 // Regular files below `root` whose bytes hold `text`.
 std::vector<std::string> FilesHolding(const fs::path& root, const std::string& text) {
   std::vector<std::string> found;
-  for (const auto& [name, entry] : Take(root))
+  for (const auto& [name, entry] : SnapshotTree(root))
     if (S_ISREG(entry.mode) && entry.bytes.find(text) != std::string::npos) found.push_back(name);
   return found;
 }
@@ -408,12 +376,12 @@ class CliHostileTree : public ::testing::Test {
     WriteFile(outside_ / "program", kOutsidePage, 04755, 0);
     // The names of the race's pages, for a link to this folder to lead to.
     for (int i = 0; i < kRacePages; ++i) WriteFile(outside_ / Page(i), kOutsidePage, 0600, 0);
-    outsideBefore_ = Take(outside_);
+    outsideBefore_ = SnapshotTree(outside_);
     program_ = program;
   }
   void TearDown() override {
     if (program_.empty()) return;
-    EXPECT_EQ(Differences(outsideBefore_, Take(outside_)), "") << "outside the site";
+    EXPECT_EQ(Differences(outsideBefore_, SnapshotTree(outside_)), "") << "outside the site";
     EXPECT_EQ(RootSetIdFiles(folder_.path()), std::vector<std::string>{"outside/program"});
     EXPECT_EQ(FilesHolding(site_, kRootOnly), std::vector<std::string>{})
         << "files in the site hold bytes from outside it";
@@ -480,7 +448,7 @@ class CliHostileTree : public ::testing::Test {
   TempFolder folder_;
   fs::path site_;
   fs::path outside_;
-  Snapshot outsideBefore_;
+  TreeSnapshot outsideBefore_;
   std::string program_;
 };
 

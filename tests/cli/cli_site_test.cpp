@@ -16,38 +16,13 @@
 #include <vector>
 
 #include "tests/support/cli_program_test.h"
+#include "tests/support/sample_pages.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace carvemontrix::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kInfected =
-    "<html><iframe src=http://x></iframe><script>go()</script><noscript>n</noscript>"
-    "<a href=http://a>a</a></html>";                                             // 108 bytes
-const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";  // 47 bytes
-const std::string kMarked = "<html>done</html><!--Carvemontrix-->";
-
-// Every file and link under `root` by its path relative to it: the bytes of a file, "-> X" for
-// a symbolic link to X, "/" for a folder.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it) {
-    const std::string name = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) {
-      tree[name] = "-> " + fs::read_symlink(it->path()).string();
-    } else if (it->is_directory()) {
-      tree[name] = "/";
-    } else {
-      std::ifstream in(it->path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      tree[name] = bytes.str();
-    }
-  }
-  return tree;
-}
 
 // The outcome of each path in a text report, in report order.
 std::vector<std::string> Outcomes(const std::string& report) {
@@ -168,7 +143,7 @@ TEST_F(CliSite, ManyJobsGiveTheSameBytesAndReportAsOne) {
   EXPECT_EQ(b.exitCode, 0) << b.errors;
   // Listing orders of two folders may differ; the report is the same set in the same order
   // when both folders list alike, and the bytes must match either way.
-  EXPECT_EQ(Tree(one.path()), Tree(eight.path()));
+  EXPECT_EQ(TreeContents(one.path()), TreeContents(eight.path()));
   std::vector<std::string> ra = Outcomes(a.out), rb = Outcomes(b.out);
   EXPECT_EQ(ra.size(), 141u);  // 122 found in site, 18 in site/d1, and done.htm
   std::sort(ra.begin(), ra.end());
@@ -182,7 +157,7 @@ TEST_F(CliSite, ADryRunWritesNothingAndReportsWhatARunWouldDo) {
     WriteBusySite(*f);
     fs::create_symlink("p0.htm", f->File("site/d0/link.htm"));
   }
-  const auto before = Tree(dry.path());
+  const auto before = TreeContents(dry.path());
   const std::vector<std::string> arguments = {
       "-j", "1", "--backup", "--json", "site/d0", "site/d0/p0.htm", "site/x.mht"};
   std::vector<std::string> dryArguments = arguments;
@@ -190,8 +165,8 @@ TEST_F(CliSite, ADryRunWritesNothingAndReportsWhatARunWouldDo) {
   const ProgramResult preview = Run(dryArguments, dry);
   const ProgramResult done = Run(arguments, real);
   EXPECT_EQ(preview.exitCode, 0) << preview.errors;
-  EXPECT_EQ(Tree(dry.path()), before);
-  EXPECT_NE(Tree(real.path()), before);
+  EXPECT_EQ(TreeContents(dry.path()), before);
+  EXPECT_NE(TreeContents(real.path()), before);
   // The same lines, backup names and second mentions included (both folders list alike: they
   // were made in the same order on the same file system).
   EXPECT_EQ(preview.out, done.out);
@@ -228,10 +203,10 @@ TEST_F(CliSite, DiffShowsEachFragmentWithItsOffsetAndWritesNothing) {
                 "Content-Type: text/html;\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
                 "<p>a</p><iframe></iframe>\r\n------=_NextPart_0\r\n"
                 "Content-Location: http://site/\r\n");
-  const auto before = Tree(folder_.path());
+  const auto before = TreeContents(folder_.path());
   const ProgramResult result = Run({"--diff", "index.html", "a.mht"});
   EXPECT_EQ(result.exitCode, 0) << result.errors;
-  EXPECT_EQ(Tree(folder_.path()), before);
+  EXPECT_EQ(TreeContents(folder_.path()), before);
   EXPECT_EQ(
       result.out,
       "--- index.html\n"
@@ -290,7 +265,7 @@ TEST_F(CliSite, ADryRunNamesEachMarkedFileThatStillHoldsFragments) {
     return found;
   };
   for (const auto& f : files) folder_.Write(f.path, f.text);
-  const auto before = Tree(folder_.path());
+  const auto before = TreeContents(folder_.path());
 
   const ProgramResult dry = Run({"-r", "-n", "site"});
   EXPECT_EQ(dry.exitCode, 0) << dry.errors;
@@ -317,7 +292,7 @@ TEST_F(CliSite, ADryRunNamesEachMarkedFileThatStillHoldsFragments) {
             "--- site/shop/pay.html\n"
             "  0  script  [-<script>skim()</script>-]<!--Carvemontrix-->\n" +
                 lineOf(files[1]) + "\n");
-  EXPECT_EQ(Tree(folder_.path()), before);
+  EXPECT_EQ(TreeContents(folder_.path()), before);
   // A real run does not look inside.
   EXPECT_EQ(Run({"site/shop/pay.html"}).out,
             "already-cleaned  site/shop/pay.html  (42 bytes, holds the marker, left as it is)\n");
@@ -376,7 +351,7 @@ TEST_F(CliSite, ASignalStopsTheRunBetweenFilesAndLeavesEveryFileWhole) {
     EXPECT_EQ(match[2].str(), std::to_string(kPages));
     EXPECT_EQ(std::stoul(match[1].str()), Outcomes(result.out).size());
     // Each page is old or new, and no temporary file is left.
-    for (const auto& [name, bytes] : Tree(folder_.path())) {
+    for (const auto& [name, bytes] : TreeContents(folder_.path())) {
       if (bytes == "/") continue;
       EXPECT_EQ(name.find(".carvemontrix-"), std::string::npos) << name;
       EXPECT_TRUE(bytes == kInfected || bytes == kCleaned) << name;

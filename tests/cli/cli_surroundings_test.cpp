@@ -13,16 +13,12 @@
 #include <vector>
 
 #include "tests/support/cli_program_test.h"
+#include "tests/support/sample_pages.h"
 
 namespace carvemontrix::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kInfected =
-    "<html><iframe src=http://x></iframe><script>go()</script><noscript>n</noscript>"
-    "<a href=http://a>a</a></html>";
-const std::string kCleaned = "<html><a href=a>a</a></html><!--Carvemontrix-->";
 
 class CliSurroundings : public CliProgramTest {
  protected:

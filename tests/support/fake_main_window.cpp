@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "tests/support/scripted_answers.h"
+
 namespace carvemontrix::test {
 
 int CallLog::Count(const std::string& line) const {
@@ -81,28 +83,19 @@ void FakeMainWindow::ShowInformation(const std::string& text) {
 bool FakeMainWindow::AskYesNo(const std::string& question) {
   questions.push_back(question);
   log_.Add("ask " + question);
-  if (answers.empty()) return false;
-  const bool answer = answers.front();
-  answers.pop_front();
-  return answer;
+  return NextAnswer(answers, false);
 }
 
 std::optional<std::string> ScriptedDialogs::AskForFiles(const std::string& initialFolder,
                                                         const std::string& filter) {
   initialFolders.push_back(initialFolder);
   filters.push_back(filter);
-  if (fileAnswers.empty()) return std::nullopt;
-  std::optional<std::string> answer = fileAnswers.front();
-  fileAnswers.pop_front();
-  return answer;
+  return NextAnswer<std::optional<std::string>>(fileAnswers, std::nullopt);
 }
 
 std::string ScriptedDialogs::AskForFolder() {
   ++folderDialogs;
-  if (folderAnswers.empty()) return "";
-  std::string answer = folderAnswers.front();
-  folderAnswers.pop_front();
-  return answer;
+  return NextAnswer<std::string>(folderAnswers, "");
 }
 
 }  // namespace carvemontrix::test

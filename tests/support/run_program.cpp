@@ -8,20 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::test {
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Starts `program` in `workingFolder` with an empty standard input and the two outputs going to
 // the named files (standard output to `outPipe` instead when one is given), in `surroundings`;
@@ -85,8 +75,8 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
   }
   if (!ended && ::waitpid(child, &status, 0) != child) return result;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  result.out = ReadWhole(outPath);
-  result.errors = ReadWhole(errorsPath);
+  result.out = ReadFile(outPath);
+  result.errors = ReadFile(errorsPath);
   return result;
 }
 

@@ -9,6 +9,13 @@
 
 namespace carvemontrix::test {
 
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 TempFolder::TempFolder() {
   static std::atomic<unsigned> counter{0};
   std::random_device random;
@@ -33,12 +40,7 @@ std::string TempFolder::Write(std::string_view name, std::string_view bytes) con
   return full;
 }
 
-std::string TempFolder::Read(std::string_view name) const {
-  std::ifstream in(File(name), std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string TempFolder::Read(std::string_view name) const { return ReadFile(File(name)); }
 
 std::vector<std::string> TempFolder::Names() const {
   std::vector<std::string> names;

@@ -9,6 +9,9 @@
 
 namespace carvemontrix::test {
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 class TempFolder {
  public:
   TempFolder();

@@ -70,6 +70,16 @@ std::string TooltipOf(HWND toolbar, int slot) {
   return request.lpszText ? request.lpszText : "";
 }
 
+// An image list of `count` square images `size` pixels wide.
+void ExpectImages(HIMAGELIST images, int count, int size) {
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(images), count);
+  int width = 0, height = 0;
+  ImageList_GetIconSize(images, &width, &height);
+  EXPECT_EQ(width, size);
+  EXPECT_EQ(height, size);
+}
+
 RECT ChildRect(HWND child) {
   RECT rect{};
   GetWindowRect(child, &rect);
@@ -181,13 +191,8 @@ TEST_F(MainWindowTest, ToolbarSlotsAtStart) {
     EXPECT_EQ(TooltipOf(toolbar(), slot), slots[slot].tooltip);
   }
   for (UINT request : {TB_GETIMAGELIST, TB_GETHOTIMAGELIST, TB_GETDISABLEDIMAGELIST}) {
-    auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar(), request, 0, 0));
-    ASSERT_NE(images, nullptr) << request;
-    EXPECT_EQ(ImageList_GetImageCount(images), 6);
-    int width = 0, height = 0;
-    ImageList_GetIconSize(images, &width, &height);
-    EXPECT_EQ(width, 24);
-    EXPECT_EQ(height, 24);
+    SCOPED_TRACE(request);
+    ExpectImages(reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar(), request, 0, 0)), 6, 24);
   }
   // The manifest brings version 6 of the common controls, the one with the visual styles, from
   // the side-by-side assembly (Wine's copy reports 5 as its version, so its folder tells).
@@ -264,14 +269,8 @@ TEST_F(MainWindowTest, FileListAtStart) {
   DWORD extended = static_cast<DWORD>(SendMessageA(list(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
   EXPECT_TRUE(extended & LVS_EX_GRIDLINES);
   EXPECT_TRUE(extended & LVS_EX_INFOTIP);
-  auto states =
-      reinterpret_cast<HIMAGELIST>(SendMessageA(list(), LVM_GETIMAGELIST, LVSIL_STATE, 0));
-  ASSERT_NE(states, nullptr);
-  EXPECT_EQ(ImageList_GetImageCount(states), 5);
-  int width = 0, height = 0;
-  ImageList_GetIconSize(states, &width, &height);
-  EXPECT_EQ(width, 15);
-  EXPECT_EQ(height, 15);
+  ExpectImages(
+      reinterpret_cast<HIMAGELIST>(SendMessageA(list(), LVM_GETIMAGELIST, LVSIL_STATE, 0)), 5, 15);
   SHFILEINFOA info{};
   auto systemIcons = reinterpret_cast<HIMAGELIST>(
       SHGetFileInfoA("", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
