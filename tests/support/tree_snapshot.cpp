@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-
 namespace carvemontrix::test {
 
 namespace fs = std::filesystem;
@@ -20,7 +19,10 @@ TreeSnapshot SnapshotTree(const fs::path& root) {
     const int statted = ::lstat(item.path().c_str(), &status);
     EXPECT_EQ(statted, 0) << item.path();  // listed a moment ago
     if (statted != 0) continue;
-    TreeEntry entry{.mode = status.st_mode, .owner = status.st_uid, .group = status.st_gid};
+    TreeEntry entry;
+    entry.mode = status.st_mode;
+    entry.owner = status.st_uid;
+    entry.group = status.st_gid;
     if (S_ISREG(status.st_mode)) {
       entry.bytes = ReadFile(item.path());
       entry.modifiedNs =
