@@ -52,12 +52,9 @@ class Scan {
  public:
   Scan(const ScanOptions& options, ScanResults& results) : options_(options), results_(results) {}
 
-  void Enter(const std::shared_ptr<const FolderTrail>& trail, Folder& folder, int depth) {
-    FileStatus status;
-    if (IoStatus looked = folder.Status(status); !looked) {
-      results_.problems.push_back({trail->path(), looked.Described("cannot list the folder: ")});
-      return;
-    }
+  // Lists `folder`, which `status` says what it is (as its own handle gave it).
+  void Enter(const std::shared_ptr<const FolderTrail>& trail, Folder& folder,
+             const FileStatus& status, int depth) {
     if (!FirstVisit(status, depth)) {
       if (status.device == 0 && status.inode == 0) {
         results_.problems.push_back(
@@ -97,7 +94,7 @@ class Scan {
                                    opened.Described("cannot open the folder: ")});
       return;
     }
-    Enter(trail->Child(name, throughLink, seen), *child, depth + 1);
+    Enter(trail->Child(name, throughLink, seen), *child, seen, depth + 1);
   }
 
   // A symbolic link: a find when it leads to a file, a folder to enter when it leads to one and
@@ -147,7 +144,12 @@ void ScanFolder(const std::shared_ptr<const FolderTrail>& root, const ScanOption
     results.problems.push_back({root->path(), opened.Described("cannot open the folder: ")});
     return;
   }
-  Scan(options, results).Enter(root, *folder, 0);
+  FileStatus status;
+  if (IoStatus looked = folder->Status(status); !looked) {
+    results.problems.push_back({root->path(), looked.Described("cannot list the folder: ")});
+    return;
+  }
+  Scan(options, results).Enter(root, *folder, status, 0);
 }
 
 void ScanFolder(FileSystem& files, const std::string& folder, const ScanOptions& options,
