@@ -66,6 +66,8 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | kOpenFlags;
 // As the kernel allows, against a loop of links.
 constexpr int kMostLinks = 40;
+// The number a FUSE listing gives every entry when its file system keeps none.
+constexpr std::uint64_t kUnknownInode = 0xffffffff;
 
 FileStatus StatusFrom(const struct stat& info) {
   FileStatus status;
@@ -532,7 +534,8 @@ class PosixFolder final : public Folder {
       if (name != "." && name != "..") {
         FolderEntry found{name, entry->d_type == DT_DIR, entry->d_type == DT_LNK,
                           entry->d_type != DT_REG && entry->d_type != DT_DIR &&
-                              entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN};
+                              entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN,
+                          entry->d_ino != kUnknownInode ? entry->d_ino : 0};
         if (entry->d_type == DT_UNKNOWN) {
           struct stat info {};
           if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
