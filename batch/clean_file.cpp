@@ -228,10 +228,13 @@ FileReport Replace(const FileTarget& target, const OpenedFile& file, std::string
   FileStatus now;
   if (!folder.StatusOf(target.name, now) || !Unchanged(status, now))
     return Failed(std::move(report), std::string(kChangedWhileCleaning));
-  // Asked before any backup is written or takes the place of an earlier one, for a file that
-  // will not be replaced after all; the replacement asks again.
-  if (IoStatus replaceable = folder.MayReplace(target.name); !replaceable)
-    return Failed(std::move(report), "cannot replace: ", replaceable);
+  // Asked before any backup takes the place of an earlier one or a copy is kept, for a file
+  // that will not be replaced after all; the replacement asks again. With neither, that second
+  // asking is the first.
+  if (backup || settings.keeper) {
+    if (IoStatus replaceable = folder.MayReplace(target.name); !replaceable)
+      return Failed(std::move(report), "cannot replace: ", replaceable);
+  }
   if (settings.keeper) {
     if (IoStatus kept = settings.keeper->KeepRewrite(file, before, buffer.GetText()); !kept)
       return Failed(std::move(report), "cannot keep what it was: ", kept);
@@ -301,13 +304,21 @@ FileReport CleanFile(Folder& folder, const std::string& name, const std::string&
                      const CleaningOptions& options, EditBuffer& buffer,
                      ProgressIndicator& progress, BackupNames& backups,
                      const CleanFileSettings& settings) {
+  // Almost every name is a regular file, and opening one looks at the name first and opens
+  // nothing else: so the name is opened at once. Only when that fails is it looked at on its
+  // own, to follow a link there or to say what it is.
   FileTarget located;
-  if (std::optional<FileReport> failed = FindTarget(folder, name, path, located)) return *failed;
-
+  located.folder = &folder;
+  located.name = name;
+  located.path = path;
   FileReport report;
   std::unique_ptr<OpenedFile> file;
-  if (IoStatus opened = located.folder->OpenFile(located.name, file); !opened)
-    return Failed(std::move(report), "cannot read: ", opened);
+  if (!folder.OpenFile(name, file)) {
+    if (std::optional<FileReport> failed = FindTarget(folder, name, path, located))
+      return *failed;
+    if (IoStatus opened = located.folder->OpenFile(located.name, file); !opened)
+      return Failed(std::move(report), "cannot read: ", opened);
+  }
   const FileStatus& status = file->status();
   report.sizeBefore = status.size;
   if (std::string refused = Refusal(status, settings); !refused.empty())

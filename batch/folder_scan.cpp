@@ -52,12 +52,9 @@ class Scan {
  public:
   Scan(const ScanOptions& options, ScanResults& results) : options_(options), results_(results) {}
 
-  void Enter(const std::shared_ptr<const FolderTrail>& trail, Folder& folder, int depth) {
-    FileStatus status;
-    if (IoStatus looked = folder.Status(status); !looked) {
-      results_.problems.push_back({trail->path(), looked.Described("cannot list the folder: ")});
-      return;
-    }
+  // Lists `folder`, which `status` says what it is (as its own handle gave it).
+  void Enter(const std::shared_ptr<const FolderTrail>& trail, Folder& folder,
+             const FileStatus& status, int depth) {
     if (!FirstVisit(status, depth)) {
       if (status.device == 0 && status.inode == 0) {
         results_.problems.push_back(
@@ -80,7 +77,8 @@ class Scan {
       } else if (entry.isFolder) {
         if (options_.withSubfolders) Subfolder(trail, folder, entry.name, false, depth);
       } else if (accepted && !entry.isSpecial) {
-        results_.files.push_back({trail, entry.name, JoinPath(trail->path(), entry.name)});
+        results_.files.push_back({trail, entry.name, JoinPath(trail->path(), entry.name),
+                                  entry.inode != 0 ? status.device : 0, entry.inode});
       }
     }
   }
@@ -97,7 +95,7 @@ class Scan {
                                    opened.Described("cannot open the folder: ")});
       return;
     }
-    Enter(trail->Child(name, throughLink, seen), *child, depth + 1);
+    Enter(trail->Child(name, throughLink, seen), *child, seen, depth + 1);
   }
 
   // A symbolic link: a find when it leads to a file, a folder to enter when it leads to one and
@@ -147,7 +145,12 @@ void ScanFolder(const std::shared_ptr<const FolderTrail>& root, const ScanOption
     results.problems.push_back({root->path(), opened.Described("cannot open the folder: ")});
     return;
   }
-  Scan(options, results).Enter(root, *folder, 0);
+  FileStatus status;
+  if (IoStatus looked = folder->Status(status); !looked) {
+    results.problems.push_back({root->path(), looked.Described("cannot list the folder: ")});
+    return;
+  }
+  Scan(options, results).Enter(root, *folder, status, 0);
 }
 
 void ScanFolder(FileSystem& files, const std::string& folder, const ScanOptions& options,

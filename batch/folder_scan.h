@@ -61,6 +61,10 @@ struct FoundFile {
   std::shared_ptr<const FolderTrail> folder;
   std::string name;
   std::string path;  // for reports and the desktop program's rows
+  // A plain file's identity as the listing gave it (its folder's device, the listing's number);
+  // zero for a link and where the listing gives no number.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 struct ScanProblem {

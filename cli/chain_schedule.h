@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "cli/work_list.h"
@@ -29,12 +31,22 @@ class ChainSchedule {
   void Finished(std::size_t chain);
 
  private:
+  // Hands out the chain at `folder`'s cursor. With mutex_ held.
+  std::size_t HandOut(std::size_t folder);
+
   std::size_t lookAhead_;
   std::mutex mutex_;
-  std::vector<std::size_t> folderOf_;      // per chain: the number of its first item's folder
+  std::vector<std::size_t> folderOf_;  // per chain: the number of its first item's folder
+  // Per folder number: its chains in list order. A chain is only ever handed out as the first
+  // of its folder's still waiting, so one cursor a folder says which wait.
+  std::vector<std::vector<std::size_t>> chainsOf_;
+  std::vector<std::size_t> cursor_;        // per folder number; guarded by mutex_
   std::vector<unsigned> workersInFolder_;  // per folder number; guarded by mutex_
-  std::vector<bool> handedOut_;            // per chain; guarded by mutex_
-  std::size_t firstWaiting_ = 0;           // no chain before it waits; guarded by mutex_
+  // The folders no worker is in that still have chains waiting, by their first waiting chain:
+  // the first of them is the chain a free worker is given. Guarded by mutex_.
+  std::set<std::pair<std::size_t, std::size_t>> freeFolders_;  // chain, folder number
+  std::vector<bool> handedOut_;  // per chain; guarded by mutex_
+  std::size_t firstWaiting_ = 0;  // no chain before it waits; guarded by mutex_
 };
 
 }  // namespace carvemontrix

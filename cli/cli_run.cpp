@@ -72,9 +72,16 @@ std::string OptionsJson(const CliConfig& config) {
          ", \"keep_file\": " + flag(config.keepFile.has_value()) + "}";
 }
 
+// Whether the run draws a progress bar, which counts bytes.
+bool ShowsProgress(const CliConfig& config, const CliEnvironment& environment) {
+  return environment.errorsIsTerminal && !config.quiet;
+}
+
 // The files to clean; says which named folders hold none and tidies what killed runs left.
 WorkList CollectFiles(const CliConfig& config, const CliEnvironment& environment) {
-  WorkList work = CollectWork(environment.files, config.paths, ScanFor(config));
+  WorkList work =
+      CollectWork(environment.files, config.paths, ScanFor(config),
+                  ShowsProgress(config, environment) ? ItemSizes::Wanted : ItemSizes::NotWanted);
   for (const std::string& folder : work.emptyFolders)
     environment.errors << kProgramName << ": " << ShownName(folder)
                        << ": no pages or web archives in this folder\n";
@@ -110,7 +117,7 @@ class CleanReport {
     } else {
       report_ = std::make_unique<TextReportSink>(environment.out);
     }
-    if (environment.errorsIsTerminal && !config.quiet) {
+    if (ShowsProgress(config, environment)) {
       std::uint64_t bytes = 0;
       for (const WorkItem& item : work.items) bytes += item.size;
       progress_ = std::make_unique<ProgressBar>(environment.errors, work.items.size(), bytes);

@@ -184,7 +184,9 @@ class Cleaning {
         results_[index] = std::move(result);
         if (reportHere) {
           ReportReady(lock, *reportHere);
-        } else {
+        } else if (index == next_) {
+          // Only the next result in list order lets the report go on; it then reports every
+          // result ready after it at once. Any other result waits for that wake.
           changed_.notify_one();
         }
       }

@@ -435,7 +435,8 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
 int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
   RunInputs inputs;
   if (!OpenRunInputs(config, environment, inputs)) return kExitSomeFilesFailed;
-  const WorkList work = CollectWork(environment.files, config.paths, ScanFor(config));
+  const WorkList work =
+      CollectWork(environment.files, config.paths, ScanFor(config), ItemSizes::NotWanted);
   std::vector<bool> named;
   for (const WorkItem& item : work.items) {
     bool isNamed = false;

@@ -14,50 +14,72 @@ using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
 class Collector {
  public:
-  explicit Collector(WorkList& work) : work_(work) {}
+  Collector(WorkList& work, ItemSizes sizes) : work_(work), sizes_(sizes) {}
 
+  // `listed`: the file's identity as a listing gave it; zeros where none did.
   void Add(const std::shared_ptr<const FolderTrail>& trail, std::string name, std::string path,
-           const std::string& root, const std::string& named) {
-    const std::size_t index = work_.items.size();
+           const std::string& root, const std::string& named, Identity listed = {}) {
     WorkItem item{std::move(path), trail, std::move(name), 0, {}, std::nullopt, root, {}};
     item.relative = RelativePath(named, item.path);
-    FileTarget target;
-    const bool known = Locate(item, target);
     work_.items.push_back(std::move(item));
-    // Without an identity (nothing there, or a file system that gives none) an item is a chain
-    // of its own.
-    if (known) {
-      const auto [found, isNew] =
-          chainOf_.try_emplace({target.status.device, target.status.inode}, 0);
-      if (!isNew) {
-        work_.chains[found->second].push_back(index);
-        return;
-      }
-      found->second = work_.chains.size();
-    }
-    work_.chains.push_back({index});
+    listed_.push_back(listed);
+    allListed_ = allListed_ && listed != Identity{};
   }
 
   void AddSettled(std::string path, FileReport report) {
-    work_.chains.push_back({work_.items.size()});
     work_.items.push_back({std::move(path), nullptr, {}, 0, {}, std::move(report), {}, {}});
+    listed_.emplace_back();
+  }
+
+  // Forms the chains, in item order. When every file came from a listing that numbered it and
+  // no size is wanted, the listings' identities are the ones to compare: they tell two names
+  // of one file as the files' own would. Otherwise every file is looked at: a link's end and a
+  // named file have no other identity, and a listing's number need not be the file's own.
+  void Finish() {
+    const bool look = sizes_ == ItemSizes::Wanted || !allListed_;
+    for (std::size_t index = 0; index < work_.items.size(); ++index) {
+      WorkItem& item = work_.items[index];
+      Identity identity;
+      if (item.settled) {
+        // A chain of its own, as below.
+      } else if (look) {
+        identity = Locate(item);
+      } else {
+        identity = listed_[index];
+        item.target = item.path;
+      }
+      // Without an identity (nothing there, or a file system that gives none) an item is a
+      // chain of its own.
+      if (identity != Identity{}) {
+        const auto [found, isNew] = chainOf_.try_emplace(identity, work_.chains.size());
+        if (!isNew) {
+          work_.chains[found->second].push_back(index);
+          continue;
+        }
+      }
+      work_.chains.push_back({index});
+    }
   }
 
  private:
-  // Looks at the file the item names; true when it is one with an identity.
-  bool Locate(WorkItem& item, FileTarget& target) {
+  // Looks at the file the item names; its identity, zeros when it has none.
+  Identity Locate(WorkItem& item) {
     if (item.folder != openTrail_) {
       openTrail_ = item.folder;
       open_.reset();
       if (!item.folder->Open(open_)) open_.reset();
     }
-    if (!open_ || FindTarget(*open_, item.name, item.path, target)) return false;
+    FileTarget target;
+    if (!open_ || FindTarget(*open_, item.name, item.path, target)) return {};
     item.size = target.status.size;
-    item.target = target.path;
-    return target.status.device != 0 || target.status.inode != 0;
+    item.target = std::move(target.path);
+    return {target.status.device, target.status.inode};
   }
 
   WorkList& work_;
+  const ItemSizes sizes_;
+  std::vector<Identity> listed_;  // per item
+  bool allListed_ = true;
   std::map<Identity, std::size_t> chainOf_;
   // The folder of the last item, open: the items of one folder come one after the other.
   std::shared_ptr<const FolderTrail> openTrail_;
@@ -75,9 +97,9 @@ FileReport Unreachable(const std::string& error, const IoStatus& status) {
 }  // namespace
 
 WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
-                     const ScanOptions& scan) {
+                     const ScanOptions& scan, ItemSizes sizes) {
   WorkList work;
-  Collector collector(work);
+  Collector collector(work, sizes);
   std::set<std::string> foldersSeen;
   std::map<std::string, std::shared_ptr<const FolderTrail>> namedFolders;
   const auto addFolder = [&](const std::shared_ptr<const FolderTrail>& folder) {
@@ -106,8 +128,10 @@ WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
     ScanFolder(files, path, scan, found);
     for (const auto& folder : found.folders) addFolder(folder);
     const std::string root = AbsolutePath(path);
-    for (FoundFile& page : found.files)
-      collector.Add(page.folder, std::move(page.name), std::move(page.path), root, path);
+    for (FoundFile& page : found.files) {
+      collector.Add(page.folder, std::move(page.name), std::move(page.path), root, path,
+                    {page.device, page.inode});
+    }
     for (ScanProblem& problem : found.problems) {
       FileReport report;
       report.result = FileResult::Failed;
@@ -116,6 +140,7 @@ WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
     }
     if (found.files.empty() && found.problems.empty()) work.emptyFolders.push_back(path);
   }
+  collector.Finish();
   return work;
 }
 

@@ -25,7 +25,7 @@ struct WorkItem {
   std::string path;
   std::shared_ptr<const FolderTrail> folder;  // where the item's name is; none when settled
   std::string name;
-  std::uint64_t size = 0;  // as found, for the progress in bytes
+  std::uint64_t size = 0;  // as found, for the progress in bytes; may be 0 without ItemSizes::Wanted
   // The path of the file the name leads to (itself, or where its link ends), whose ".old" name
   // the step will claim; empty when the name leads to no file.
   std::string target;
@@ -46,8 +46,12 @@ struct WorkList {
   std::vector<std::shared_ptr<const FolderTrail>> folders;
 };
 
+// Whether each item's size is wanted (a progress in bytes shows it): each file is looked at
+// for it then, where otherwise a listing may tell enough.
+enum class ItemSizes { Wanted, NotWanted };
+
 WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
-                     const ScanOptions& scan);
+                     const ScanOptions& scan, ItemSizes sizes);
 
 // The paths whose ".old" names the per-file step will claim, in item order.
 std::vector<std::string> BackupClaimOrder(const WorkList& work);

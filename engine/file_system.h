@@ -43,6 +43,7 @@ struct FolderEntry {
   bool isFolder = false;  // as the listing reports it, without following links
   bool isLink = false;
   bool isSpecial = false;  // a FIFO, socket or device: nothing a scan takes
+  std::uint64_t inode = 0;  // the file's number as the listing gives it; 0 where it gives none
 };
 
 // The permission bits a new file must never be given from another: set-user-ID, set-group-ID.

@@ -5,13 +5,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -63,6 +66,8 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | kOpenFlags;
 // As the kernel allows, against a loop of links.
 constexpr int kMostLinks = 40;
+// The number a FUSE listing gives every entry when its file system keeps none.
+constexpr std::uint64_t kUnknownInode = 0xffffffff;
 
 FileStatus StatusFrom(const struct stat& info) {
   FileStatus status;
@@ -271,8 +276,14 @@ class PosixTempFile final : public TempFile {
  public:
   // `tempName` is empty for a file without a name.
   // `inherits`: the folder may give a new file attributes of its own (a default ACL).
-  PosixTempFile(SharedDescriptor folder, int fd, std::string tempName, bool inherits)
-      : folder_(std::move(folder)), fd_(fd), tempName_(std::move(tempName)), inherits_(inherits) {}
+  // `closeReports`: its file system may report a failed write only when the file is closed.
+  PosixTempFile(SharedDescriptor folder, int fd, std::string tempName, bool inherits,
+                bool closeReports)
+      : folder_(std::move(folder)),
+        fd_(fd),
+        tempName_(std::move(tempName)),
+        inherits_(inherits),
+        closeReports_(closeReports) {}
   PosixTempFile(const PosixTempFile&) = delete;
   PosixTempFile& operator=(const PosixTempFile&) = delete;
   ~PosixTempFile() override { Discard(); }
@@ -295,8 +306,10 @@ class PosixTempFile final : public TempFile {
     if (sync && ::fsync(fd_) != 0) return ErrnoFailure(errno);
     // Some file systems report a failed write only when a descriptor is closed; closing a copy
     // shows it while the file is still ours and locked.
-    const int copy = ::dup(fd_);
-    if (copy < 0 || ::close(copy) != 0) return ErrnoFailure(errno);
+    if (closeReports_) {
+      const int copy = ::dup(fd_);
+      if (copy < 0 || ::close(copy) != 0) return ErrnoFailure(errno);
+    }
     const bool nameless = tempName_.empty();
     if (nameless) {
       if (IoStatus linked = GiveName(name); !linked) return linked;
@@ -383,12 +396,10 @@ class PosixTempFile final : public TempFile {
 
   // Gives the file without a name a free temporary name in its folder.
   IoStatus GiveName(const std::string& name) {
-    const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd_);
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
       std::string candidate = RandomTempName(name);
-      if (::linkat(AT_FDCWD, descriptorPath.c_str(), folder_->get(), candidate.c_str(),
-                   AT_SYMLINK_FOLLOW) == 0) {
+      if (LinkDescriptor(candidate) == 0) {
         tempName_ = std::move(candidate);
         return IoStatus::Ok();
       }
@@ -397,10 +408,26 @@ class PosixTempFile final : public TempFile {
     return ErrnoFailure(EEXIST);
   }
 
+  // Links the file to `candidate`; as linkat, 0 or -1 with errno. The descriptor itself is
+  // linked where the kernel allows it (before 6.10 only a process that may search any folder;
+  // others are told ENOENT), which spares the walk through its path under /proc.
+  int LinkDescriptor(const std::string& candidate) {
+    static std::atomic<bool> descriptorLinks{true};
+    if (descriptorLinks.load(std::memory_order_relaxed)) {
+      if (::linkat(fd_, "", folder_->get(), candidate.c_str(), AT_EMPTY_PATH) == 0) return 0;
+      if (errno != ENOENT) return -1;
+      descriptorLinks.store(false, std::memory_order_relaxed);
+    }
+    const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd_);
+    return ::linkat(AT_FDCWD, descriptorPath.c_str(), folder_->get(), candidate.c_str(),
+                    AT_SYMLINK_FOLLOW);
+  }
+
   SharedDescriptor folder_;
   int fd_;                // open and locked until committed or discarded; -1 then
   std::string tempName_;  // empty while the file has no name
   const bool inherits_;
+  const bool closeReports_;
   std::uint64_t size_ = 0;
 };
 
@@ -507,7 +534,8 @@ class PosixFolder final : public Folder {
       if (name != "." && name != "..") {
         FolderEntry found{name, entry->d_type == DT_DIR, entry->d_type == DT_LNK,
                           entry->d_type != DT_REG && entry->d_type != DT_DIR &&
-                              entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN};
+                              entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN,
+                          entry->d_ino != kUnknownInode ? entry->d_ino : 0};
         if (entry->d_type == DT_UNKNOWN) {
           struct stat info {};
           if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -628,7 +656,8 @@ class PosixFolder final : public Folder {
       if (IoStatus created = CreateNamedTemp(fd_->get(), name, fd, tempName); !created)
         return created;
     }
-    auto made = std::make_unique<PosixTempFile>(fd_, fd, tempName, GivesAttributes());
+    auto made = std::make_unique<PosixTempFile>(fd_, fd, tempName, GivesAttributes(),
+                                                ClosingReportsWrites());
     // A file system without locks (NFS without its lock service, say) leaves the file unlocked;
     // RemoveAbandonedTemps cannot lock one there either, so it removes none.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
@@ -703,6 +732,22 @@ class PosixFolder final : public Folder {
     return givesAttributes_;
   }
 
+  // Whether closing a file here may be the first to report that a write failed (NFS, FUSE and
+  // the like check then), asked once. The local file systems named have nothing to do on close:
+  // a write they failed has failed already.
+  bool ClosingReportsWrites() {
+    std::call_once(askedForClosing_, [this] {
+      constexpr std::uint32_t kQuietOnClose[] = {TMPFS_MAGIC, EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,
+                                                 BTRFS_SUPER_MAGIC};
+      struct statfs system {};
+      closingReports_ = ::fstatfs(fd_->get(), &system) != 0 ||
+                        std::find(std::begin(kQuietOnClose), std::end(kQuietOnClose),
+                                  static_cast<std::uint32_t>(system.f_type)) ==
+                            std::end(kQuietOnClose);
+    });
+    return closingReports_;
+  }
+
   static IoStatus NotRegular(const struct stat& info) {
     if (S_ISDIR(info.st_mode)) return ErrnoFailure(EISDIR);
     if (S_ISLNK(info.st_mode)) return ErrnoFailure(ELOOP);
@@ -714,6 +759,8 @@ class PosixFolder final : public Folder {
   PosixTempFiles temps_;
   std::once_flag askedForDefaults_;  // the folder is shared by the workers of a run
   bool givesAttributes_ = true;
+  std::once_flag askedForClosing_;
+  bool closingReports_ = true;
 };
 
 class PosixFileSystem final : public FileSystem {

@@ -50,8 +50,7 @@ struct FaultRow {
   bool keepOldFile;
   std::function<void(Scene&)> arrange;
   FileResult result;
-  // The report's reason, with "{folder}/" for the folder's path and its separator, and
-  // "{missing}" for what the system says of a file that is not there.
+  // The report's reason, with "{folder}/" for the folder's path and its separator.
   const char* error;
 };
 
@@ -74,16 +73,10 @@ std::string Differences(const Snapshot& expected, const Snapshot& actual) {
 }
 
 std::string Expand(std::string text, const TempFolder& folder) {
-  std::unique_ptr<Folder> opened;
-  std::unique_ptr<OpenedFile> never;
-  EXPECT_TRUE(MakeSystemFileSystem()->OpenFolder(folder.path().string(), opened));
-  const std::string noSuchFile = opened->OpenFile("never-there", never).error();
-  const std::pair<std::string, std::string> keys[] = {
-      {"{folder}/", JoinPath(folder.path().string(), "")}, {"{missing}", noSuchFile}};
-  for (const auto& [key, value] : keys) {
-    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key))
-      text.replace(at, key.size(), value);
-  }
+  const std::string key = "{folder}/";
+  const std::string value = JoinPath(folder.path().string(), "");
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key))
+    text.replace(at, key.size(), value);
   return text;
 }
 
@@ -122,11 +115,11 @@ const FaultRow kRows[] = {
      [](Scene& s) { s.files.Fail(FileOperation::CommitTemp, "index.old", "Permission denied"); },
      FileResult::Failed, "cannot write the backup {folder}/index.old: Permission denied"},
     {"deleted between listing and cleaning", true,
-     [](Scene& s) { s.files.Before(FileOperation::Status, "index.html", [&s] { s.Delete(); }); },
-     FileResult::Missing, "no such file"},
-    {"deleted between status and open", true,
      [](Scene& s) { s.files.Before(FileOperation::OpenFile, "index.html", [&s] { s.Delete(); }); },
-     FileResult::Failed, "cannot read: {missing}"},
+     FileResult::Missing, "no such file"},
+    {"deleted right before the look that it is unchanged", true,
+     [](Scene& s) { s.files.Before(FileOperation::Status, "index.html", [&s] { s.Delete(); }); },
+     FileResult::Failed, "changed while being cleaned"},
     {"deleted once opened", true,
      [](Scene& s) { s.files.Before(FileOperation::ReadFile, "index.html", [&s] { s.Delete(); }); },
      FileResult::Failed, "changed while being cleaned"},
