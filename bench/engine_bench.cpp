@@ -9,6 +9,7 @@
 #include "engine/cleaning.h"
 #include "engine/html_page_cleaner.h"
 #include "engine/memory_edit_buffer.h"
+#include "engine/text_search.h"
 #include "engine/web_archive_cleaner.h"
 
 namespace carvemontrix::bench {
@@ -61,6 +62,25 @@ void Base64WebArchive5MB(benchmark::State& state) {
   MeasureCleaning(state, archive, CleanWebArchive);
 }
 BENCHMARK(Base64WebArchive5MB)->Unit(benchmark::kMillisecond);
+
+// One search through a page too large for the caches for a text it does not hold, the way each
+// pass looks past the last fragment and the marker search looks through an unmarked page.
+void SearchWholePage(benchmark::State& state, std::string_view needle, bool backward) {
+  static const std::string page = InfectedPage(64'000'000);
+  for (auto _ : state) {
+    const std::size_t found =
+        backward ? FindLastIgnoringCase(page, needle) : FindIgnoringCase(page, needle);
+    benchmark::DoNotOptimize(found);
+    if (found != std::string::npos) state.SkipWithError("the text holds the needle");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK_CAPTURE(SearchWholePage, Opening64MB, std::string_view("<object"), false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SearchWholePage, Link64MB, std::string_view("ftp://"), false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SearchWholePage, MarkerBackward64MB, MarkerPrefix, true)
+    ->Unit(benchmark::kMillisecond);
 
 // Many parts, one HTML frame in ten: doubling the parts at most doubles the time.
 void ManyPartArchive(benchmark::State& state) {

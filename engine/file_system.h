@@ -56,6 +56,17 @@ struct ExtendedAttribute {
   std::string value;
 };
 
+// An opened file's bytes mapped read-only into memory, for as long as this lives.
+class FileMapping {
+ public:
+  virtual ~FileMapping() = default;
+  virtual std::string_view bytes() const = 0;
+  // Whether the file changed since it was mapped: shrank beneath the mapping (whose pages past
+  // its end then read as zeros) or was written (which the mapping shows). Text read from a
+  // changed mapping is not the file's and must never be written.
+  virtual bool Changed() const = 0;
+};
+
 // A file opened for reading, never through a symbolic link in its last component.
 class OpenedFile {
  public:
@@ -64,6 +75,9 @@ class OpenedFile {
   virtual const FileStatus& status() const = 0;
   // Replaces `contents` with the file's bytes from the start; on failure `contents` is empty.
   virtual IoStatus ReadAll(std::string& contents) = 0;
+  // The file's bytes mapped instead of read, for a file large enough that copying and zeroing
+  // its memory would cost more than the cleaning; null when it is better read with ReadAll.
+  virtual std::unique_ptr<FileMapping> Map() { return nullptr; }
   // The file's extended attributes, for a replacement to keep; none where the system has none.
   virtual IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const = 0;
 };

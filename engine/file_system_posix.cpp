@@ -23,6 +23,8 @@
 #include <random>
 #include <utility>
 
+#include "engine/file_mapping_posix.h"
+
 namespace carvemontrix {
 namespace {
 
@@ -245,6 +247,13 @@ class PosixOpenedFile final : public OpenedFile {
     return IoStatus::Ok();
   }
 
+  std::unique_ptr<FileMapping> Map() override {
+    // Below this a read costs less than setting up the mapping and its guard.
+    constexpr std::uint64_t kLeastMappedSize = std::uint64_t{1} << 20;
+    if (status_.size < kLeastMappedSize) return nullptr;
+    return PosixFileMapping::Map(fd_.get(), status_.size);
+  }
+
   IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const override {
     attributes.clear();
     std::vector<std::string> names;
@@ -288,7 +297,7 @@ class PosixTempFile final : public TempFile {
   PosixTempFile& operator=(const PosixTempFile&) = delete;
   ~PosixTempFile() override { Discard(); }
 
-  // The buffer hands the text before and after its gap as two pieces: one writev for both.
+  // The buffer hands its text as the pieces kept of the file: one writev for all of them.
   IoStatus Write(const std::vector<std::string_view>& pieces) override {
     return WritePieces(fd_, pieces, size_);
   }

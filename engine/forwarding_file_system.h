@@ -71,6 +71,7 @@ class ForwardingOpenedFile : public OpenedFile {
 
   const FileStatus& status() const override { return inner_->status(); }
   IoStatus ReadAll(std::string& contents) override { return inner_->ReadAll(contents); }
+  std::unique_ptr<FileMapping> Map() override { return inner_->Map(); }
   IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const override {
     return inner_->ReadAttributes(attributes);
   }

@@ -54,8 +54,15 @@ void DeleteRange(EditBuffer& buffer, Position start, Position length, RemovalHoo
   buffer.DeleteSelection();
 }
 
-// The position of the "</script>" that ends the block opened at `opening`, or -1.
-Position FindScriptBlockEnd(EditBuffer& buffer, Position opening) {
+// Where the block opened at an opening ends, and the first opening behind it.
+struct ScriptBlockEnd {
+  Position closing = -1;  // the "</script>" that ends the block, or -1
+  // The first "<script" at or after the end of that closing, or -1. The last search for a nested
+  // opening found it: every search started before the closing's end and found nothing on the way.
+  Position nextOpening = -1;
+};
+
+ScriptBlockEnd FindScriptBlockEnd(EditBuffer& buffer, Position opening) {
   Position closing = FindForward(buffer, kScriptClosing, opening + kBehindScriptOpening);
   Position nested = FindForward(buffer, kScriptOpening, opening + kBehindScriptOpening);
   // Each nested opening met before the current closing moves the end one closing further on.
@@ -63,7 +70,7 @@ Position FindScriptBlockEnd(EditBuffer& buffer, Position opening) {
     closing = FindForward(buffer, kScriptClosing, closing + kBehindScriptOpening);
     nested = FindForward(buffer, kScriptOpening, nested + kBehindScriptOpening);
   }
-  return IsHit(closing) ? closing : -1;
+  return IsHit(closing) ? ScriptBlockEnd{closing, nested} : ScriptBlockEnd{};
 }
 
 }  // namespace
@@ -92,17 +99,24 @@ std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::stri
 std::size_t RemoveScriptBlocks(EditBuffer& buffer, RemovalHooks* hooks) {
   std::size_t removed = 0;
   for (Position start = FindForward(buffer, kScriptOpening, 0); IsHit(start);) {
-    const Position end = FindScriptBlockEnd(buffer, start);
-    if (end < 0) break;  // unmatched opening
-    const Position length = end - start + static_cast<Position>(kScriptClosing.size());
+    const ScriptBlockEnd end = FindScriptBlockEnd(buffer, start);
+    if (!IsHit(end.closing)) break;  // unmatched opening
+    const Position length = end.closing - start + static_cast<Position>(kScriptClosing.size());
     if (Kept(hooks, start, length)) {
-      start = FindForward(buffer, kScriptOpening, start + length);
+      start = end.nextOpening;
       continue;
     }
     DeleteRange(buffer, start, length, hooks);
     ++removed;
     // The search after a removal starts one character before it, but never before the text.
-    start = FindForward(buffer, kScriptOpening, std::max<Position>(start - 1, 0));
+    // Only an opening at that character can run across the join; behind the join the text is the
+    // one after the block, whose first opening is known already.
+    const Position acrossJoin =
+        start > 0 ? buffer.SearchText(kScriptOpening, start - 1,
+                                      start - 2 + static_cast<Position>(kScriptOpening.size()),
+                                      SearchDirection::Forward)
+                  : -1;
+    start = IsHit(acrossJoin) ? acrossJoin : IsHit(end.nextOpening) ? end.nextOpening - length : -1;
   }
   return removed;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <functional>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -13,8 +13,6 @@
 
 namespace carvemontrix {
 namespace {
-// Room kept behind a loaded text, so appending the cleaned marker needs no reallocation.
-constexpr std::size_t kAppendReserve = 64;
 
 // Asks for the memory of a large text, not touched yet, in huge pages where the system gives
 // them: a first touch then costs one fault for every 2 MiB instead of every 4 KiB, which for a
@@ -28,6 +26,12 @@ void AdviseHugePages([[maybe_unused]] const char* data, [[maybe_unused]] std::si
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #endif
 }
+
+bool Holds(const std::string& text, const char* at) {
+  const std::less_equal<const char*> notAfter;
+  return notAfter(text.data(), at) && !notAfter(text.data() + text.size(), at);
+}
+
 }  // namespace
 
 IoStatus MemoryEditBuffer::LoadFile(OpenedFile& file) {
@@ -37,95 +41,195 @@ IoStatus MemoryEditBuffer::LoadFile(OpenedFile& file) {
     return IoStatus::Failure("longer than the text limit of " + std::to_string(limit_) +
                              " characters");
   }
-  const std::size_t room = static_cast<std::size_t>(status.size) + kAppendReserve;
-  if (room > storage_.capacity()) {
-    storage_.reserve(room);
-    AdviseHugePages(storage_.data(), storage_.capacity());
+  if (std::unique_ptr<FileMapping> mapping = file.Map()) {
+    mapping_ = std::move(mapping);
+    Reset(mapping_->bytes());
+    return IoStatus::Ok();
   }
-  IoStatus read = file.ReadAll(storage_);
-  if (!read.ok() || storage_.size() > static_cast<std::size_t>(limit_)) {
-    storage_.clear();
+  if (static_cast<std::size_t>(status.size) + 1 > owned_.capacity()) {
+    owned_.reserve(static_cast<std::size_t>(status.size) + 1);
+    AdviseHugePages(owned_.data(), owned_.capacity());
+  }
+  IoStatus read = file.ReadAll(owned_);
+  if (!read.ok() || owned_.size() > static_cast<std::size_t>(limit_)) {
+    owned_.clear();
     if (read.ok()) read = IoStatus::Failure("longer than the text limit");
   }
-  gapStart_ = gapEnd_ = static_cast<Position>(storage_.size());
+  Reset(owned_);
   return read;
 }
 
 IoStatus MemoryEditBuffer::SaveFile(TempFile& file) {
-  const std::string_view all(storage_);
-  return file.Write({all.substr(0, gapStart_), all.substr(gapEnd_)});
+  std::vector<std::string_view> pieces;
+  pieces.reserve(PieceCount());
+  for (std::size_t i = 0; i < PieceCount(); ++i)
+    pieces.emplace_back(PieceAt(i).data, PieceAt(i).length);
+  const IoStatus written = file.Write(pieces);
+  if (mapping_ && mapping_->Changed())
+    return IoStatus::Failure("the file changed while it was read");
+  return written;
 }
 
 std::string MemoryEditBuffer::GetText() {
   std::string text;
-  text.reserve(storage_.size() - GapSize());
-  text.append(storage_, 0, gapStart_);
-  text.append(storage_, gapEnd_);
+  text.reserve(static_cast<std::size_t>(length_));
+  if (length_ > 0) CopyRange({0, 0}, 0, length_, text);
   return text;
 }
 
 void MemoryEditBuffer::SetText(std::string_view text) {
   // A new string, so that the memory of a large text before goes back at once.
-  std::string(text).swap(storage_);
-  gapStart_ = gapEnd_ = static_cast<Position>(storage_.size());
-  selectionStart_ = selectionEnd_ = 0;
+  std::string(text).swap(owned_);
+  mapping_.reset();
+  Reset(owned_);
 }
 
 std::string MemoryEditBuffer::TakeText() {
-  MoveGap(TextLength());
-  storage_.resize(gapStart_);
-  std::string text = std::move(storage_);
+  std::string text;
+  if (mapping_) {
+    text = GetText();
+  } else {
+    // The source's pieces stand in it in order, each at or after where it moves to; appended
+    // text follows them.
+    std::size_t kept = 0;
+    std::string tail;
+    for (std::size_t i = 0; i < PieceCount(); ++i) {
+      const Piece& piece = PieceAt(i);
+      const auto length = static_cast<std::size_t>(piece.length);
+      if (Holds(owned_, piece.data)) {
+        std::memmove(&owned_[kept], piece.data, length);
+        kept += length;
+      } else {
+        tail.append(piece.data, length);
+      }
+    }
+    owned_.resize(kept);
+    owned_ += tail;
+    text = std::move(owned_);
+  }
   SetText({});
   return text;
 }
 
 void MemoryEditBuffer::PutText(std::string&& text) {
-  storage_ = std::move(text);
-  gapStart_ = gapEnd_ = static_cast<Position>(storage_.size());
+  owned_ = std::move(text);
+  mapping_.reset();
+  Reset(owned_);
+}
+
+void MemoryEditBuffer::Reset(std::string_view source) {
+  appended_.clear();
+  before_.clear();
+  after_.clear();
+  if (!source.empty()) after_.push_back({source.data(), static_cast<Position>(source.size())});
+  cursor_ = 0;
+  length_ = static_cast<Position>(source.size());
   selectionStart_ = selectionEnd_ = 0;
 }
 
-Position MemoryEditBuffer::TextLength() {
-  return static_cast<Position>(storage_.size()) - GapSize();
+Position MemoryEditBuffer::TextLength() { return length_; }
+
+Position MemoryEditBuffer::Clamp(Position position) const {
+  return std::clamp<Position>(position, 0, length_);
 }
 
-Position MemoryEditBuffer::Clamp(Position position) {
-  return std::clamp<Position>(position, 0, TextLength());
+const MemoryEditBuffer::Piece& MemoryEditBuffer::PieceAt(std::size_t index) const {
+  return index < before_.size() ? before_[index]
+                                : after_[after_.size() - 1 - (index - before_.size())];
 }
 
-void MemoryEditBuffer::MoveGap(Position position) {
-  // An empty gap moves without shifting a byte: the first deletion after a load or SetText
-  // must not copy the whole text.
-  if (GapSize() == 0) {
-    gapStart_ = gapEnd_ = position;
-    return;
+MemoryEditBuffer::PieceSpot MemoryEditBuffer::Locate(Position position) const {
+  PieceSpot spot{before_.size(), cursor_};
+  while (position < spot.start) spot.start -= PieceAt(--spot.index).length;
+  while (spot.start + PieceAt(spot.index).length <= position)
+    spot.start += PieceAt(spot.index++).length;
+  return spot;
+}
+
+void MemoryEditBuffer::CutAt(Position position) {
+  while (position < cursor_) {
+    after_.push_back(before_.back());
+    before_.pop_back();
+    cursor_ -= after_.back().length;
   }
-  if (position < gapStart_) {
-    const Position count = gapStart_ - position;
-    // A pass begins again near the start while the last one left the gap near the end: closing
-    // the gap over the short tail behind it costs less than carrying the gap back.
-    const Position tail = static_cast<Position>(storage_.size()) - gapEnd_;
-    if (tail < count) {
-      std::memmove(&storage_[gapStart_], &storage_[gapEnd_], tail);
-      storage_.resize(gapStart_ + tail);
-      gapStart_ = gapEnd_ = position;
-      return;
+  while (!after_.empty() && cursor_ + after_.back().length <= position) {
+    cursor_ += after_.back().length;
+    before_.push_back(after_.back());
+    after_.pop_back();
+  }
+  if (position > cursor_) {
+    Piece& piece = after_.back();
+    const Position head = position - cursor_;
+    before_.push_back({piece.data, head});
+    piece.data += head;
+    piece.length -= head;
+    cursor_ = position;
+  }
+}
+
+void MemoryEditBuffer::CopyRange(PieceSpot spot, Position from, Position to,
+                                 std::string& out) const {
+  for (; from < to; spot.start += PieceAt(spot.index++).length) {
+    const Piece& piece = PieceAt(spot.index);
+    const Position end = std::min(spot.start + piece.length, to);
+    if (end <= from) continue;
+    out.append(piece.data + (from - spot.start), static_cast<std::size_t>(end - from));
+    from = end;
+  }
+}
+
+// Each piece is searched for the occurrences wholly inside it, and then the bytes about its end
+// for those that run across the join: these start in the piece's last m - 1 bytes and reach at
+// most m - 1 bytes on, so a window of them holds every such occurrence and no other.
+Position MemoryEditBuffer::FindForward(std::string_view needle, Position from, Position to) {
+  const auto m = static_cast<Position>(needle.size());
+  PieceSpot spot = Locate(from);
+  for (Position at = from;; spot.start += PieceAt(spot.index++).length, at = spot.start) {
+    const Piece& piece = PieceAt(spot.index);
+    const Position end = spot.start + piece.length;
+    const Position insideEnd = std::min(end, to);
+    if (insideEnd - at >= m) {
+      const std::size_t found = FindIgnoringCase(
+          {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)}, needle);
+      if (found != std::string_view::npos) return at + static_cast<Position>(found);
     }
-    std::memmove(&storage_[gapEnd_ - count], &storage_[position], count);
-    gapStart_ -= count;
-    gapEnd_ -= count;
-  } else if (position > gapStart_) {
-    const Position count = position - gapStart_;
-    std::memmove(&storage_[gapStart_], &storage_[gapEnd_], count);
-    gapStart_ += count;
-    gapEnd_ += count;
+    if (end >= to) return -1;
+    const Position joinFrom = std::max(at, end - m + 1);
+    const Position joinTo = std::min(end + m - 1, to);
+    if (joinTo - joinFrom >= m) {
+      window_.clear();
+      CopyRange(spot, joinFrom, joinTo, window_);
+      const std::size_t found = FindIgnoringCase(window_, needle);
+      if (found != std::string_view::npos) return joinFrom + static_cast<Position>(found);
+    }
   }
 }
 
-std::string_view MemoryEditBuffer::Contiguous(Position from, Position to) const {
-  const std::string_view all(storage_);
-  if (to <= gapStart_) return all.substr(from, to - from);
-  return all.substr(from + GapSize(), to - from);
+// The same from the last piece down: in each, the occurrences across its end come after those
+// inside it.
+Position MemoryEditBuffer::FindBackward(std::string_view needle, Position from, Position to) {
+  const auto m = static_cast<Position>(needle.size());
+  PieceSpot spot = Locate(to - 1);
+  for (;; spot.start -= PieceAt(--spot.index).length) {
+    const Piece& piece = PieceAt(spot.index);
+    const Position end = spot.start + piece.length;
+    const Position at = std::max(from, spot.start);
+    const Position joinFrom = std::max(at, end - m + 1);
+    const Position joinTo = std::min(end + m - 1, to);
+    if (joinTo - joinFrom >= m) {
+      window_.clear();
+      CopyRange(spot, joinFrom, joinTo, window_);
+      const std::size_t found = FindLastIgnoringCase(window_, needle);
+      if (found != std::string_view::npos) return joinFrom + static_cast<Position>(found);
+    }
+    const Position insideEnd = std::min(end, to);
+    if (insideEnd - at >= m) {
+      const std::size_t found = FindLastIgnoringCase(
+          {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)}, needle);
+      if (found != std::string_view::npos) return at + static_cast<Position>(found);
+    }
+    if (spot.start <= from) return -1;
+  }
 }
 
 Position MemoryEditBuffer::SearchText(std::string_view text, Position start, Position end,
@@ -135,13 +239,7 @@ Position MemoryEditBuffer::SearchText(std::string_view text, Position start, Pos
   const Position from = std::max<Position>(forward ? start : end, 0);
   const Position to = std::min<Position>((forward ? end : start) + 1, TextLength());
   if (text.empty() || to - from < static_cast<Position>(text.size())) return -1;
-  // A range that straddles the gap is made contiguous by moving the gap to its start. The
-  // cleaners search from the last removal point or just before it, so this moves few bytes.
-  if (GapSize() > 0 && from < gapStart_ && to > gapStart_) MoveGap(from);
-  const std::string_view range = Contiguous(from, to);
-  const std::size_t offset =
-      forward ? FindIgnoringCase(range, text) : FindLastIgnoringCase(range, text);
-  return offset == std::string_view::npos ? -1 : from + static_cast<Position>(offset);
+  return forward ? FindForward(text, from, to) : FindBackward(text, from, to);
 }
 
 void MemoryEditBuffer::SetSelectionStart(Position position) {
@@ -154,20 +252,28 @@ void MemoryEditBuffer::SetSelectionLength(Position length) {
 
 void MemoryEditBuffer::DeleteSelection() {
   if (selectionEnd_ <= selectionStart_) return;
-  MoveGap(selectionStart_);
-  gapEnd_ += selectionEnd_ - selectionStart_;
+  CutAt(selectionStart_);
+  for (Position left = selectionEnd_ - selectionStart_; left > 0;) {
+    Piece& piece = after_.back();
+    if (piece.length <= left) {
+      left -= piece.length;
+      after_.pop_back();
+    } else {
+      piece.data += left;
+      piece.length -= left;
+      left = 0;
+    }
+  }
+  length_ -= selectionEnd_ - selectionStart_;
   selectionEnd_ = selectionStart_;
 }
 
 void MemoryEditBuffer::AppendText(std::string_view text) {
-  MoveGap(TextLength());
-  if (static_cast<Position>(text.size()) > GapSize()) {
-    storage_.resize(gapStart_);  // the gap is at the end: drop it, then grow
-    storage_.append(text);
-    gapStart_ = gapEnd_ = static_cast<Position>(storage_.size());
-  } else {
-    std::memcpy(&storage_[gapStart_], text.data(), text.size());
-    gapStart_ += static_cast<Position>(text.size());
+  if (!text.empty()) {
+    CutAt(length_);
+    const std::string& added = appended_.emplace_back(text);
+    before_.push_back({added.data(), static_cast<Position>(added.size())});
+    cursor_ = length_ += static_cast<Position>(added.size());
   }
   SetSelectionStart(TextLength());
 }
@@ -175,17 +281,11 @@ void MemoryEditBuffer::AppendText(std::string_view text) {
 void MemoryEditBuffer::SetTextLimit(Position limit) { limit_ = limit; }
 
 std::string MemoryEditBuffer::TextRange(Position from, Position to) const {
-  const Position length = static_cast<Position>(storage_.size()) - GapSize();
-  from = std::clamp<Position>(from, 0, length);
-  to = std::clamp<Position>(to, from, length);
+  from = Clamp(from);
+  to = std::clamp<Position>(to, from, length_);
   std::string text;
   text.reserve(static_cast<std::size_t>(to - from));
-  // The part before the gap, then the part after it.
-  if (from < gapStart_) text.append(storage_, from, std::min(to, gapStart_) - from);
-  if (to > gapStart_) {
-    const Position afterFrom = std::max(from, gapStart_);
-    text.append(storage_, afterFrom + GapSize(), to - afterFrom);
-  }
+  if (to > from) CopyRange(Locate(from), from, to, text);
   return text;
 }
 

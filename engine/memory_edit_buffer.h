@@ -2,14 +2,20 @@
 //
 // Every byte of a loaded file (CR, LF and zero bytes included) is kept and written back as it
 // was unless a deletion removes it. TextLength is the byte count and positions are byte offsets.
-// The text is kept as a gap buffer: deleting only widens the gap at the deletion point, so a pass
-// that removes many fragments moves each byte at most once instead of shifting the whole tail
-// for every removal.
+// The text is a list of pieces, the spans of the source that are kept, and the source is never
+// written: a large file is cleaned in a read-only mapping of it (no copy, no fresh memory to
+// zero), a deletion only cuts a piece, and saving writes the pieces with one writev. Searches
+// look inside each piece and, at each join, at the few bytes either side of it. The list is
+// held split at a cursor, the last edit's place, so that the edits of a pass, which move
+// forward, each cost a constant time however many pieces there are.
 #pragma once
 
+#include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/edit_buffer.h"
 #include "engine/file_system.h"
@@ -19,9 +25,12 @@ namespace carvemontrix {
 class MemoryEditBuffer final : public EditBuffer {
  public:
   IoStatus LoadFile(OpenedFile& file) override;
+  // Fails, writing what it may, when the mapped file changed while it was read.
   IoStatus SaveFile(TempFile& file) override;
   std::string GetText() override;
   void SetText(std::string_view text) override;
+  // Moves the kept pieces together in the text's own string and hands that over; the text of
+  // a mapped file is copied.
   std::string TakeText() override;
   void PutText(std::string&& text) override;
   Position TextLength() override;
@@ -40,16 +49,38 @@ class MemoryEditBuffer final : public EditBuffer {
   Position SelectionEnd() const { return selectionEnd_; }
 
  private:
-  Position GapSize() const { return gapEnd_ - gapStart_; }
-  Position Clamp(Position position);
-  // Moves the gap so that it begins before the character at `position`.
-  void MoveGap(Position position);
-  // The text between two positions when no gap lies inside them.
-  std::string_view Contiguous(Position from, Position to) const;
+  struct Piece {
+    const char* data;
+    Position length;
+  };
+  // A piece by its index in the text, and where in the text it begins.
+  struct PieceSpot {
+    std::size_t index;
+    Position start;
+  };
 
-  std::string storage_;  // text before the gap, the gap, text after the gap
-  Position gapStart_ = 0;
-  Position gapEnd_ = 0;
+  // Starts the text over as the whole of `source` (the owned string's or the mapping's bytes).
+  void Reset(std::string_view source);
+  std::size_t PieceCount() const { return before_.size() + after_.size(); }
+  const Piece& PieceAt(std::size_t index) const;
+  // The piece that holds the character at `position` (0 <= position < TextLength()).
+  PieceSpot Locate(Position position) const;
+  // Moves the cursor to the piece boundary at `position`, cutting the piece there if need be.
+  void CutAt(Position position);
+  // Appends the text from `from` up to `to` to `out`, starting in the piece at `spot`.
+  void CopyRange(PieceSpot spot, Position from, Position to, std::string& out) const;
+  Position FindForward(std::string_view needle, Position from, Position to);
+  Position FindBackward(std::string_view needle, Position from, Position to);
+  Position Clamp(Position position) const;
+
+  std::string owned_;                     // the source when it is not a mapping
+  std::unique_ptr<FileMapping> mapping_;  // the source when it is one
+  std::deque<std::string> appended_;      // text appended; a deque never moves its strings
+  std::vector<Piece> before_;             // the pieces before the cursor, in order
+  std::vector<Piece> after_;              // the pieces from the cursor on, the last first
+  Position cursor_ = 0;                   // where after_.back() begins
+  Position length_ = 0;
+  std::string window_;  // the bytes about a join, while a search looks across it
   Position selectionStart_ = 0;
   Position selectionEnd_ = 0;
   Position limit_ = std::numeric_limits<Position>::max();

@@ -2,7 +2,7 @@
 // options (see OptionsFromByte), the rest is the page.
 //
 // Properties, for every page P and its cleaned text C:
-// - The gap buffer and the model buffer give the same text, outcome and progress.
+// - The memory buffer and the model buffer give the same text, outcome and progress.
 // - NotApplicable is never set. AlreadyCleaned is set exactly when P counts as marked and
 //   repeated processing is off; P then comes back byte for byte and the progress is not moved.
 //   P counts as marked when "<!--Carvemont" (letters in any case) stands at a position above 0

@@ -10,7 +10,7 @@
 // Properties, for every archive W, with the body located in it (the whole of W when it has no
 // HTML part), its rebuilt text R (the text the cleaner puts back before its last "http://"
 // pass over the whole archive) and the cleaned archive C:
-// - The gap buffer and the model buffer give the same text, outcome and progress, and
+// - The memory buffer and the model buffer give the same text, outcome and progress, and
 //   LocateHtmlBody finds the body that a plain restatement of the part rules finds.
 // - NotApplicable is set exactly for a part in another encoding, a part without a blank line and
 //   a Base64 body that holds nothing but line breaks; AlreadyCleaned exactly when the text to

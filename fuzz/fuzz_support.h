@@ -43,7 +43,7 @@ struct CleaningRun {
 using Cleaner = void (*)(const CleaningContext&);
 
 // Runs `cleaner` over `input` in a MemoryEditBuffer and in the model buffer and checks that the
-// two agree on the text, the outcome and the progress. A difference is a fault of the gap buffer.
+// two agree on the text, the outcome and the progress. A difference is a fault of the piece list.
 // The run over MemoryEditBuffer has a fragment observer, which checks every fragment it is told
 // of: it lies inside the text, and it is a fragment of its kind (it opens and closes with that
 // kind's texts, letters in any case; "http://" is exactly that); the numbers of fragments told

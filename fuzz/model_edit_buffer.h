@@ -1,5 +1,5 @@
 // ModelEditBuffer: the plainest EditBuffer there is, a std::string edited in place, used by the
-// fuzz targets as the model that MemoryEditBuffer's gap buffer must agree with. It also keeps
+// fuzz targets as the model that MemoryEditBuffer's piece list must agree with. It also keeps
 // every text put into it, so a target can see the stages of a cleaning.
 #pragma once
 

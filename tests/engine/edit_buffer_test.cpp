@@ -94,6 +94,57 @@ TEST_P(Edit, SearchesAfterDeletionsSeeTheShortenedText) {
   EXPECT_EQ(Backward(*buffer_, "<script"), 2);
 }
 
+TEST_P(Edit, OccurrencesFormedAcrossSeveralDeletionsAreFound) {
+  // Each text is cut at the marked spots (every "." deleted, right to left and then left to
+  // right), and the needle must be found where the joined pieces form it, at the edges of the
+  // search's bounds as well.
+  struct Case {
+    const char* text;
+    const char* sought;
+    Position forwardFrom;
+    Position expected;
+  } cases[] = {
+      {"x<sc.ript", "<script", 0, 1},          // one join
+      {"x<.s.c.r.i.p.t.", "<script", 0, 1},    // a join after every byte of it
+      {"<..if..ra..me>", "<iframe", 0, 0},     // runs of deletions, from the first byte
+      {"ab<i.frame<iframe", "<iframe", 3, 9},  // a joined one before the start is not taken
+      {"http:/./x http://", "http://", 0, 0},  // the first of two, the joined one
+      {"a.b.c.d", "abcd", 0, 0},               // the whole text joined
+  };
+  for (bool leftToRight : {false, true}) {
+    for (const Case& c : cases) {
+      Put(c.text);
+      std::string text = c.text;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t at = leftToRight ? text.find('.') : text.rfind('.');
+        if (at == std::string::npos) break;
+        buffer_->SetSelectionStart(static_cast<Position>(at));
+        buffer_->SetSelectionLength(1);
+        buffer_->DeleteSelection();
+        text.erase(at, 1);
+      }
+      ASSERT_EQ(Text(), text);
+      EXPECT_EQ(Forward(*buffer_, c.sought, c.forwardFrom), c.expected) << c.text;
+      const Position last = static_cast<Position>(text.rfind(c.sought));
+      EXPECT_EQ(Backward(*buffer_, c.sought), last) << c.text;
+      // Bounds that end one byte short of the occurrence, and that hold it exactly.
+      const auto length = static_cast<Position>(std::string_view(c.sought).size());
+      EXPECT_EQ(buffer_->SearchText(c.sought, last, last + length - 2, SearchDirection::Forward),
+                -1)
+          << c.text;
+      EXPECT_EQ(buffer_->SearchText(c.sought, last, last + length - 1, SearchDirection::Forward),
+                last)
+          << c.text;
+      EXPECT_EQ(buffer_->SearchText(c.sought, last + length - 1, last, SearchDirection::Backward),
+                last)
+          << c.text;
+      EXPECT_EQ(
+          buffer_->SearchText(c.sought, last + length - 1, last + 1, SearchDirection::Backward), -1)
+          << c.text;
+    }
+  }
+}
+
 TEST_P(Edit, AppendPutsTextRightAfterTheLastCharacter) {
   Put("");
   buffer_->AppendText("<!--m-->");

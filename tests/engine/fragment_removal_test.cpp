@@ -67,6 +67,10 @@ TEST_P(Removal, RemoveScriptBlocksWorkedExamplesAndEdges) {
       {"a<script><script></script>b", "a<script><script></script>b", 0},
       // Two nested openings need the third closing.
       {"a<script>1<script>2<script>3</script></script></script>b", "ab", 1},
+      // The opening after a block is the one its end was found before, nested or not.
+      {"k<script>A<script>B</script>C</script>F<script>G</script>H", "kFH", 2},
+      {"a<script<script>x</script>b<script>y</script>", "ab", 2},  // one at p + 7 is not seen
+      {"<script>1</script><script>2</script><<script>3</script>script>", "<script>", 3},
   };
   for (const auto& c : cases) {
     Put(c.before);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "tests/support/buffer_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -24,6 +27,77 @@ TEST(MemoryEditBuffer, KeepsEveryByteOfAFileThroughLoadAndSave) {
   EXPECT_EQ(buffer.SearchText("x", 0, buffer.TextLength() - 1, SearchDirection::Forward), 10);
   ASSERT_TRUE(SavePath(buffer, *files, folder.File("copy.htm")));
   EXPECT_EQ(folder.Read("copy.htm"), bytes);
+}
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// The search the buffer must agree with, over a plain string: the first (or last) occurrence
+// starting at or after `from` and ending before `to`.
+Position ModelFind(const std::string& text, const std::string& needle, Position from, Position to,
+                   bool last) {
+  Position found = -1;
+  for (Position i = std::max<Position>(from, 0);
+       i + static_cast<Position>(needle.size()) <= std::min<Position>(to, text.size()); ++i) {
+    bool equal = true;
+    for (std::size_t j = 0; j < needle.size() && equal; ++j)
+      equal = Fold(text[i + j]) == Fold(needle[j]);
+    if (equal) {
+      found = i;
+      if (!last) break;
+    }
+  }
+  return found;
+}
+
+TEST(MemoryEditBuffer, AgreesWithAStringThroughRandomDeletionsSearchesAndAppends) {
+  // Texts of a few letters cut into many short pieces, so that occurrences run across one join
+  // or several; the searches start and end anywhere.
+  std::mt19937 random(17);
+  const std::string alphabet = "<sScCrRiI/>pt";
+  const std::string needles[] = {"<script", "</SCRIPT>", "s", "ip", "<s<s"};
+  for (int round = 0; round < 400; ++round) {
+    std::string model(random() % 300, ' ');
+    for (char& c : model) c = alphabet[random() % alphabet.size()];
+    MemoryEditBuffer buffer;
+    buffer.SetText(model);
+    for (int step = 0; step < 60; ++step) {
+      const std::string& needle = needles[random() % std::size(needles)];
+      const auto length = static_cast<Position>(model.size());
+      const Position a = length ? static_cast<Position>(random() % (length + 1)) : 0;
+      const Position b = length ? static_cast<Position>(random() % (length + 1)) : 0;
+      switch (random() % 4) {
+        case 0: {  // delete a short span
+          const Position count = std::min<Position>(random() % 4, length - a);
+          buffer.SetSelectionStart(a);
+          buffer.SetSelectionLength(count);
+          buffer.DeleteSelection();
+          model.erase(static_cast<std::size_t>(a), static_cast<std::size_t>(count));
+          break;
+        }
+        case 1:
+          ASSERT_EQ(buffer.SearchText(needle, a, b, SearchDirection::Forward),
+                    ModelFind(model, needle, a, b + 1, false))
+              << model << " / " << needle << " " << a << ".." << b;
+          break;
+        case 2:
+          ASSERT_EQ(buffer.SearchText(needle, b, a, SearchDirection::Backward),
+                    ModelFind(model, needle, a, b + 1, true))
+              << model << " / " << needle << " " << b << ".." << a;
+          break;
+        default:
+          if (random() % 8 == 0) {
+            buffer.AppendText("<sc");
+            model += "<sc";
+          }
+          ASSERT_EQ(buffer.TextRange(a, b), a < b ? model.substr(a, b - a) : "");
+          break;
+      }
+      ASSERT_EQ(buffer.TextLength(), static_cast<Position>(model.size()));
+    }
+    ASSERT_EQ(buffer.GetText(), model);
+    ASSERT_EQ(buffer.TakeText(), model);
+    ASSERT_EQ(buffer.TextLength(), 0);
+  }
 }
 
 TEST(MemoryEditBuffer, RefusesAFileLongerThanItsLimit) {

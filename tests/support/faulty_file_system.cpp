@@ -77,6 +77,8 @@ class FaultyFileSystem::FaultyOpenedFile final : public ForwardingOpenedFile {
     }
     return ForwardingOpenedFile::ReadAll(contents);
   }
+  // Always read, so that a fault of the read reaches a file of any size.
+  std::unique_ptr<FileMapping> Map() override { return nullptr; }
 
  private:
   FaultyFileSystem& faulty_;
