@@ -1,11 +1,19 @@
-// Both body loops work on whole groups through lookup tables and write into an output sized in
-// advance, so a body of megabytes is coded at memory speed; the rare groups that hold "=" (or
-// the short last group) go through the same quad functions that the callers see.
+// Both body loops work on whole groups and write into an output sized in advance: on x86-64
+// with SSSE3 (checked at run time) sixteen characters at a time, elsewhere (the 32-bit Windows
+// build) one group at a time through lookup tables. The rare groups that hold "=" (or the short
+// last group) go through the same quad functions that the callers see. A body in lines is read
+// where it stands: its characters between the line breaks are gathered a block at a time into
+// a small buffer in the cache and coded from there.
 #include "engine/base64_body_codec.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define CARVEMONTRIX_VECTOR_BASE64 1
+#endif
 
 #include "engine/cleaning.h"
 #include "engine/text_search.h"
@@ -16,8 +24,8 @@ namespace {
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kPad = '=';
-// DecodedBodyHolds decodes this many characters at a time.
-constexpr std::size_t kHoldsBlock = 4096;
+// The characters of a body in lines are gathered this many at a time (a multiple of 4).
+constexpr std::size_t kJoinedBlock = 4096;
 constexpr unsigned kGroupsPerProgressUpdate = 20;
 constexpr int kEncodingProgressOffset = 67;  // encoding fills the progress from here on
 
@@ -83,6 +91,134 @@ GroupValue DecodeGroup(const char* chars, std::size_t available) {
   return MakeGroupValue(byte(0), byte(1), byte(2), count);
 }
 
+// Decodes one whole group at `in` into three bytes at `out`; returns the end of what it wrote.
+inline char* DecodeWholeGroup(const char* in, char* out) {
+  std::uint32_t bits = Placed(0, in[0]) | Placed(1, in[1]) | Placed(2, in[2]) | Placed(3, in[3]);
+  if ((bits & kPadMark) != 0) {
+    const GroupValue group = DecodeGroup(in, 4);
+    bits = BitsOf(GroupByte(group, 0), GroupByte(group, 1), GroupByte(group, 2));
+  }
+  out[0] = static_cast<char>(bits >> 16);
+  out[1] = static_cast<char>(bits >> 8);
+  out[2] = static_cast<char>(bits);
+  return out + 3;
+}
+
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+bool HasVectorCodec() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Decodes `blocks` blocks of sixteen characters (four groups) at `in`, twelve bytes each,
+// storing sixteen bytes per block; stops before the first block that holds "=" and returns the
+// blocks done. A character outside the alphabet becomes 63, as in kPlaced.
+__attribute__((target("ssse3"))) std::size_t DecodeVectorBlocks(const char* in, std::size_t blocks,
+                                                                char* out) {
+  // The high and low nibble of a character give a class bit each; a character of the alphabet
+  // shares none. The high nibble (and "/" apart) gives what turns the character into its value.
+  const __m128i lowClasses = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const __m128i highClasses = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
+                                            0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const __m128i shifts = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i foreignValue = _mm_set1_epi8(static_cast<char>(kForeignValue));
+  for (std::size_t block = 0; block < blocks; ++block, in += 16, out += 12) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(kPad))) != 0) return block;
+    const __m128i high = _mm_and_si128(_mm_srli_epi32(chars, 4), nibble);
+    const __m128i classes =
+        _mm_and_si128(_mm_shuffle_epi8(lowClasses, _mm_and_si128(chars, nibble)),
+                      _mm_shuffle_epi8(highClasses, high));
+    const __m128i foreign = _mm_cmpgt_epi8(classes, _mm_setzero_si128());
+    const __m128i slash = _mm_cmpeq_epi8(chars, _mm_set1_epi8('/'));
+    const __m128i values = _mm_add_epi8(chars, _mm_shuffle_epi8(shifts, _mm_add_epi8(slash, high)));
+    const __m128i sextets =
+        _mm_or_si128(_mm_andnot_si128(foreign, values), _mm_and_si128(foreign, foreignValue));
+    // Four sextets to a 24-bit number in each 32-bit lane, then its three bytes high first.
+    const __m128i pairs = _mm_maddubs_epi16(sextets, _mm_set1_epi32(0x01400140));
+    const __m128i numbers = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    const __m128i bytes = _mm_shuffle_epi8(
+        numbers, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  }
+  return blocks;
+}
+
+// Encodes `blocks` blocks of twelve bytes (four groups) at `in`, sixteen characters each,
+// reading sixteen bytes per block.
+__attribute__((target("ssse3"))) void EncodeVectorBlocks(const unsigned char* in,
+                                                         std::size_t blocks, char* out) {
+  // Value 0-25 → "A", 26-51 → "a", 52-61 → "0", 62 → "+", 63 → "/": the offset to add, picked
+  // by the value less 51 (saturated), or 13 for the capitals.
+  const __m128i offsets =
+      _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                    '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  for (std::size_t block = 0; block < blocks; ++block, in += 12, out += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // Each lane holds its group's bytes as (second, first, third, second), so that two
+    // multiplications put the four sextets into the lane's four bytes.
+    bytes =
+        _mm_shuffle_epi8(bytes, _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+    const __m128i firstAndThird = _mm_mulhi_epu16(_mm_and_si128(bytes, _mm_set1_epi32(0x0FC0FC00)),
+                                                  _mm_set1_epi32(0x04000040));
+    const __m128i secondAndFourth = _mm_mullo_epi16(
+        _mm_and_si128(bytes, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
+    const __m128i values = _mm_or_si128(firstAndThird, secondAndFourth);
+    __m128i pick = _mm_subs_epu8(values, _mm_set1_epi8(51));
+    const __m128i capital = _mm_cmpgt_epi8(_mm_set1_epi8(26), values);
+    pick = _mm_or_si128(pick, _mm_and_si128(capital, _mm_set1_epi8(13)));
+    const __m128i chars = _mm_add_epi8(values, _mm_shuffle_epi8(offsets, pick));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chars);
+  }
+}
+#endif
+
+// Decodes `groups` whole groups at `in` into three bytes each at `out` and returns the end of
+// what it wrote, which is all it writes. `out` may lie at or before `in`: every block is read
+// before anything is written over it.
+char* DecodeGroups(const char* in, std::size_t groups, char* out) {
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  if (HasVectorCodec()) {
+    // A block stores four bytes past its twelve: the two groups left behind the last one
+    // write over them.
+    while (groups >= 6) {
+      const std::size_t blocks = (groups - 2) / 4;
+      const std::size_t done = DecodeVectorBlocks(in, blocks, out);
+      in += 16 * done;
+      out += 12 * done;
+      groups -= 4 * done;
+      if (done == blocks) break;
+      for (int i = 0; i < 4; ++i, in += 4) out = DecodeWholeGroup(in, out);  // it holds "="
+      groups -= 4;
+    }
+  }
+#endif
+  for (; groups > 0; --groups, in += 4) out = DecodeWholeGroup(in, out);
+  return out;
+}
+
+// Encodes `groups` whole groups at `in` into four characters each at `out` and returns the end
+// of what it wrote. Bytes may be read up to `readable`, past the groups.
+char* EncodeGroups(const unsigned char* in, std::size_t groups, const unsigned char* readable,
+                   char* out) {
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  if (HasVectorCodec() && groups >= 4) {
+    // A block reads four bytes past its twelve.
+    const std::size_t blocks =
+        std::min(groups / 4, (static_cast<std::size_t>(readable - in) - 4) / 12);
+    EncodeVectorBlocks(in, blocks, out);
+    in += 12 * blocks;
+    out += 16 * blocks;
+    groups -= 4 * blocks;
+  }
+#endif
+  static_cast<void>(readable);
+  for (; groups > 0; --groups, in += 3, out += 4) EncodeBits(BitsOf(in[0], in[1], in[2]), 3, out);
+  return out;
+}
+
 // The running progress of one body, set before every 20th group on the decoded body's scale.
 class GroupProgress {
  public:
@@ -105,6 +241,23 @@ class GroupProgress {
     indicator_.SetProgress(static_cast<int>(taken / step_) + offset_);
   }
 
+  // The same for `groups` groups of `width` characters in a row, the first of them taken with
+  // `remaining` characters not yet taken.
+  void BeforeGroups(std::size_t groups, std::size_t remaining, std::size_t width) {
+    while (groups > 0) {
+      const std::size_t quiet = kGroupsPerProgressUpdate - 1 - groups_;  // none of them sets it
+      if (groups <= quiet) {
+        groups_ += static_cast<unsigned>(groups);
+        return;
+      }
+      groups_ += static_cast<unsigned>(quiet);
+      remaining -= quiet * width;
+      BeforeGroup(remaining);
+      remaining -= width;
+      groups -= quiet + 1;
+    }
+  }
+
  private:
   ProgressIndicator& indicator_;
   long long encodedLength_;
@@ -112,6 +265,80 @@ class GroupProgress {
   int offset_;
   unsigned groups_ = 0;
 };
+
+// Decodes the characters of a body without line breaks, `remaining` of which are left before
+// them, into `out`; returns the end of what was written. Whole groups only, but for the last
+// call (fewer than four characters left then).
+class JoinedDecoder {
+ public:
+  JoinedDecoder(GroupProgress& running, std::size_t remaining, char* out)
+      : running_(running), remaining_(remaining), out_(out) {}
+
+  void Take(std::string_view chars) {
+    const std::size_t groups = chars.size() / 4;
+    out_ = DecodeGroups(chars.data(), groups, out_);
+    running_.BeforeGroups(groups, remaining_, 4);
+    remaining_ -= 4 * groups;
+    if (chars.size() % 4 != 0) {
+      running_.BeforeGroup(remaining_);
+      const GroupValue group = DecodeGroup(chars.data() + 4 * groups, chars.size() % 4);
+      for (int i = 0; i < 3; ++i) *out_++ = static_cast<char>(GroupByte(group, i));
+      remaining_ -= chars.size() % 4;
+    }
+  }
+  char* end() const { return out_; }
+
+ private:
+  GroupProgress& running_;
+  std::size_t remaining_;
+  char* out_;
+};
+
+// The start of the first `lineBreak` at or after `from` in `body`, or body.size().
+std::size_t NextLineBreak(std::string_view body, std::string_view lineBreak, std::size_t from) {
+  const char first = lineBreak.front();
+  while (from < body.size()) {
+    const void* found = std::memchr(body.data() + from, first, body.size() - from);
+    if (found == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
+    if (body.compare(at, lineBreak.size(), lineBreak) == 0) return at;
+    from = at + 1;
+  }
+  return body.size();
+}
+
+// Calls `take` with each run of characters between the line breaks of `body`, in order.
+template <typename Take>
+void ForEachLine(std::string_view body, std::string_view lineBreak, Take&& take) {
+  for (std::size_t at = 0; at < body.size();) {
+    const std::size_t lineEnd = NextLineBreak(body, lineBreak, at);
+    take(body.substr(at, lineEnd - at));
+    at = lineEnd == body.size() ? lineEnd : lineEnd + lineBreak.size();
+  }
+}
+
+// Calls `take` with the characters of `body` joined, kJoinedBlock at a time and the rest at the
+// end, each block gathered into a buffer of its own before the call; `take` returns false to
+// stop. The last block holds what is left.
+template <typename Take>
+void ForEachJoinedBlock(std::string_view body, std::string_view lineBreak, Take&& take) {
+  char block[kJoinedBlock];
+  std::size_t held = 0;
+  bool going = true;
+  ForEachLine(body, lineBreak, [&](std::string_view line) {
+    while (!line.empty() && going) {
+      const std::size_t taken = std::min(line.size(), kJoinedBlock - held);
+      std::memcpy(block + held, line.data(), taken);
+      held += taken;
+      line.remove_prefix(taken);
+      if (held == kJoinedBlock) {
+        going = take(std::string_view(block, held));
+        held = 0;
+      }
+    }
+  });
+  if (going && held > 0) take(std::string_view(block, held));
+}
 
 }  // namespace
 
@@ -133,88 +360,66 @@ std::string DecodeBase64Body(std::string_view body, std::size_t encodedLength,
   return decoded;
 }
 
-// Every group is read in full before its bytes are written, and they land behind the next
-// group, so `out` may be the body itself.
+// Every block is read in full before its bytes are written, and they land behind the next
+// one, so `out` may be the body itself.
 void DecodeBase64Body(std::string_view body, std::size_t encodedLength, std::size_t progressStep,
                       ProgressIndicator& progress, char* out) {
   GroupProgress running(progress, encodedLength, progressStep, 0);
-  const char* in = body.data();
-  const auto put = [&out](std::uint32_t bits) {
-    out[0] = static_cast<char>(bits >> 16);
-    out[1] = static_cast<char>(bits >> 8);
-    out[2] = static_cast<char>(bits);
-    out += 3;
-  };
-  std::size_t left = body.size();
-  for (; left >= 4; left -= 4, in += 4) {
-    running.BeforeGroup(left);
-    const std::uint32_t bits =
-        Placed(0, in[0]) | Placed(1, in[1]) | Placed(2, in[2]) | Placed(3, in[3]);
-    if ((bits & kPadMark) == 0) {
-      put(bits);
-    } else {
-      const GroupValue group = DecodeGroup(in, 4);
-      put(BitsOf(GroupByte(group, 0), GroupByte(group, 1), GroupByte(group, 2)));
-    }
-  }
-  if (left > 0) {
-    running.BeforeGroup(left);
-    const GroupValue group = DecodeGroup(in, left);
-    put(BitsOf(GroupByte(group, 0), GroupByte(group, 1), GroupByte(group, 2)));
-  }
+  JoinedDecoder decoder(running, body.size(), out);
+  decoder.Take(body);
 }
 
-bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, std::string_view needle) {
-  // The joined length and its last two characters decide how many bytes at the end are pad.
-  std::size_t joinedLength = 0;
+JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak) {
+  JoinedBase64 joined;
   char last[2] = {0, 0};
-  const auto forEachJoined = [&](auto&& take) {
-    for (std::size_t at = 0; at < body.size();) {
-      const std::size_t lineEnd = std::min(body.find(lineBreak, at), body.size());
-      take(body.substr(at, lineEnd - at));
-      at = lineEnd == body.size() ? lineEnd : lineEnd + lineBreak.size();
-    }
-  };
-  forEachJoined([&](std::string_view piece) {
-    for (char c : piece.substr(piece.size() > 2 ? piece.size() - 2 : 0)) {
+  ForEachLine(body, lineBreak, [&](std::string_view line) {
+    for (char c : line.substr(line.size() > 2 ? line.size() - 2 : 0)) {
       last[0] = last[1];
       last[1] = c;
     }
-    joinedLength += piece.size();
+    joined.length += line.size();
   });
-  if (joinedLength == 0) return needle.empty();
-  const std::size_t pads = joinedLength >= 2 && last[0] == kPad ? 2 : last[1] == kPad ? 1 : 0;
-  std::size_t keep = DecodedBodyLength(joinedLength) - pads;
-  // Blocks of joined characters, decoded behind the last needle.size() - 1 bytes of the one
-  // before, so an occurrence across two blocks is found too.
-  std::string chars;
-  chars.reserve(kHoldsBlock);
-  std::string decoded;
-  bool found = false;
-  const auto decodeBlock = [&] {
-    const std::size_t carried = decoded.size();
-    decoded.resize(carried + DecodedBodyLength(chars.size()));
-    NoProgress none;
-    DecodeBase64Body(chars, 0, 0, none, decoded.data() + carried);
-    decoded.resize(carried + std::min(decoded.size() - carried, keep));
-    keep -= decoded.size() - carried;
-    chars.clear();
-    if (FindExactly(decoded, needle) != std::string_view::npos) found = true;
-    if (needle.size() > 1 && decoded.size() >= needle.size())
-      decoded.erase(0, decoded.size() - (needle.size() - 1));
-  };
-  forEachJoined([&](std::string_view piece) {
-    while (!piece.empty() && !found) {
-      const std::size_t taken = std::min(piece.size(), kHoldsBlock - chars.size());
-      chars.append(piece.substr(0, taken));
-      piece.remove_prefix(taken);
-      if (chars.size() == kHoldsBlock) decodeBlock();
-    }
-  });
-  if (!found && !chars.empty()) decodeBlock();
-  return found;
+  joined.padBytes = joined.length >= 2 && last[0] == kPad ? 2 : last[1] == kPad ? 1 : 0;
+  return joined;
 }
 
+// The characters are gathered a block at a time before any byte of theirs is written, and the
+// bytes land behind them, so `out` may be body.data() or before it.
+void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
+                       std::size_t progressStep, ProgressIndicator& progress, char* out) {
+  GroupProgress running(progress, encodedLength, progressStep, 0);
+  JoinedDecoder decoder(running, encodedLength, out);
+  ForEachJoinedBlock(body, lineBreak, [&](std::string_view block) {
+    decoder.Take(block);
+    return true;
+  });
+}
+
+bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, std::string_view needle) {
+  const JoinedBase64 joined = MeasureJoinedBase64(body, lineBreak);
+  if (joined.length == 0) return needle.empty();
+  std::size_t keep = DecodedBodyLength(joined.length) - joined.padBytes;
+  // Each block is decoded behind the last needle.size() - 1 bytes of the one before, so an
+  // occurrence across two blocks is found too.
+  const std::size_t carry = needle.empty() ? 0 : needle.size() - 1;
+  std::string decoded(carry + DecodedBodyLength(kJoinedBlock), '\0');
+  std::size_t carried = 0;
+  bool found = false;
+  NoProgress none;
+  GroupProgress running(none, 0, 0, 0);
+  ForEachJoinedBlock(body, lineBreak, [&](std::string_view block) {
+    JoinedDecoder decoder(running, block.size(), decoded.data() + carried);
+    decoder.Take(block);
+    const std::size_t length = carried + std::min(DecodedBodyLength(block.size()), keep);
+    keep -= length - carried;
+    const std::string_view text(decoded.data(), length);
+    if (FindExactly(text, needle) != std::string_view::npos) found = true;
+    carried = std::min(length, carry);
+    std::memmove(decoded.data(), decoded.data() + length - carried, carried);
+    return !found;
+  });
+  return found;
+}
 std::size_t EncodedBodyLength(std::size_t textLength, const Base64LineLayout& layout) {
   const std::size_t groups = (textLength + 2) / 3;
   const std::size_t lines = groups / layout.groupsPerLine + 1;  // the last line may be empty
@@ -236,25 +441,32 @@ void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::siz
                       ProgressIndicator& progress, char* out, const Base64LineLayout& layout) {
   GroupProgress running(progress, encodedLength, progressStep, kEncodingProgressOffset);
   const std::string_view lineBreak = layout.lineBreak;
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = in + text.size();
+  std::size_t left = text.size();
+  // Whole lines, then the whole groups of the last one.
   std::size_t groupsInLine = 0;
-  const auto put = [&](std::uint32_t bits, unsigned count) {
-    EncodeBits(bits, count, out);
-    out += 4;
-    if (++groupsInLine == layout.groupsPerLine) {
+  while (left >= 3) {
+    const std::size_t groups = std::min(layout.groupsPerLine, left / 3);
+    out = EncodeGroups(in, groups, end, out);
+    running.BeforeGroups(groups, left, 3);
+    in += 3 * groups;
+    left -= 3 * groups;
+    groupsInLine = groups;
+    if (groups == layout.groupsPerLine) {
       std::memcpy(out, lineBreak.data(), lineBreak.size());
       out += lineBreak.size();
       groupsInLine = 0;
     }
-  };
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t left = text.size();
-  for (; left >= 3; left -= 3, in += 3) {
-    running.BeforeGroup(left);
-    put(BitsOf(in[0], in[1], in[2]), 3);
   }
   if (left > 0) {
     running.BeforeGroup(left);
-    put(BitsOf(in[0], left > 1 ? in[1] : 0, 0), static_cast<unsigned>(left));
+    EncodeBits(BitsOf(in[0], left > 1 ? in[1] : 0, 0), static_cast<unsigned>(left), out);
+    out += 4;
+    if (++groupsInLine == layout.groupsPerLine) {
+      std::memcpy(out, lineBreak.data(), lineBreak.size());
+      out += lineBreak.size();
+    }
   }
   std::memcpy(out, lineBreak.data(), lineBreak.size());
 }

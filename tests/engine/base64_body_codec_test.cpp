@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/recorded_progress.h"
@@ -14,6 +16,7 @@ namespace carvemontrix::test {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // The standard encoding, one bit at a time, to hold the table-driven encoder against.
 std::string ReferenceBase64(const std::string& bytes) {
@@ -126,6 +129,68 @@ TEST(Base64BodyCodec, DecodeBodyKeepsThreeBytesForEveryGroup) {
     NoProgress none;
     EXPECT_EQ(DecodeBase64Body(c.body, c.body.size(), c.body.size() / 33, none), c.decoded)
         << c.body;
+  }
+}
+
+// A body is decoded sixteen characters at a time where the processor can: every character, in
+// every place of a long body, must decode as it does in its own group.
+TEST(Base64BodyCodec, DecodeBodyAgreesWithItsGroupsForEveryCharacterInEveryPlace) {
+  NoProgress none;
+  for (int character = 0; character < 256; ++character) {
+    for (std::size_t place = 0; place < 48; ++place) {
+      std::string body = "QUJDZGVm+/0912xyQUJDZGVm+/0912xyQUJDZGVm+/0912xyQUJD";
+      body[place] = static_cast<char>(character);
+      std::string byGroups;
+      for (std::size_t at = 0; at < body.size(); at += 4) {
+        const GroupValue group = DecodeQuad(std::string_view(body).substr(at, 4));
+        for (int i = 0; i < 3; ++i) byGroups += static_cast<char>(GroupByte(group, i));
+      }
+      ASSERT_EQ(DecodeBase64Body(body, 0, 0, none), byGroups) << character << " at " << place;
+    }
+  }
+}
+
+// A body in lines decodes as its lines joined do, whatever its line lengths, and its measure
+// is that of the joined text; a lone CR or LF is not a CR LF line break.
+TEST(Base64BodyCodec, BodyInLinesDecodesAsItsLinesJoined) {
+  std::mt19937 random(5);
+  const std::string alphabet = "QUJDZGVm+/0912xy=\r\n ";
+  for (const std::string_view lineBreak : {"\r\n"sv, "\n"sv}) {
+    for (std::size_t length = 0; length < 10'000; length += 1 + length / 4) {
+      std::string body;
+      std::string joined;
+      while (body.size() < length) {
+        if (random() % 60 == 0) {
+          body += lineBreak;
+          continue;
+        }
+        const char c = alphabet[random() % (random() % 8 == 0 ? alphabet.size() : 15)];
+        body += c;
+      }
+      for (std::size_t at = 0; at < body.size();) {
+        const std::size_t found = std::min(body.find(lineBreak, at), body.size());
+        joined.append(body, at, found - at);
+        at = found == body.size() ? found : found + lineBreak.size();
+      }
+      const JoinedBase64 measure = MeasureJoinedBase64(body, lineBreak);
+      ASSERT_EQ(measure.length, joined.size()) << length;
+      const std::size_t pads = joined.size() >= 2 && joined[joined.size() - 2] == '=' ? 2
+                               : !joined.empty() && joined.back() == '='              ? 1
+                                                                                      : 0;
+      ASSERT_EQ(measure.padBytes, pads) << length;
+
+      const std::size_t step = joined.size() / 33;
+      RecordedProgress fromJoined;
+      const std::string expected = DecodeBase64Body(joined, joined.size(), step, fromJoined);
+      // Decoded where the body stands, to the start of the text that holds it.
+      std::string text = "head" + body;
+      text.resize(std::max(text.size(), 4 + DecodedBodyLength(joined.size())));
+      RecordedProgress fromLines;
+      DecodeBase64Lines(std::string_view(text).substr(4, body.size()), lineBreak, joined.size(),
+                        step, fromLines, text.data());
+      ASSERT_EQ(text.substr(0, expected.size()), expected) << length;
+      ASSERT_EQ(fromLines.values, fromJoined.values) << length;
+    }
   }
 }
 
