@@ -340,6 +340,59 @@ void ForEachJoinedBlock(std::string_view body, std::string_view lineBreak, Take&
   if (going && held > 0) take(std::string_view(block, held));
 }
 
+// The four characters of the only whole group that decodes to these three bytes, or false when
+// others do too: a byte 0 may come from "=", the sextet 63 from any character outside the
+// alphabet, and the first sextet 0 from "=".
+bool OnlyGroupOf(std::string_view bytes, char (&chars)[4]) {
+  if (bytes.find('\0') != std::string_view::npos) return false;
+  const std::uint32_t bits =
+      BitsOf(static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]),
+             static_cast<unsigned char>(bytes[2]));
+  for (int i = 0; i < 4; ++i) {
+    const std::uint32_t sextet = bits >> (18 - 6 * i) & 63;
+    if (sextet == 0 || sextet == kForeignValue) return false;
+    chars[i] = kAlphabet[sextet];
+  }
+  return true;
+}
+
+// Whether the groups of `needle` from its byte `from` on, three bytes each, are those that
+// the whole groups of `body` from `at` on decode to, its line breaks passed over.
+bool GroupsFollow(std::string_view body, std::string_view lineBreak, std::size_t at,
+                  std::string_view needle, std::size_t from) {
+  for (; from + 3 <= needle.size(); from += 3, at += 4) {
+    while (body.compare(at, lineBreak.size(), lineBreak) == 0) at += lineBreak.size();
+    if (at + 4 > body.size()) return false;
+    const GroupValue group = DecodeGroup(body.data() + at, 4);
+    for (int i = 0; i < 3; ++i)
+      if (GroupByte(group, i) != static_cast<unsigned char>(needle[from + i])) return false;
+  }
+  return true;
+}
+
+// Whether the decoded body is sure not to hold `needle`, without decoding it. Wherever the
+// needle begins, whole groups lie inside it, from one of three places in it on. When each of
+// those places has a group with only one encoding and no line break cuts a group, the needle
+// can only be where that encoding stands in the body as it is, followed by the encodings of
+// the needle's further groups.
+bool CannotHold(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
+                std::string_view needle) {
+  if (!joined.wholeGroupLines || joined.length % 4 != 0) return false;
+  for (std::size_t place = 0; place < 3; ++place) {
+    std::size_t at = place;
+    char chars[4];
+    while (at + 3 <= needle.size() && !OnlyGroupOf(needle.substr(at, 3), chars)) at += 3;
+    if (at + 3 > needle.size()) return false;
+    const std::string_view encoding(chars, 4);
+    for (std::size_t found = FindExactly(body, encoding); found != std::string_view::npos;) {
+      if (GroupsFollow(body, lineBreak, found + 4, needle, at + 3)) return false;
+      const std::size_t next = FindExactly(body.substr(found + 1), encoding);
+      found = next == std::string_view::npos ? next : found + 1 + next;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string EncodeQuad(GroupValue group) {
@@ -372,7 +425,12 @@ void DecodeBase64Body(std::string_view body, std::size_t encodedLength, std::siz
 JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak) {
   JoinedBase64 joined;
   char last[2] = {0, 0};
+  std::size_t lineBefore = 0;  // the length of the line before this one
+  bool first = true;
   ForEachLine(body, lineBreak, [&](std::string_view line) {
+    if (!first && lineBefore % 4 != 0) joined.wholeGroupLines = false;
+    first = false;
+    lineBefore = line.size();
     for (char c : line.substr(line.size() > 2 ? line.size() - 2 : 0)) {
       last[0] = last[1];
       last[1] = c;
@@ -395,9 +453,10 @@ void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::s
   });
 }
 
-bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, std::string_view needle) {
-  const JoinedBase64 joined = MeasureJoinedBase64(body, lineBreak);
+bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
+                      std::string_view needle) {
   if (joined.length == 0) return needle.empty();
+  if (CannotHold(body, lineBreak, joined, needle)) return false;
   std::size_t keep = DecodedBodyLength(joined.length) - joined.padBytes;
   // Each block is decoded behind the last needle.size() - 1 bytes of the one before, so an
   // occurrence across two blocks is found too.

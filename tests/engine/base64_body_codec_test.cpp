@@ -194,6 +194,46 @@ TEST(Base64BodyCodec, BodyInLinesDecodesAsItsLinesJoined) {
   }
 }
 
+// Breaks an encoded body (CR LF lines of 76) into lines of `length` characters instead.
+std::string InLinesOf(const std::string& encoded, std::size_t length) {
+  const std::string joined = WithoutLineBreaks(encoded);
+  std::string lines;
+  for (std::size_t at = 0; at < joined.size(); at += length)
+    lines += joined.substr(at, length) + "\r\n";
+  return lines;
+}
+
+// The needle is found wherever it begins against the groups, in lines that cut groups or not,
+// and through characters that decode as the alphabet's do; it is not found where it is not.
+TEST(Base64BodyCodec, DecodedBodyHoldsANeedleWhereverItStands) {
+  NoProgress none;
+  const std::string needle = "<!--Carvemont";
+  const std::string page(6000, 'p');
+  for (const std::size_t lineLength : {76u, 64u, 4u, 30u, 77u}) {
+    for (std::size_t place : {0u, 1u, 2u, 3u, 4u, 5u, 4094u, 4095u, 4096u, 5987u}) {
+      std::string text = page;
+      text.replace(place, needle.size(), needle);
+      const std::string body = InLinesOf(EncodeBase64Body(text, 0, 0, none), lineLength);
+      const JoinedBase64 joined = MeasureJoinedBase64(body, "\r\n");
+      EXPECT_TRUE(DecodedBodyHolds(body, "\r\n", joined, needle)) << lineLength << " " << place;
+      // One character less of it is not the needle.
+      text[place + needle.size() - 1] = 'x';
+      const std::string other = InLinesOf(EncodeBase64Body(text, 0, 0, none), lineLength);
+      EXPECT_FALSE(DecodedBodyHolds(other, "\r\n", MeasureJoinedBase64(other, "\r\n"), needle))
+          << lineLength << " " << place;
+    }
+  }
+  // Bytes whose sextets are 63 decode as well from a character outside the alphabet, and a
+  // first sextet 0 from "=".
+  const std::string ones = "\xFF\xFF\xFF\xFF\xFF\xFF";
+  const std::string body = "QUJD****////\r\n";
+  EXPECT_TRUE(DecodedBodyHolds(body, "\r\n", MeasureJoinedBase64(body, "\r\n"), ones));
+  const std::string zeroFirst = "=QFC\r\nQUJD\r\n";  // the first group decodes to 01 01 42
+  EXPECT_TRUE(DecodedBodyHolds(zeroFirst, "\r\n", MeasureJoinedBase64(zeroFirst, "\r\n"),
+                               "\x01\x01\x42"
+                               "ABC"));
+}
+
 TEST(Base64BodyCodec, EncodeBodyLineLayout) {
   const struct {
     std::size_t length;
