@@ -200,7 +200,9 @@ char* DecodeGroups(const char* in, std::size_t groups, char* out) {
 }
 
 // Encodes `groups` whole groups at `in` into four characters each at `out` and returns the end
-// of what it wrote. Bytes may be read up to `readable`, past the groups.
+// of what it wrote, which is all it writes. Bytes may be read up to `readable`, past the groups.
+// As in EncodeBase64Body, `in` may lie inside the room written when the characters written
+// never pass the group still to be read.
 char* EncodeGroups(const unsigned char* in, std::size_t groups, const unsigned char* readable,
                    char* out) {
 #if defined(CARVEMONTRIX_VECTOR_BASE64)
@@ -212,6 +214,17 @@ char* EncodeGroups(const unsigned char* in, std::size_t groups, const unsigned c
     in += 12 * blocks;
     out += 16 * blocks;
     groups -= 4 * blocks;
+    // The last one to three groups go as the end of one more block that begins inside the
+    // groups just encoded, writing them again with the same characters, when their bytes are
+    // still there: the characters written so far end before them.
+    const std::size_t back = 4 - groups;
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    if (groups > 0 && groups < 4 && blocks > 0 &&
+        static_cast<std::size_t>(readable - in) >= 3 * groups + 4 &&
+        address(out) <= address(in - 3 * back)) {
+      EncodeVectorBlocks(in - 3 * back, 1, out - 4 * back);
+      return out + 4 * groups;
+    }
   }
 #endif
   static_cast<void>(readable);
@@ -294,27 +307,31 @@ class JoinedDecoder {
   char* out_;
 };
 
-// The start of the first `lineBreak` at or after `from` in `body`, or body.size().
-std::size_t NextLineBreak(std::string_view body, std::string_view lineBreak, std::size_t from) {
-  const char first = lineBreak.front();
-  while (from < body.size()) {
-    const void* found = std::memchr(body.data() + from, first, body.size() - from);
-    if (found == nullptr) break;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
-    if (body.compare(at, lineBreak.size(), lineBreak) == 0) return at;
-    from = at + 1;
-  }
-  return body.size();
-}
-
-// Calls `take` with each run of characters between the line breaks of `body`, in order.
+// Calls `take` with each run of characters between the line breaks of `body`, in order: each
+// line break is the first one found behind the one before. The first character of a line break
+// is looked for sixteen characters at a time where the processor can.
 template <typename Take>
 void ForEachLine(std::string_view body, std::string_view lineBreak, Take&& take) {
-  for (std::size_t at = 0; at < body.size();) {
-    const std::size_t lineEnd = NextLineBreak(body, lineBreak, at);
-    take(body.substr(at, lineEnd - at));
-    at = lineEnd == body.size() ? lineEnd : lineEnd + lineBreak.size();
+  const char first = lineBreak.front();
+  std::size_t lineStart = 0;
+  const auto tryBreakAt = [&](std::size_t at) {
+    if (at < lineStart || body.compare(at, lineBreak.size(), lineBreak) != 0) return;
+    take(body.substr(lineStart, at - lineStart));
+    lineStart = at + lineBreak.size();
+  };
+  std::size_t at = 0;
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  const __m128i firsts = _mm_set1_epi8(first);
+  for (; at + 16 <= body.size(); at += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, firsts)));
+         mask != 0; mask &= mask - 1)
+      tryBreakAt(at + static_cast<std::size_t>(__builtin_ctz(mask)));
   }
+#endif
+  for (; at < body.size(); ++at)
+    if (body[at] == first) tryBreakAt(at);
+  if (lineStart < body.size()) take(body.substr(lineStart));
 }
 
 // Calls `take` with the characters of `body` joined, kJoinedBlock at a time and the rest at the
@@ -370,25 +387,72 @@ bool GroupsFollow(std::string_view body, std::string_view lineBreak, std::size_t
   return true;
 }
 
+// The only encoding of a group inside a needle, and the needle's byte that group begins at.
+struct GroupEncoding {
+  char chars[4];
+  std::size_t at = 0;
+};
+
+// Where the first of `encodings` stands in `body` at or after `from`, or npos: one pass for
+// all of them.
+std::size_t FindAnyEncoding(std::string_view body, const GroupEncoding* encodings,
+                            std::size_t count, std::size_t from) {
+  const auto standsAt = [&](std::size_t at) {
+    for (std::size_t k = 0; k < count; ++k)
+      if (std::memcmp(body.data() + at, encodings[k].chars, 4) == 0) return true;
+    return false;
+  };
+  std::size_t at = from;
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  // Candidates where an encoding's first and last characters both stand.
+  __m128i firsts[3];
+  __m128i lasts[3];
+  for (std::size_t k = 0; k < count; ++k) {
+    firsts[k] = _mm_set1_epi8(encodings[k].chars[0]);
+    lasts[k] = _mm_set1_epi8(encodings[k].chars[3]);
+  }
+  for (; at + 19 <= body.size(); at += 16) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at + 3));
+    __m128i candidates = _mm_setzero_si128();
+    for (std::size_t k = 0; k < count; ++k)
+      candidates = _mm_or_si128(candidates, _mm_and_si128(_mm_cmpeq_epi8(head, firsts[k]),
+                                                          _mm_cmpeq_epi8(tail, lasts[k])));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates)); mask != 0;
+         mask &= mask - 1) {
+      const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (standsAt(candidate)) return candidate;
+    }
+  }
+#endif
+  for (; at + 4 <= body.size(); ++at)
+    if (standsAt(at)) return at;
+  return std::string_view::npos;
+}
+
 // Whether the decoded body is sure not to hold `needle`, without decoding it. Wherever the
 // needle begins, whole groups lie inside it, from one of three places in it on. When each of
 // those places has a group with only one encoding and no line break cuts a group, the needle
-// can only be where that encoding stands in the body as it is, followed by the encodings of
-// the needle's further groups.
+// can only be where one of those encodings stands in the body as it is, followed by the
+// encodings of the needle's further groups.
 bool CannotHold(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
                 std::string_view needle) {
   if (!joined.wholeGroupLines || joined.length % 4 != 0) return false;
+  GroupEncoding encodings[3];
   for (std::size_t place = 0; place < 3; ++place) {
-    std::size_t at = place;
-    char chars[4];
-    while (at + 3 <= needle.size() && !OnlyGroupOf(needle.substr(at, 3), chars)) at += 3;
-    if (at + 3 > needle.size()) return false;
-    const std::string_view encoding(chars, 4);
-    for (std::size_t found = FindExactly(body, encoding); found != std::string_view::npos;) {
-      if (GroupsFollow(body, lineBreak, found + 4, needle, at + 3)) return false;
-      const std::size_t next = FindExactly(body.substr(found + 1), encoding);
-      found = next == std::string_view::npos ? next : found + 1 + next;
-    }
+    GroupEncoding& encoding = encodings[place];
+    encoding.at = place;
+    while (encoding.at + 3 <= needle.size() &&
+           !OnlyGroupOf(needle.substr(encoding.at, 3), encoding.chars))
+      encoding.at += 3;
+    if (encoding.at + 3 > needle.size()) return false;
+  }
+  for (std::size_t found = FindAnyEncoding(body, encodings, 3, 0); found != std::string_view::npos;
+       found = FindAnyEncoding(body, encodings, 3, found + 1)) {
+    for (const GroupEncoding& encoding : encodings)
+      if (std::memcmp(body.data() + found, encoding.chars, 4) == 0 &&
+          GroupsFollow(body, lineBreak, found + 4, needle, encoding.at + 3))
+        return false;
   }
   return true;
 }

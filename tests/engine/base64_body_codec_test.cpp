@@ -234,6 +234,27 @@ TEST(Base64BodyCodec, DecodedBodyHoldsANeedleWhereverItStands) {
                                "ABC"));
 }
 
+// The cleaner encodes a body in the room it will take, the text moved to the end of that room
+// first: every line layout gives what encoding into a room of its own gives.
+TEST(Base64BodyCodec, EncodeBodyInPlaceFromTheEndOfItsRoom) {
+  NoProgress none;
+  std::mt19937 random(3);
+  for (const Base64LineLayout layout : {kArchiveLineLayout, Base64LineLayout{16, "\n"},
+                                        Base64LineLayout{1, "\r\n"}, Base64LineLayout{5, "\n"}}) {
+    for (std::size_t length = 0; length < 700; ++length) {
+      std::string text(length, '\0');
+      for (char& byte : text) byte = static_cast<char>(random());
+      const std::string expected = EncodeBase64Body(text, 0, 0, none, layout);
+      std::string room(EncodedBodyLength(length, layout), '\0');
+      ASSERT_EQ(room.size(), expected.size());
+      std::copy(text.begin(), text.end(), room.end() - static_cast<std::ptrdiff_t>(length));
+      EncodeBase64Body({room.data() + room.size() - length, length}, 0, 0, none, room.data(),
+                       layout);
+      ASSERT_EQ(room, expected) << length << " " << layout.groupsPerLine;
+    }
+  }
+}
+
 TEST(Base64BodyCodec, EncodeBodyLineLayout) {
   const struct {
     std::size_t length;
