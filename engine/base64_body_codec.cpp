@@ -315,7 +315,9 @@ void ForEachLine(std::string_view body, std::string_view lineBreak, Take&& take)
   const char first = lineBreak.front();
   std::size_t lineStart = 0;
   const auto tryBreakAt = [&](std::size_t at) {
-    if (at < lineStart || body.compare(at, lineBreak.size(), lineBreak) != 0) return;
+    if (at < lineStart || at + lineBreak.size() > body.size()) return;
+    for (std::size_t i = 1; i < lineBreak.size(); ++i)
+      if (body[at + i] != lineBreak[i]) return;
     take(body.substr(lineStart, at - lineStart));
     lineStart = at + lineBreak.size();
   };
@@ -577,8 +579,7 @@ void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::siz
     left -= 3 * groups;
     groupsInLine = groups;
     if (groups == layout.groupsPerLine) {
-      std::memcpy(out, lineBreak.data(), lineBreak.size());
-      out += lineBreak.size();
+      for (const char c : lineBreak) *out++ = c;  // a line break of one or two characters
       groupsInLine = 0;
     }
   }
