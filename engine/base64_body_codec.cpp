@@ -279,9 +279,9 @@ class GroupProgress {
   unsigned groups_ = 0;
 };
 
-// Decodes the characters of a body without line breaks, `remaining` of which are left before
-// them, into `out`; returns the end of what was written. Whole groups only, but for the last
-// call (fewer than four characters left then).
+// Decodes the characters of a body without line breaks, handed in one piece after another, into
+// `out`, with `remaining` of them left before the first. Whole groups only, but for the last
+// piece (fewer than four characters left then).
 class JoinedDecoder {
  public:
   JoinedDecoder(GroupProgress& running, std::size_t remaining, char* out)
@@ -299,7 +299,6 @@ class JoinedDecoder {
       remaining_ -= chars.size() % 4;
     }
   }
-  char* end() const { return out_; }
 
  private:
   GroupProgress& running_;
@@ -397,11 +396,11 @@ struct GroupEncoding {
 
 // Where the first of `encodings` stands in `body` at or after `from`, or npos: one pass for
 // all of them.
-std::size_t FindAnyEncoding(std::string_view body, const GroupEncoding* encodings,
-                            std::size_t count, std::size_t from) {
+std::size_t FindAnyEncoding(std::string_view body, const GroupEncoding (&encodings)[3],
+                            std::size_t from) {
   const auto standsAt = [&](std::size_t at) {
-    for (std::size_t k = 0; k < count; ++k)
-      if (std::memcmp(body.data() + at, encodings[k].chars, 4) == 0) return true;
+    for (const GroupEncoding& encoding : encodings)
+      if (std::memcmp(body.data() + at, encoding.chars, 4) == 0) return true;
     return false;
   };
   std::size_t at = from;
@@ -409,7 +408,7 @@ std::size_t FindAnyEncoding(std::string_view body, const GroupEncoding* encoding
   // Candidates where an encoding's first and last characters both stand.
   __m128i firsts[3];
   __m128i lasts[3];
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::size_t k = 0; k < 3; ++k) {
     firsts[k] = _mm_set1_epi8(encodings[k].chars[0]);
     lasts[k] = _mm_set1_epi8(encodings[k].chars[3]);
   }
@@ -417,7 +416,7 @@ std::size_t FindAnyEncoding(std::string_view body, const GroupEncoding* encoding
     const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at));
     const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at + 3));
     __m128i candidates = _mm_setzero_si128();
-    for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t k = 0; k < 3; ++k)
       candidates = _mm_or_si128(candidates, _mm_and_si128(_mm_cmpeq_epi8(head, firsts[k]),
                                                           _mm_cmpeq_epi8(tail, lasts[k])));
     for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates)); mask != 0;
@@ -449,8 +448,8 @@ bool CannotHold(std::string_view body, std::string_view lineBreak, const JoinedB
       encoding.at += 3;
     if (encoding.at + 3 > needle.size()) return false;
   }
-  for (std::size_t found = FindAnyEncoding(body, encodings, 3, 0); found != std::string_view::npos;
-       found = FindAnyEncoding(body, encodings, 3, found + 1)) {
+  for (std::size_t found = FindAnyEncoding(body, encodings, 0); found != std::string_view::npos;
+       found = FindAnyEncoding(body, encodings, found + 1)) {
     for (const GroupEncoding& encoding : encodings)
       if (std::memcmp(body.data() + found, encoding.chars, 4) == 0 &&
           GroupsFollow(body, lineBreak, found + 4, needle, encoding.at + 3))
