@@ -1,11 +1,19 @@
-// Both body loops work on whole groups through lookup tables and write into an output sized in
-// advance, so a body of megabytes is coded at memory speed; the rare groups that hold "=" (or
-// the short last group) go through the same quad functions that the callers see.
+// Both body loops work on whole groups and write into an output sized in advance: on x86-64
+// with SSSE3 (checked at run time) sixteen characters at a time, elsewhere (the 32-bit Windows
+// build) one group at a time through lookup tables. The rare groups that hold "=" (or the short
+// last group) go through the same quad functions that the callers see. A body in lines is read
+// where it stands: its characters between the line breaks are gathered a block at a time into
+// a small buffer in the cache and coded from there.
 #include "engine/base64_body_codec.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define CARVEMONTRIX_VECTOR_BASE64 1
+#endif
 
 #include "engine/cleaning.h"
 #include "engine/text_search.h"
@@ -16,8 +24,8 @@ namespace {
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kPad = '=';
-// DecodedBodyHolds decodes this many characters at a time.
-constexpr std::size_t kHoldsBlock = 4096;
+// The characters of a body in lines are gathered this many at a time (a multiple of 4).
+constexpr std::size_t kJoinedBlock = 4096;
 constexpr unsigned kGroupsPerProgressUpdate = 20;
 constexpr int kEncodingProgressOffset = 67;  // encoding fills the progress from here on
 
@@ -83,6 +91,147 @@ GroupValue DecodeGroup(const char* chars, std::size_t available) {
   return MakeGroupValue(byte(0), byte(1), byte(2), count);
 }
 
+// Decodes one whole group at `in` into three bytes at `out`; returns the end of what it wrote.
+inline char* DecodeWholeGroup(const char* in, char* out) {
+  std::uint32_t bits = Placed(0, in[0]) | Placed(1, in[1]) | Placed(2, in[2]) | Placed(3, in[3]);
+  if ((bits & kPadMark) != 0) {
+    const GroupValue group = DecodeGroup(in, 4);
+    bits = BitsOf(GroupByte(group, 0), GroupByte(group, 1), GroupByte(group, 2));
+  }
+  out[0] = static_cast<char>(bits >> 16);
+  out[1] = static_cast<char>(bits >> 8);
+  out[2] = static_cast<char>(bits);
+  return out + 3;
+}
+
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+bool HasVectorCodec() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Decodes `blocks` blocks of sixteen characters (four groups) at `in`, twelve bytes each,
+// storing sixteen bytes per block; stops before the first block that holds "=" and returns the
+// blocks done. A character outside the alphabet becomes 63, as in kPlaced.
+__attribute__((target("ssse3"))) std::size_t DecodeVectorBlocks(const char* in, std::size_t blocks,
+                                                                char* out) {
+  // The high and low nibble of a character give a class bit each; a character of the alphabet
+  // shares none. The high nibble (and "/" apart) gives what turns the character into its value.
+  const __m128i lowClasses = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const __m128i highClasses = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
+                                            0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const __m128i shifts = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i foreignValue = _mm_set1_epi8(static_cast<char>(kForeignValue));
+  for (std::size_t block = 0; block < blocks; ++block, in += 16, out += 12) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(kPad))) != 0) return block;
+    const __m128i high = _mm_and_si128(_mm_srli_epi32(chars, 4), nibble);
+    const __m128i classes =
+        _mm_and_si128(_mm_shuffle_epi8(lowClasses, _mm_and_si128(chars, nibble)),
+                      _mm_shuffle_epi8(highClasses, high));
+    const __m128i foreign = _mm_cmpgt_epi8(classes, _mm_setzero_si128());
+    const __m128i slash = _mm_cmpeq_epi8(chars, _mm_set1_epi8('/'));
+    const __m128i values = _mm_add_epi8(chars, _mm_shuffle_epi8(shifts, _mm_add_epi8(slash, high)));
+    const __m128i sextets =
+        _mm_or_si128(_mm_andnot_si128(foreign, values), _mm_and_si128(foreign, foreignValue));
+    // Four sextets to a 24-bit number in each 32-bit lane, then its three bytes high first.
+    const __m128i pairs = _mm_maddubs_epi16(sextets, _mm_set1_epi32(0x01400140));
+    const __m128i numbers = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    const __m128i bytes = _mm_shuffle_epi8(
+        numbers, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  }
+  return blocks;
+}
+
+// Encodes `blocks` blocks of twelve bytes (four groups) at `in`, sixteen characters each,
+// reading sixteen bytes per block.
+__attribute__((target("ssse3"))) void EncodeVectorBlocks(const unsigned char* in,
+                                                         std::size_t blocks, char* out) {
+  // Value 0-25 → "A", 26-51 → "a", 52-61 → "0", 62 → "+", 63 → "/": the offset to add, picked
+  // by the value less 51 (saturated), or 13 for the capitals.
+  const __m128i offsets =
+      _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                    '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  for (std::size_t block = 0; block < blocks; ++block, in += 12, out += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // Each lane holds its group's bytes as (second, first, third, second), so that two
+    // multiplications put the four sextets into the lane's four bytes.
+    bytes =
+        _mm_shuffle_epi8(bytes, _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+    const __m128i firstAndThird = _mm_mulhi_epu16(_mm_and_si128(bytes, _mm_set1_epi32(0x0FC0FC00)),
+                                                  _mm_set1_epi32(0x04000040));
+    const __m128i secondAndFourth = _mm_mullo_epi16(
+        _mm_and_si128(bytes, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
+    const __m128i values = _mm_or_si128(firstAndThird, secondAndFourth);
+    __m128i pick = _mm_subs_epu8(values, _mm_set1_epi8(51));
+    const __m128i capital = _mm_cmpgt_epi8(_mm_set1_epi8(26), values);
+    pick = _mm_or_si128(pick, _mm_and_si128(capital, _mm_set1_epi8(13)));
+    const __m128i chars = _mm_add_epi8(values, _mm_shuffle_epi8(offsets, pick));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chars);
+  }
+}
+#endif
+
+// Decodes `groups` whole groups at `in` into three bytes each at `out` and returns the end of
+// what it wrote, which is all it writes. `out` may lie at or before `in`: every block is read
+// before anything is written over it.
+char* DecodeGroups(const char* in, std::size_t groups, char* out) {
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  if (HasVectorCodec()) {
+    // A block stores four bytes past its twelve: the two groups left behind the last one
+    // write over them.
+    while (groups >= 6) {
+      const std::size_t blocks = (groups - 2) / 4;
+      const std::size_t done = DecodeVectorBlocks(in, blocks, out);
+      in += 16 * done;
+      out += 12 * done;
+      groups -= 4 * done;
+      if (done == blocks) break;
+      for (int i = 0; i < 4; ++i, in += 4) out = DecodeWholeGroup(in, out);  // it holds "="
+      groups -= 4;
+    }
+  }
+#endif
+  for (; groups > 0; --groups, in += 4) out = DecodeWholeGroup(in, out);
+  return out;
+}
+
+// Encodes `groups` whole groups at `in` into four characters each at `out` and returns the end
+// of what it wrote, which is all it writes. Bytes may be read up to `readable`, past the groups.
+// As in EncodeBase64Body, `in` may lie inside the room written when the characters written
+// never pass the group still to be read.
+char* EncodeGroups(const unsigned char* in, std::size_t groups, const unsigned char* readable,
+                   char* out) {
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  if (HasVectorCodec() && groups >= 4) {
+    // A block reads four bytes past its twelve.
+    const std::size_t blocks =
+        std::min(groups / 4, (static_cast<std::size_t>(readable - in) - 4) / 12);
+    EncodeVectorBlocks(in, blocks, out);
+    in += 12 * blocks;
+    out += 16 * blocks;
+    groups -= 4 * blocks;
+    // The last one to three groups go as the end of one more block that begins inside the
+    // groups just encoded, writing them again with the same characters, when their bytes are
+    // still there: the characters written so far end before them.
+    const std::size_t back = 4 - groups;
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    if (groups > 0 && groups < 4 && blocks > 0 &&
+        static_cast<std::size_t>(readable - in) >= 3 * groups + 4 &&
+        address(out) <= address(in - 3 * back)) {
+      EncodeVectorBlocks(in - 3 * back, 1, out - 4 * back);
+      return out + 4 * groups;
+    }
+  }
+#endif
+  static_cast<void>(readable);
+  for (; groups > 0; --groups, in += 3, out += 4) EncodeBits(BitsOf(in[0], in[1], in[2]), 3, out);
+  return out;
+}
+
 // The running progress of one body, set before every 20th group on the decoded body's scale.
 class GroupProgress {
  public:
@@ -105,6 +254,23 @@ class GroupProgress {
     indicator_.SetProgress(static_cast<int>(taken / step_) + offset_);
   }
 
+  // The same for `groups` groups of `width` characters in a row, the first of them taken with
+  // `remaining` characters not yet taken.
+  void BeforeGroups(std::size_t groups, std::size_t remaining, std::size_t width) {
+    while (groups > 0) {
+      const std::size_t quiet = kGroupsPerProgressUpdate - 1 - groups_;  // none of them sets it
+      if (groups <= quiet) {
+        groups_ += static_cast<unsigned>(groups);
+        return;
+      }
+      groups_ += static_cast<unsigned>(quiet);
+      remaining -= quiet * width;
+      BeforeGroup(remaining);
+      remaining -= width;
+      groups -= quiet + 1;
+    }
+  }
+
  private:
   ProgressIndicator& indicator_;
   long long encodedLength_;
@@ -112,6 +278,185 @@ class GroupProgress {
   int offset_;
   unsigned groups_ = 0;
 };
+
+// Decodes the characters of a body without line breaks, handed in one piece after another, into
+// `out`, with `remaining` of them left before the first. Whole groups only, but for the last
+// piece (fewer than four characters left then).
+class JoinedDecoder {
+ public:
+  JoinedDecoder(GroupProgress& running, std::size_t remaining, char* out)
+      : running_(running), remaining_(remaining), out_(out) {}
+
+  void Take(std::string_view chars) {
+    const std::size_t groups = chars.size() / 4;
+    out_ = DecodeGroups(chars.data(), groups, out_);
+    running_.BeforeGroups(groups, remaining_, 4);
+    remaining_ -= 4 * groups;
+    if (chars.size() % 4 != 0) {
+      running_.BeforeGroup(remaining_);
+      const GroupValue group = DecodeGroup(chars.data() + 4 * groups, chars.size() % 4);
+      for (int i = 0; i < 3; ++i) *out_++ = static_cast<char>(GroupByte(group, i));
+      remaining_ -= chars.size() % 4;
+    }
+  }
+
+ private:
+  GroupProgress& running_;
+  std::size_t remaining_;
+  char* out_;
+};
+
+// Calls `take` with each run of characters between the line breaks of `body`, in order: each
+// line break is the first one found behind the one before. The first character of a line break
+// is looked for sixteen characters at a time where the processor can.
+template <typename Take>
+void ForEachLine(std::string_view body, std::string_view lineBreak, Take&& take) {
+  const char first = lineBreak.front();
+  std::size_t lineStart = 0;
+  const auto tryBreakAt = [&](std::size_t at) {
+    if (at < lineStart || at + lineBreak.size() > body.size()) return;
+    for (std::size_t i = 1; i < lineBreak.size(); ++i)
+      if (body[at + i] != lineBreak[i]) return;
+    take(body.substr(lineStart, at - lineStart));
+    lineStart = at + lineBreak.size();
+  };
+  std::size_t at = 0;
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  const __m128i firsts = _mm_set1_epi8(first);
+  for (; at + 16 <= body.size(); at += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, firsts)));
+         mask != 0; mask &= mask - 1)
+      tryBreakAt(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+  }
+#endif
+  for (; at < body.size(); ++at)
+    if (body[at] == first) tryBreakAt(at);
+  if (lineStart < body.size()) take(body.substr(lineStart));
+}
+
+// Calls `take` with the characters of `body` joined, kJoinedBlock at a time and the rest at the
+// end, each block gathered into a buffer of its own before the call; `take` returns false to
+// stop. The last block holds what is left.
+template <typename Take>
+void ForEachJoinedBlock(std::string_view body, std::string_view lineBreak, Take&& take) {
+  char block[kJoinedBlock];
+  std::size_t held = 0;
+  bool going = true;
+  ForEachLine(body, lineBreak, [&](std::string_view line) {
+    while (!line.empty() && going) {
+      const std::size_t taken = std::min(line.size(), kJoinedBlock - held);
+      std::memcpy(block + held, line.data(), taken);
+      held += taken;
+      line.remove_prefix(taken);
+      if (held == kJoinedBlock) {
+        going = take(std::string_view(block, held));
+        held = 0;
+      }
+    }
+  });
+  if (going && held > 0) take(std::string_view(block, held));
+}
+
+// The four characters of the only whole group that decodes to these three bytes, or false when
+// others do too: a byte 0 may come from "=", the sextet 63 from any character outside the
+// alphabet, and the first sextet 0 from "=".
+bool OnlyGroupOf(std::string_view bytes, char (&chars)[4]) {
+  if (bytes.find('\0') != std::string_view::npos) return false;
+  const std::uint32_t bits =
+      BitsOf(static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]),
+             static_cast<unsigned char>(bytes[2]));
+  for (int i = 0; i < 4; ++i) {
+    const std::uint32_t sextet = bits >> (18 - 6 * i) & 63;
+    if (sextet == 0 || sextet == kForeignValue) return false;
+    chars[i] = kAlphabet[sextet];
+  }
+  return true;
+}
+
+// Whether the groups of `needle` from its byte `from` on, three bytes each, are those that
+// the whole groups of `body` from `at` on decode to, its line breaks passed over.
+bool GroupsFollow(std::string_view body, std::string_view lineBreak, std::size_t at,
+                  std::string_view needle, std::size_t from) {
+  for (; from + 3 <= needle.size(); from += 3, at += 4) {
+    while (body.compare(at, lineBreak.size(), lineBreak) == 0) at += lineBreak.size();
+    if (at + 4 > body.size()) return false;
+    const GroupValue group = DecodeGroup(body.data() + at, 4);
+    for (int i = 0; i < 3; ++i)
+      if (GroupByte(group, i) != static_cast<unsigned char>(needle[from + i])) return false;
+  }
+  return true;
+}
+
+// The only encoding of a group inside a needle, and the needle's byte that group begins at.
+struct GroupEncoding {
+  char chars[4];
+  std::size_t at = 0;
+};
+
+// Where the first of `encodings` stands in `body` at or after `from`, or npos: one pass for
+// all of them.
+std::size_t FindAnyEncoding(std::string_view body, const GroupEncoding (&encodings)[3],
+                            std::size_t from) {
+  const auto standsAt = [&](std::size_t at) {
+    for (const GroupEncoding& encoding : encodings)
+      if (std::memcmp(body.data() + at, encoding.chars, 4) == 0) return true;
+    return false;
+  };
+  std::size_t at = from;
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  // Candidates where an encoding's first and last characters both stand.
+  __m128i firsts[3];
+  __m128i lasts[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    firsts[k] = _mm_set1_epi8(encodings[k].chars[0]);
+    lasts[k] = _mm_set1_epi8(encodings[k].chars[3]);
+  }
+  for (; at + 19 <= body.size(); at += 16) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at + 3));
+    __m128i candidates = _mm_setzero_si128();
+    for (std::size_t k = 0; k < 3; ++k)
+      candidates = _mm_or_si128(candidates, _mm_and_si128(_mm_cmpeq_epi8(head, firsts[k]),
+                                                          _mm_cmpeq_epi8(tail, lasts[k])));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates)); mask != 0;
+         mask &= mask - 1) {
+      const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (standsAt(candidate)) return candidate;
+    }
+  }
+#endif
+  for (; at + 4 <= body.size(); ++at)
+    if (standsAt(at)) return at;
+  return std::string_view::npos;
+}
+
+// Whether the decoded body is sure not to hold `needle`, without decoding it. Wherever the
+// needle begins, whole groups lie inside it, from one of three places in it on. When each of
+// those places has a group with only one encoding and no line break cuts a group, the needle
+// can only be where one of those encodings stands in the body as it is, followed by the
+// encodings of the needle's further groups.
+bool CannotHold(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
+                std::string_view needle) {
+  if (!joined.wholeGroupLines || joined.length % 4 != 0) return false;
+  GroupEncoding encodings[3];
+  for (std::size_t place = 0; place < 3; ++place) {
+    GroupEncoding& encoding = encodings[place];
+    encoding.at = place;
+    while (encoding.at + 3 <= needle.size() &&
+           !OnlyGroupOf(needle.substr(encoding.at, 3), encoding.chars))
+      encoding.at += 3;
+    if (encoding.at + 3 > needle.size()) return false;
+  }
+  for (std::size_t found = FindAnyEncoding(body, encodings, 0); found != std::string_view::npos;
+       found = FindAnyEncoding(body, encodings, found + 1)) {
+    for (const GroupEncoding& encoding : encodings)
+      if (std::memcmp(body.data() + found, encoding.chars, 4) == 0 &&
+          GroupsFollow(body, lineBreak, found + 4, needle, encoding.at + 3))
+        return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -133,88 +478,72 @@ std::string DecodeBase64Body(std::string_view body, std::size_t encodedLength,
   return decoded;
 }
 
-// Every group is read in full before its bytes are written, and they land behind the next
-// group, so `out` may be the body itself.
+// Every block is read in full before its bytes are written, and they land behind the next
+// one, so `out` may be the body itself.
 void DecodeBase64Body(std::string_view body, std::size_t encodedLength, std::size_t progressStep,
                       ProgressIndicator& progress, char* out) {
   GroupProgress running(progress, encodedLength, progressStep, 0);
-  const char* in = body.data();
-  const auto put = [&out](std::uint32_t bits) {
-    out[0] = static_cast<char>(bits >> 16);
-    out[1] = static_cast<char>(bits >> 8);
-    out[2] = static_cast<char>(bits);
-    out += 3;
-  };
-  std::size_t left = body.size();
-  for (; left >= 4; left -= 4, in += 4) {
-    running.BeforeGroup(left);
-    const std::uint32_t bits =
-        Placed(0, in[0]) | Placed(1, in[1]) | Placed(2, in[2]) | Placed(3, in[3]);
-    if ((bits & kPadMark) == 0) {
-      put(bits);
-    } else {
-      const GroupValue group = DecodeGroup(in, 4);
-      put(BitsOf(GroupByte(group, 0), GroupByte(group, 1), GroupByte(group, 2)));
-    }
-  }
-  if (left > 0) {
-    running.BeforeGroup(left);
-    const GroupValue group = DecodeGroup(in, left);
-    put(BitsOf(GroupByte(group, 0), GroupByte(group, 1), GroupByte(group, 2)));
-  }
+  JoinedDecoder decoder(running, body.size(), out);
+  decoder.Take(body);
 }
 
-bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, std::string_view needle) {
-  // The joined length and its last two characters decide how many bytes at the end are pad.
-  std::size_t joinedLength = 0;
+JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak) {
+  JoinedBase64 joined;
   char last[2] = {0, 0};
-  const auto forEachJoined = [&](auto&& take) {
-    for (std::size_t at = 0; at < body.size();) {
-      const std::size_t lineEnd = std::min(body.find(lineBreak, at), body.size());
-      take(body.substr(at, lineEnd - at));
-      at = lineEnd == body.size() ? lineEnd : lineEnd + lineBreak.size();
-    }
-  };
-  forEachJoined([&](std::string_view piece) {
-    for (char c : piece.substr(piece.size() > 2 ? piece.size() - 2 : 0)) {
+  std::size_t lineBefore = 0;  // the length of the line before this one
+  bool first = true;
+  ForEachLine(body, lineBreak, [&](std::string_view line) {
+    if (!first && lineBefore % 4 != 0) joined.wholeGroupLines = false;
+    first = false;
+    lineBefore = line.size();
+    for (char c : line.substr(line.size() > 2 ? line.size() - 2 : 0)) {
       last[0] = last[1];
       last[1] = c;
     }
-    joinedLength += piece.size();
+    joined.length += line.size();
   });
-  if (joinedLength == 0) return needle.empty();
-  const std::size_t pads = joinedLength >= 2 && last[0] == kPad ? 2 : last[1] == kPad ? 1 : 0;
-  std::size_t keep = DecodedBodyLength(joinedLength) - pads;
-  // Blocks of joined characters, decoded behind the last needle.size() - 1 bytes of the one
-  // before, so an occurrence across two blocks is found too.
-  std::string chars;
-  chars.reserve(kHoldsBlock);
-  std::string decoded;
-  bool found = false;
-  const auto decodeBlock = [&] {
-    const std::size_t carried = decoded.size();
-    decoded.resize(carried + DecodedBodyLength(chars.size()));
-    NoProgress none;
-    DecodeBase64Body(chars, 0, 0, none, decoded.data() + carried);
-    decoded.resize(carried + std::min(decoded.size() - carried, keep));
-    keep -= decoded.size() - carried;
-    chars.clear();
-    if (FindExactly(decoded, needle) != std::string_view::npos) found = true;
-    if (needle.size() > 1 && decoded.size() >= needle.size())
-      decoded.erase(0, decoded.size() - (needle.size() - 1));
-  };
-  forEachJoined([&](std::string_view piece) {
-    while (!piece.empty() && !found) {
-      const std::size_t taken = std::min(piece.size(), kHoldsBlock - chars.size());
-      chars.append(piece.substr(0, taken));
-      piece.remove_prefix(taken);
-      if (chars.size() == kHoldsBlock) decodeBlock();
-    }
-  });
-  if (!found && !chars.empty()) decodeBlock();
-  return found;
+  joined.padBytes = joined.length >= 2 && last[0] == kPad ? 2 : last[1] == kPad ? 1 : 0;
+  return joined;
 }
 
+// The characters are gathered a block at a time before any byte of theirs is written, and the
+// bytes land behind them, so `out` may be body.data() or before it.
+void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
+                       std::size_t progressStep, ProgressIndicator& progress, char* out) {
+  GroupProgress running(progress, encodedLength, progressStep, 0);
+  JoinedDecoder decoder(running, encodedLength, out);
+  ForEachJoinedBlock(body, lineBreak, [&](std::string_view block) {
+    decoder.Take(block);
+    return true;
+  });
+}
+
+bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
+                      std::string_view needle) {
+  if (joined.length == 0) return needle.empty();
+  if (CannotHold(body, lineBreak, joined, needle)) return false;
+  std::size_t keep = DecodedBodyLength(joined.length) - joined.padBytes;
+  // Each block is decoded behind the last needle.size() - 1 bytes of the one before, so an
+  // occurrence across two blocks is found too.
+  const std::size_t carry = needle.empty() ? 0 : needle.size() - 1;
+  std::string decoded(carry + DecodedBodyLength(kJoinedBlock), '\0');
+  std::size_t carried = 0;
+  bool found = false;
+  NoProgress none;
+  GroupProgress running(none, 0, 0, 0);
+  ForEachJoinedBlock(body, lineBreak, [&](std::string_view block) {
+    JoinedDecoder decoder(running, block.size(), decoded.data() + carried);
+    decoder.Take(block);
+    const std::size_t length = carried + std::min(DecodedBodyLength(block.size()), keep);
+    keep -= length - carried;
+    const std::string_view text(decoded.data(), length);
+    if (FindExactly(text, needle) != std::string_view::npos) found = true;
+    carried = std::min(length, carry);
+    std::memmove(decoded.data(), decoded.data() + length - carried, carried);
+    return !found;
+  });
+  return found;
+}
 std::size_t EncodedBodyLength(std::size_t textLength, const Base64LineLayout& layout) {
   const std::size_t groups = (textLength + 2) / 3;
   const std::size_t lines = groups / layout.groupsPerLine + 1;  // the last line may be empty
@@ -236,25 +565,31 @@ void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::siz
                       ProgressIndicator& progress, char* out, const Base64LineLayout& layout) {
   GroupProgress running(progress, encodedLength, progressStep, kEncodingProgressOffset);
   const std::string_view lineBreak = layout.lineBreak;
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = in + text.size();
+  std::size_t left = text.size();
+  // Whole lines, then the whole groups of the last one.
   std::size_t groupsInLine = 0;
-  const auto put = [&](std::uint32_t bits, unsigned count) {
-    EncodeBits(bits, count, out);
+  while (left >= 3) {
+    const std::size_t groups = std::min(layout.groupsPerLine, left / 3);
+    out = EncodeGroups(in, groups, end, out);
+    running.BeforeGroups(groups, left, 3);
+    in += 3 * groups;
+    left -= 3 * groups;
+    groupsInLine = groups;
+    if (groups == layout.groupsPerLine) {
+      for (const char c : lineBreak) *out++ = c;  // a line break of one or two characters
+      groupsInLine = 0;
+    }
+  }
+  if (left > 0) {
+    running.BeforeGroup(left);
+    EncodeBits(BitsOf(in[0], left > 1 ? in[1] : 0, 0), static_cast<unsigned>(left), out);
     out += 4;
     if (++groupsInLine == layout.groupsPerLine) {
       std::memcpy(out, lineBreak.data(), lineBreak.size());
       out += lineBreak.size();
-      groupsInLine = 0;
     }
-  };
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t left = text.size();
-  for (; left >= 3; left -= 3, in += 3) {
-    running.BeforeGroup(left);
-    put(BitsOf(in[0], in[1], in[2]), 3);
-  }
-  if (left > 0) {
-    running.BeforeGroup(left);
-    put(BitsOf(in[0], left > 1 ? in[1] : 0, 0), static_cast<unsigned>(left));
   }
   std::memcpy(out, lineBreak.data(), lineBreak.size());
 }

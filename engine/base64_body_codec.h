@@ -57,10 +57,29 @@ void DecodeBase64Body(std::string_view body, std::size_t encodedLength, std::siz
                       ProgressIndicator& progress, char* out);
 std::size_t DecodedBodyLength(std::size_t bodyLength);
 
-// Whether `body`, with every `lineBreak` taken out, decoded as above and without its pad bytes
-// (2 when its second-to-last character is "=", else 1 when its last one is), holds `needle`
-// exactly. The body is read where it stands, a block at a time.
-bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, std::string_view needle);
+// A body in lines as the decoder sees it, every `lineBreak` taken out: its characters, and how
+// many of the bytes they decode to are pad (2 when the second-to-last character is "=", else 1
+// when the last one is).
+struct JoinedBase64 {
+  std::size_t length = 0;
+  std::size_t padBytes = 0;
+  bool wholeGroupLines = true;  // every line but the last holds whole groups of four
+};
+JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak);
+
+// DecodeBase64Body of `body` with every `lineBreak` taken out (found from the start on, each
+// behind the last), read where it stands; `encodedLength` is the joined length. Writes
+// out[0 .. DecodedBodyLength(encodedLength)); `out` may be body.data() or lie before it, for
+// decoding a body to the start of the text that holds it.
+void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
+                       std::size_t progressStep, ProgressIndicator& progress, char* out);
+
+// Whether `body`, with every `lineBreak` taken out (`joined` is its measure), decoded as above
+// and without its pad bytes, holds `needle` exactly. The body is read where it stands: when its
+// lines hold whole groups, first for the encodings the needle must show in it, and decoded a
+// block at a time only when one is there.
+bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
+                      std::string_view needle);
 
 // Encodes `text` in lines of `layout.groupsPerLine` groups, each ended by its line break, the
 // last one too (it is empty when the number of groups is a multiple of the groups per line, and

@@ -3,9 +3,10 @@
 // the fixed rules are exact and case-sensitive, unlike the buffer's; the walker's are not.
 //
 // So that a large archive is never held twice, the largest body to clean keeps the archive's own
-// storage: it is decoded, cleaned and encoded where it lies, and the archive is rebuilt around
-// it. The rest of the archive (headers, the other parts) and the other bodies are copied out
-// first. Every step is a single pass over its text.
+// storage: it is decoded from its lines where they stand to the start of that storage, cleaned
+// there, and encoded straight to where it goes in the rebuilt archive, which is then completed
+// around it. The rest of the archive (headers, the other parts) and the other bodies are copied
+// out first. Every step is a single pass over its text.
 #include "engine/web_archive_cleaner.h"
 
 #include <algorithm>
@@ -77,13 +78,6 @@ std::size_t DeleteEach(char* text, std::size_t size, std::string_view pattern, s
   return kept + size - from;
 }
 
-// How many bytes of the last group's three are pad: 2 when the second-to-last character is "=",
-// whatever the last one is; otherwise 1 when the last one is.
-std::size_t PadCount(std::string_view joined) {
-  if (joined.size() >= 2 && joined[joined.size() - 2] == '=') return 2;
-  return joined.back() == '=' ? 1 : 0;
-}
-
 // The removals of an archive's text, in their own order: scripts first, then iframes, then
 // "http://", each followed by its milestone.
 void RemoveFragments(const CleaningContext& context) {
@@ -126,6 +120,7 @@ struct HtmlPart {
   bool fixedRules = false;  // the part the fixed rules find, and cleaned by them
   std::string_view reason;  // why an Unsupported part is left
   bool markerFound = false;
+  JoinedBase64 joined;  // a Base64 body's characters without its line breaks
 };
 
 struct ArchivePlan {
@@ -133,15 +128,6 @@ struct ArchivePlan {
   std::vector<HtmlPart> parts;
   std::string_view reason;  // Refused: why
 };
-
-// The characters of `body` once every `lineBreak` is taken out.
-std::size_t JoinedLength(std::string_view body, std::string_view lineBreak) {
-  std::size_t length = body.size();
-  for (std::size_t at = Find(body, lineBreak); at != npos;
-       at = Find(body, lineBreak, at + lineBreak.size()))
-    length -= lineBreak.size();
-  return length;
-}
 
 // The groups per line of a Base64 body: those of its first line, when it has whole ones.
 std::size_t GroupsPerLine(std::string_view body, std::string_view lineBreak) {
@@ -175,7 +161,8 @@ HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBod
       part.encoding = PartEncoding::Base64;
       const std::string_view body = archive.substr(part.start, part.length);
       part.layout.groupsPerLine = GroupsPerLine(body, leaf.lineBreak);
-      if (!leaf.closed && JoinedLength(body, leaf.lineBreak) % 4 != 0) {
+      part.joined = MeasureJoinedBase64(body, leaf.lineBreak);
+      if (!leaf.closed && part.joined.length % 4 != 0) {
         part.reason = kBase64CutShort;  // the whole archive is refused
         return part;
       }
@@ -186,8 +173,10 @@ HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBod
       part.reason = kUnsupportedEncoding;
     }
   }
-  const std::string_view body = archive.substr(part.start, part.length);
-  if (part.encoding == PartEncoding::Base64 && JoinedLength(body, part.layout.lineBreak) == 0) {
+  if (part.fixedRules && part.encoding == PartEncoding::Base64)
+    part.joined =
+        MeasureJoinedBase64(archive.substr(part.start, part.length), part.layout.lineBreak);
+  if (part.encoding == PartEncoding::Base64 && part.joined.length == 0) {
     part.encoding = PartEncoding::Unsupported;
     part.reason = kEmptyBase64Body;
   }
@@ -243,39 +232,43 @@ void CleanText(std::string& text, bool markerFound, std::string_view lineBreak, 
   text.resize(DeleteEach(text.data(), text.size(), emptyLine, lineBreak.size()));
 }
 
-// Cleans one HTML body held in `text` (the body as it stands in the archive) and leaves the new
-// body in it.
-void CleanBody(std::string& text, const HtmlPart& part, const CleaningContext& context) {
+// Cleans the HTML body that lies at storage[start .. start + part.length) and leaves the new
+// body at storage[at ..], the storage ending with it; what lies before `at` is left for the rest
+// of the archive. The body's text to clean is taken to the start of the storage first: a Base64
+// one is decoded there straight from the lines where it stands.
+void CleanBody(std::string& storage, std::size_t start, std::size_t at, const HtmlPart& part,
+               const CleaningContext& context) {
   const std::string_view lineBreak = part.layout.lineBreak;
   if (part.encoding != PartEncoding::Base64) {
-    CleanText(text, part.markerFound, lineBreak, CleanedText::ArchiveHtmlPart, context);
-    text += lineBreak;
+    std::memmove(storage.data(), storage.data() + start, part.length);
+    storage.resize(part.length);
+    CleanText(storage, part.markerFound, lineBreak, CleanedText::ArchiveHtmlPart, context);
+    storage += lineBreak;
+    const std::size_t length = storage.size();
+    storage.resize(at + length);
+    std::memmove(storage.data() + at, storage.data(), length);
     return;
   }
-  // First the line breaks go, then each group's three bytes are written over the four
-  // characters they come from.
-  const std::size_t encodedLength =
-      DeleteEach(text.data(), text.size(), lineBreak, lineBreak.size());
+  const std::size_t encodedLength = part.joined.length;
   const std::size_t progressStep = encodedLength / kDecodingProgressRange;
-  const std::size_t padCount = PadCount({text.data(), encodedLength});
   const std::size_t decodedLength = DecodedBodyLength(encodedLength);
   // Only a body of a few characters without line breaks decodes to more than its room.
-  if (decodedLength > text.size()) text.resize(decodedLength);
-  DecodeBase64Body({text.data(), encodedLength}, encodedLength, progressStep, context.progress,
-                   text.data());
-  text.resize(decodedLength - padCount);
+  if (decodedLength > storage.size()) storage.resize(decodedLength);
+  DecodeBase64Lines({storage.data() + start, part.length}, lineBreak, encodedLength, progressStep,
+                    context.progress, storage.data());
+  storage.resize(decodedLength - part.joined.padBytes);
   // The page inside keeps the line breaks it was encoded with, whatever the archive's became.
-  const std::size_t firstBreak = text.find('\n');
+  const std::size_t firstBreak = storage.find('\n');
   const bool lfPage = !part.fixedRules && firstBreak != std::string::npos &&
-                      (firstBreak == 0 || text[firstBreak - 1] != '\r');
-  CleanText(text, part.markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
+                      (firstBreak == 0 || storage[firstBreak - 1] != '\r');
+  CleanText(storage, part.markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
             context);
-  // Encoded in the same storage: the cleaned text moves to the end of the room first.
-  const std::size_t cleanedLength = text.size();
+  // Encoded in the same storage: the cleaned text moves to the end of the body's room first.
+  const std::size_t cleanedLength = storage.size();
   const std::size_t newLength = EncodedBodyLength(cleanedLength, part.layout);
-  text.resize(newLength);
-  char* const room = text.data();
-  std::memmove(room + newLength - cleanedLength, room, cleanedLength);
+  storage.resize(at + newLength);
+  char* const room = storage.data() + at;
+  std::memmove(room + newLength - cleanedLength, storage.data(), cleanedLength);
   EncodeBase64Body({room + newLength - cleanedLength, cleanedLength}, encodedLength, progressStep,
                    context.progress, room, part.layout);
 }
@@ -301,36 +294,37 @@ void CleanParts(std::string archive, const std::vector<HtmlPart>& parts,
     from = part.start + part.length;
   }
   frame.append(archive, from);
-  const HtmlPart& kept = parts[toClean[largest]];
-  std::memmove(archive.data(), archive.data() + kept.start, kept.length);
-  archive.resize(kept.length);
-  bodies[largest] = std::move(archive);
 
-  for (std::size_t i = 0; i < toClean.size(); ++i) CleanBody(bodies[i], parts[toClean[i]], context);
-
-  // Rebuilt in the largest body's storage: that body moves to its place, the rest is copied in.
-  std::size_t total = frame.size();
+  // The bodies are cleaned in the archive's order; the largest one is put where it goes in the
+  // rebuilt archive, behind the frame and the bodies before it, and the rest is copied around it.
   std::size_t keptAt = 0;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    if (i == largest) keptAt = frameEnds[i] + (total - frame.size());
-    total += bodies[i].size();
+  for (std::size_t i = 0; i < toClean.size(); ++i) {
+    const HtmlPart& part = parts[toClean[i]];
+    if (i == largest) {
+      keptAt += frameEnds[i];
+      CleanBody(archive, part.start, keptAt, part, context);
+    } else {
+      CleanBody(bodies[i], 0, 0, part, context);
+      if (i < largest) keptAt += bodies[i].size();
+    }
   }
-  std::string rebuilt = std::move(bodies[largest]);
-  const std::size_t keptLength = rebuilt.size();
-  rebuilt.resize(total);
-  std::memmove(rebuilt.data() + keptAt, rebuilt.data(), keptLength);
+  const std::size_t keptLength = archive.size() - keptAt;
+  std::size_t total = frame.size();
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    total += i == largest ? keptLength : bodies[i].size();
+  archive.resize(total);
   std::size_t at = 0;
   std::size_t frameFrom = 0;
   for (std::size_t i = 0; i <= bodies.size(); ++i) {
     const std::size_t frameTo = i < bodies.size() ? frameEnds[i] : frame.size();
-    std::memcpy(rebuilt.data() + at, frame.data() + frameFrom, frameTo - frameFrom);
+    std::memcpy(archive.data() + at, frame.data() + frameFrom, frameTo - frameFrom);
     at += frameTo - frameFrom;
     frameFrom = frameTo;
     if (i == bodies.size()) break;
-    if (i != largest) std::memcpy(rebuilt.data() + at, bodies[i].data(), bodies[i].size());
+    if (i != largest) std::memcpy(archive.data() + at, bodies[i].data(), bodies[i].size());
     at += i == largest ? keptLength : bodies[i].size();
   }
-  context.buffer.PutText(std::move(rebuilt));
+  context.buffer.PutText(std::move(archive));
 }
 
 // An archive that is not cleaned goes back into the buffer as it was.
@@ -364,9 +358,10 @@ std::vector<std::size_t> PartsToClean(const std::string& archive, std::vector<Ht
       continue;
     }
     const std::string_view body(archive.data() + part.start, part.length);
-    part.markerFound = part.encoding == PartEncoding::Base64
-                           ? DecodedBodyHolds(body, part.layout.lineBreak, MarkerPrefix)
-                           : Find(body, MarkerPrefix) != npos;
+    part.markerFound =
+        part.encoding == PartEncoding::Base64
+            ? DecodedBodyHolds(body, part.layout.lineBreak, part.joined, MarkerPrefix)
+            : Find(body, MarkerPrefix) != npos;
     if (part.markerFound && !context.options.allowRepeatedProcessing) {
       anyMarked = true;
       continue;

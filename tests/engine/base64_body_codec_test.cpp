@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/recorded_progress.h"
@@ -14,6 +16,7 @@ namespace carvemontrix::test {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // The standard encoding, one bit at a time, to hold the table-driven encoder against.
 std::string ReferenceBase64(const std::string& bytes) {
@@ -126,6 +129,129 @@ TEST(Base64BodyCodec, DecodeBodyKeepsThreeBytesForEveryGroup) {
     NoProgress none;
     EXPECT_EQ(DecodeBase64Body(c.body, c.body.size(), c.body.size() / 33, none), c.decoded)
         << c.body;
+  }
+}
+
+// A body is decoded sixteen characters at a time where the processor can: every character, in
+// every place of a long body, must decode as it does in its own group.
+TEST(Base64BodyCodec, DecodeBodyAgreesWithItsGroupsForEveryCharacterInEveryPlace) {
+  NoProgress none;
+  for (int character = 0; character < 256; ++character) {
+    for (std::size_t place = 0; place < 48; ++place) {
+      std::string body = "QUJDZGVm+/0912xyQUJDZGVm+/0912xyQUJDZGVm+/0912xyQUJD";
+      body[place] = static_cast<char>(character);
+      std::string byGroups;
+      for (std::size_t at = 0; at < body.size(); at += 4) {
+        const GroupValue group = DecodeQuad(std::string_view(body).substr(at, 4));
+        for (int i = 0; i < 3; ++i) byGroups += static_cast<char>(GroupByte(group, i));
+      }
+      ASSERT_EQ(DecodeBase64Body(body, 0, 0, none), byGroups) << character << " at " << place;
+    }
+  }
+}
+
+// A body in lines decodes as its lines joined do, whatever its line lengths, and its measure
+// is that of the joined text; a lone CR or LF is not a CR LF line break.
+TEST(Base64BodyCodec, BodyInLinesDecodesAsItsLinesJoined) {
+  std::mt19937 random(5);
+  const std::string alphabet = "QUJDZGVm+/0912xy=\r\n ";
+  for (const std::string_view lineBreak : {"\r\n"sv, "\n"sv}) {
+    for (std::size_t length = 0; length < 10'000; length += 1 + length / 4) {
+      std::string body;
+      std::string joined;
+      while (body.size() < length) {
+        if (random() % 60 == 0) {
+          body += lineBreak;
+          continue;
+        }
+        const char c = alphabet[random() % (random() % 8 == 0 ? alphabet.size() : 15)];
+        body += c;
+      }
+      for (std::size_t at = 0; at < body.size();) {
+        const std::size_t found = std::min(body.find(lineBreak, at), body.size());
+        joined.append(body, at, found - at);
+        at = found == body.size() ? found : found + lineBreak.size();
+      }
+      const JoinedBase64 measure = MeasureJoinedBase64(body, lineBreak);
+      ASSERT_EQ(measure.length, joined.size()) << length;
+      const std::size_t pads = joined.size() >= 2 && joined[joined.size() - 2] == '=' ? 2
+                               : !joined.empty() && joined.back() == '='              ? 1
+                                                                                      : 0;
+      ASSERT_EQ(measure.padBytes, pads) << length;
+
+      const std::size_t step = joined.size() / 33;
+      RecordedProgress fromJoined;
+      const std::string expected = DecodeBase64Body(joined, joined.size(), step, fromJoined);
+      // Decoded where the body stands, to the start of the text that holds it.
+      std::string text = "head" + body;
+      text.resize(std::max(text.size(), 4 + DecodedBodyLength(joined.size())));
+      RecordedProgress fromLines;
+      DecodeBase64Lines(std::string_view(text).substr(4, body.size()), lineBreak, joined.size(),
+                        step, fromLines, text.data());
+      ASSERT_EQ(text.substr(0, expected.size()), expected) << length;
+      ASSERT_EQ(fromLines.values, fromJoined.values) << length;
+    }
+  }
+}
+
+// Breaks an encoded body (CR LF lines of 76) into lines of `length` characters instead.
+std::string InLinesOf(const std::string& encoded, std::size_t length) {
+  const std::string joined = WithoutLineBreaks(encoded);
+  std::string lines;
+  for (std::size_t at = 0; at < joined.size(); at += length)
+    lines += joined.substr(at, length) + "\r\n";
+  return lines;
+}
+
+// The needle is found wherever it begins against the groups, in lines that cut groups or not,
+// and through characters that decode as the alphabet's do; it is not found where it is not.
+TEST(Base64BodyCodec, DecodedBodyHoldsANeedleWhereverItStands) {
+  NoProgress none;
+  const std::string needle = "<!--Carvemont";
+  const std::string page(6000, 'p');
+  for (const std::size_t lineLength : {76u, 64u, 4u, 30u, 77u}) {
+    for (std::size_t place : {0u, 1u, 2u, 3u, 4u, 5u, 4094u, 4095u, 4096u, 5987u}) {
+      std::string text = page;
+      text.replace(place, needle.size(), needle);
+      const std::string body = InLinesOf(EncodeBase64Body(text, 0, 0, none), lineLength);
+      const JoinedBase64 joined = MeasureJoinedBase64(body, "\r\n");
+      EXPECT_TRUE(DecodedBodyHolds(body, "\r\n", joined, needle)) << lineLength << " " << place;
+      // One character less of it is not the needle.
+      text[place + needle.size() - 1] = 'x';
+      const std::string other = InLinesOf(EncodeBase64Body(text, 0, 0, none), lineLength);
+      EXPECT_FALSE(DecodedBodyHolds(other, "\r\n", MeasureJoinedBase64(other, "\r\n"), needle))
+          << lineLength << " " << place;
+    }
+  }
+  // Bytes whose sextets are 63 decode as well from a character outside the alphabet, and a
+  // first sextet 0 from "=".
+  const std::string ones = "\xFF\xFF\xFF\xFF\xFF\xFF";
+  const std::string body = "QUJD****////\r\n";
+  EXPECT_TRUE(DecodedBodyHolds(body, "\r\n", MeasureJoinedBase64(body, "\r\n"), ones));
+  const std::string zeroFirst = "=QFC\r\nQUJD\r\n";  // the first group decodes to 01 01 42
+  EXPECT_TRUE(DecodedBodyHolds(zeroFirst, "\r\n", MeasureJoinedBase64(zeroFirst, "\r\n"),
+                               "\x01\x01\x42"
+                               "ABC"));
+}
+
+// The cleaner encodes a body in the room it will take, the text moved to the end of that room
+// first: every line layout gives what encoding into a room of its own gives.
+TEST(Base64BodyCodec, EncodeBodyInPlaceFromTheEndOfItsRoom) {
+  NoProgress none;
+  std::mt19937 random(3);
+  for (const Base64LineLayout layout : {kArchiveLineLayout, Base64LineLayout{16, "\n"},
+                                        Base64LineLayout{1, "\r\n"}, Base64LineLayout{5, "\n"}}) {
+    for (std::size_t length = 0; length < 700; ++length) {
+      std::string text(length, '\0');
+      for (char& byte : text) byte = static_cast<char>(random());
+      const std::string expected = EncodeBase64Body(text, 0, 0, none, layout);
+      std::string room(EncodedBodyLength(length, layout), '\0');
+      ASSERT_EQ(room.size(), expected.size());
+      std::copy(text.begin(), text.end(), room.end() - static_cast<std::ptrdiff_t>(length));
+      EncodeBase64Body({room.data() + room.size() - length, length}, 0, 0, none, room.data(),
+                       layout);
+      ASSERT_EQ(room, expected) << length << " " << layout.groupsPerLine;
+    }
   }
 }
 
