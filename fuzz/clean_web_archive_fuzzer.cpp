@@ -42,8 +42,8 @@
 //      "Content-Type: text/html;"; a quoted-printable body gained "=_NextPart_" or
 //      "Encoding: base64", or lost the only "Encoding: quoted-printable" of its part; a Base64
 //      body was the only place of its part's "Encoding: base64";
-//   3. the last "http://" pass formed one of those texts, or a blank line, out of the pieces
-//      around a removed "http://".
+//   3. the last "http://" pass formed one of those texts, or an empty line (CR LF or LF, which
+//      ends a part's header), out of the pieces around a removed "http://".
 //   4. a text cleaned as a page begins with a MIME header now that its empty lines are gone;
 //   5. the last "http://" pass changed the parts the archive's own structure gives (a removed
 //      "http://" inside a delimiter line made it the archive's boundary, or undid one).
@@ -63,6 +63,9 @@ constexpr std::string_view kBoundary = "=_NextPart_";
 constexpr std::string_view kBase64Label = "Encoding: base64";
 constexpr std::string_view kQuotedPrintableLabel = "Encoding: quoted-printable";
 constexpr std::string_view kBlankLine = "\r\n\r\n";
+// An empty line as the MIME walker reads one: behind a line that ends in LF, ended by CR LF or LF.
+constexpr std::string_view kEmptyLineAfterLf = "\n\r\n";
+constexpr std::string_view kEmptyLineInLf = "\n\n";
 constexpr int kHighestProgress = 67 + 65;
 
 // The part rules with std::string_view::find: the part begins at the first
@@ -167,7 +170,8 @@ bool PartStaysInPlace(std::string_view archive, const ArchiveBody& body, std::st
                       std::string_view rebuilt, std::string_view cleaned) {
   if (!SameParts(rebuilt, cleaned)) return false;
   for (std::string_view structure :
-       {kPartStart, kBoundary, kBase64Label, kQuotedPrintableLabel, kBlankLine}) {
+       {kPartStart, kBoundary, kBase64Label, kQuotedPrintableLabel, kBlankLine, kEmptyLineAfterLf,
+        kEmptyLineInLf}) {
     if (Occurrences(cleaned, structure) != Occurrences(rebuilt, structure)) return false;
   }
   switch (body.encoding) {
