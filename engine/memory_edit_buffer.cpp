@@ -87,7 +87,10 @@ void MemoryEditBuffer::SetText(std::string_view text) {
 std::string MemoryEditBuffer::TakeText() {
   std::string text;
   if (mapping_) {
-    text = GetText();
+    // A mapped file is large: its copy goes to fresh memory in huge pages, as a read one does.
+    text.reserve(static_cast<std::size_t>(length_) + 1);
+    AdviseHugePages(text.data(), text.capacity());
+    if (length_ > 0) CopyRange({0, 0}, 0, length_, text);
   } else {
     // The source's pieces stand in it in order, each at or after where it moves to; appended
     // text follows them.
