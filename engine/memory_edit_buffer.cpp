@@ -27,6 +27,18 @@ void AdviseHugePages([[maybe_unused]] const char* data, [[maybe_unused]] std::si
 #endif
 }
 
+// Lets the pages of a read-only mapping from the one that holds `from` up to the one that holds
+// `to` go from this process, that one excluded: the copy of a mapped file then never holds the
+// file twice in memory. The pages stay in the page cache; a mapping begins on a page.
+void ReleaseMappedPages([[maybe_unused]] const char* from, [[maybe_unused]] const char* to) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+  constexpr std::uintptr_t kPage = std::uintptr_t{4} << 10;
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(from) & ~(kPage - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#endif
+}
+
 bool Holds(const std::string& text, const char* at) {
   const std::less_equal<const char*> notAfter;
   return notAfter(text.data(), at) && !notAfter(text.data() + text.size(), at);
@@ -87,7 +99,24 @@ void MemoryEditBuffer::SetText(std::string_view text) {
 std::string MemoryEditBuffer::TakeText() {
   std::string text;
   if (mapping_) {
-    text = GetText();
+    // A mapped file is large: its copy goes to fresh memory in huge pages, as a read one does,
+    // and each stretch of the mapping is let go once copied. The mapping's pieces stand in it in
+    // order, so no piece comes back to a page behind the one copied.
+    constexpr std::size_t kStretch = std::size_t{2} << 20;
+    text.reserve(static_cast<std::size_t>(length_) + 1);
+    AdviseHugePages(text.data(), text.capacity());
+    const std::string_view mapped = mapping_->bytes();
+    for (std::size_t i = 0; i < PieceCount(); ++i) {
+      const Piece& piece = PieceAt(i);
+      const auto length = static_cast<std::size_t>(piece.length);
+      const bool inMapping = std::less_equal<const char*>()(mapped.data(), piece.data) &&
+                             std::less<const char*>()(piece.data, mapped.data() + mapped.size());
+      for (std::size_t done = 0; done < length; done += kStretch) {
+        const std::size_t stretch = std::min(kStretch, length - done);
+        text.append(piece.data + done, stretch);
+        if (inMapping) ReleaseMappedPages(piece.data + done, piece.data + done + stretch);
+      }
+    }
   } else {
     // The source's pieces stand in it in order, each at or after where it moves to; appended
     // text follows them.

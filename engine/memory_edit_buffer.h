@@ -30,7 +30,7 @@ class MemoryEditBuffer final : public EditBuffer {
   std::string GetText() override;
   void SetText(std::string_view text) override;
   // Moves the kept pieces together in the text's own string and hands that over; the text of
-  // a mapped file is copied.
+  // a mapped file is copied, into huge pages.
   std::string TakeText() override;
   void PutText(std::string&& text) override;
   Position TextLength() override;

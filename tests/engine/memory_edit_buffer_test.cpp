@@ -100,6 +100,33 @@ TEST(MemoryEditBuffer, AgreesWithAStringThroughRandomDeletionsSearchesAndAppends
   }
 }
 
+TEST(MemoryEditBuffer, TakesTheTextOfAMappedFileWithItsCutsAndAppends) {
+  // Large enough to be mapped and copied in several stretches; the cuts fall about the 2 MiB
+  // steps of the copy and inside one page, so pieces end and begin on the pages let go.
+  constexpr Position kMiB = Position{1} << 20;
+  std::string model(5 * kMiB + 123, ' ');
+  std::mt19937 random(5);
+  for (char& c : model) c = static_cast<char>(random());
+  TempFolder folder;
+  const std::string path = folder.Write("large.mht", model);
+  auto files = MakeSystemFileSystem();
+  MemoryEditBuffer buffer;
+  ASSERT_TRUE(LoadPath(buffer, *files, path));
+  const struct {
+    Position start, length;
+  } cuts[] = {{10, 5}, {2 * kMiB - 3, 7}, {2 * kMiB + 100, 50}, {4 * kMiB, kMiB / 2}};
+  for (auto it = std::rbegin(cuts); it != std::rend(cuts); ++it) {
+    buffer.SetSelectionStart(it->start);
+    buffer.SetSelectionLength(it->length);
+    buffer.DeleteSelection();
+    model.erase(static_cast<std::size_t>(it->start), static_cast<std::size_t>(it->length));
+  }
+  buffer.AppendText("<!-- appended -->");
+  model += "<!-- appended -->";
+  EXPECT_EQ(buffer.TakeText(), model);
+  EXPECT_EQ(buffer.TextLength(), 0);
+}
+
 TEST(MemoryEditBuffer, RefusesAFileLongerThanItsLimit) {
   TempFolder folder;
   const std::string path = folder.Write("big.htm", "0123456789X");
