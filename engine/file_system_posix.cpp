@@ -22,6 +22,7 @@
 #include <chrono>
 #include <mutex>
 #include <cstring>
+#include <optional>
 #include <fstream>
 #include <random>
 #include <utility>
@@ -61,6 +62,21 @@ bool WritesEveryFile() {
            count == 4294967295ULL && !(map >> inside);
   }();
   return every;
+}
+
+// The run's umask, which the kernel takes from the bits a new file is made with; read once,
+// since asking the kernel for it (umask) sets it too. Empty where it cannot be read.
+std::optional<mode_t> RunUmask() {
+  static const std::optional<mode_t> mask = []() -> std::optional<mode_t> {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      constexpr std::string_view kField = "Umask:";
+      if (line.compare(0, kField.size(), kField) == 0)
+        return static_cast<mode_t>(std::stoul(line.substr(kField.size()), nullptr, 8));
+    }
+    return std::nullopt;
+  }();
+  return mask;
 }
 
 // A file we may not write stays as it is, as it would if it were written in place; the rename
@@ -317,9 +333,15 @@ struct NewFileTraits {
 
 class PosixTempFile final : public TempFile {
  public:
-  // `tempName` is empty for a file without a name; `made` says what its folder did to it.
-  PosixTempFile(SharedDescriptor folder, int fd, std::string tempName, const NewFileTraits& made)
-      : folder_(std::move(folder)), fd_(fd), tempName_(std::move(tempName)), made_(made) {}
+  // `tempName` is empty for a file without a name; `made` says what its folder did to it;
+  // `modeGiven`, the permission bits it is known to have been made with.
+  PosixTempFile(SharedDescriptor folder, int fd, std::string tempName, const NewFileTraits& made,
+                std::optional<std::uint32_t> modeGiven)
+      : folder_(std::move(folder)),
+        fd_(fd),
+        tempName_(std::move(tempName)),
+        made_(made),
+        modeGiven_(modeGiven) {}
   PosixTempFile(const PosixTempFile&) = delete;
   PosixTempFile& operator=(const PosixTempFile&) = delete;
   ~PosixTempFile() override { Discard(); }
@@ -404,7 +426,8 @@ class PosixTempFile final : public TempFile {
       return ErrnoFailure(errno);
     }
     // Set-ID bits would make new bytes run with the owner's rights: never given.
-    if (::fchmod(fd_, from.mode & 07777 & ~kSetIdBits) != 0) return ErrnoFailure(errno);
+    const std::uint32_t mode = from.mode & 07777 & ~kSetIdBits;
+    if (modeGiven_ != mode && ::fchmod(fd_, mode) != 0) return ErrnoFailure(errno);
     std::vector<ExtendedAttribute> attributes;
     if (IoStatus read = source.ReadAttributes(attributes); !read) {
       return IoStatus::SystemError(read.code(),
@@ -468,6 +491,7 @@ class PosixTempFile final : public TempFile {
   int fd_;                // open and locked until committed or discarded; -1 then
   std::string tempName_;  // empty while the file has no name
   const NewFileTraits made_;
+  const std::optional<std::uint32_t> modeGiven_;
   std::uint64_t size_ = 0;
 };
 
@@ -687,21 +711,28 @@ class PosixFolder final : public Folder {
   // that a process killed while writing it leaves nothing behind; it gets its name only at the
   // moment of the rename. Either way it is locked from the start, so that another run can tell
   // a temporary file still being written from one a killed run left.
-  IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) override {
+  IoStatus CreateTemp(const std::string& name, std::uint32_t mode,
+                      std::unique_ptr<TempFile>& temp) override {
+    const std::uint32_t permissions = mode & 0777;
     int fd = temps_ == PosixTempFiles::NamelessWherePossible && ProcessDescriptorsReachable()
-                 ? ::openat(fd_->get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+                 ? ::openat(fd_->get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, permissions)
                  : -1;
     std::string tempName;
+    const NewFileTraits& made = NewFiles();
+    // Made without a name, it has the bits asked for unless the umask or a default ACL took some.
+    std::optional<std::uint32_t> modeGiven;
+    if (fd >= 0 && !made.inherits && RunUmask() && (permissions & *RunUmask()) == 0)
+      modeGiven = permissions;
     if (fd < 0) {
       if (IoStatus created = CreateNamedTemp(fd_->get(), name, fd, tempName); !created)
         return created;
     }
-    auto made = std::make_unique<PosixTempFile>(fd_, fd, tempName, NewFiles());
+    auto file = std::make_unique<PosixTempFile>(fd_, fd, tempName, made, modeGiven);
     // A file system without locks (NFS without its lock service, say) leaves the file unlocked;
     // RemoveAbandonedTemps cannot lock one there either, so it removes none.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
-      return ErrnoFailure(errno);  // the new file goes with `made`
-    temp = std::move(made);
+      return ErrnoFailure(errno);  // the new file goes with `file`
+    temp = std::move(file);
     return IoStatus::Ok();
   }
 

@@ -405,6 +405,33 @@ TEST_F(CliSite, RewrittenFilesKeepTheirPermissionBitsAndUnderRootTheirOwner) {
   }
 }
 
+// A new file is made with the page's permission bits where nobody can open it yet; the umask
+// takes some of them, and the run must give those back.
+TEST_F(CliSite, ARewrittenPageKeepsItsPermissionBitsWhateverTheUmask) {
+  const struct {
+    mode_t umask;
+    mode_t before;
+    mode_t after;
+  } cases[] = {
+      {022, 0644, 0644}, {022, 0666, 0666}, {077, 0640, 0640},
+      {0, 0755, 0755},   {027, 0604, 0604}, {022, 01644, 01644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask) + ", bits " + std::to_string(c.before));
+    folder_.Write("a.htm", kInfected);
+    ASSERT_EQ(::chmod(folder_.File("a.htm").c_str(), c.before), 0);
+    const mode_t earlier = ::umask(c.umask);
+    const ProgramResult result = Run({"a.htm"});
+    ::umask(earlier);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(folder_.Read("a.htm"), kCleaned);
+    struct stat after {};
+    ASSERT_EQ(::stat(folder_.File("a.htm").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.after);
+    fs::remove(folder_.File("a.htm"));
+  }
+}
+
 // Root may write every file and is not refused a read-only one; root without the right to
 // override permission bits (in a container, say) may not write it and is refused, as any user.
 TEST_F(CliSite, AReadOnlyFileIsReplacedOnlyByARunThatMayWriteIt) {

@@ -49,7 +49,7 @@ class PosixFileSystemTest : public ::testing::TestWithParam<PosixTempFiles> {
   std::unique_ptr<TempFile> MakeTemp(Folder& folder, const std::string& name,
                                      const std::vector<std::string_view>& bytes) const {
     std::unique_ptr<TempFile> temp;
-    EXPECT_TRUE(folder.CreateTemp(name, temp));
+    EXPECT_TRUE(folder.CreateTemp(name, kUserOnlyMode, temp));
     if (temp) {
       EXPECT_TRUE(temp->Write(bytes));
     }
@@ -137,7 +137,7 @@ TEST_P(PosixFileSystemTest, ARunRemovesTheTemporaryFileOfAKilledRunButNotOfARunn
     std::unique_ptr<Folder> there;
     std::unique_ptr<TempFile> killed;
     const bool made = killedRun->OpenFolder(folder_.path().string(), there) &&
-                      there->CreateTemp("other.html", killed) && killed->Write({"half"});
+                      there->CreateTemp("other.html", kUserOnlyMode, killed) && killed->Write({"half"});
     ::_exit(made ? 0 : 1);  // killed: its descriptors close, its names stay
   }
   int status = 0;
@@ -187,7 +187,7 @@ TEST_P(PosixFileSystemTest, AUserWhoIsNotRootKeepsAGroupItBelongsTo) {
       std::unique_ptr<TempFile> temp;
       const bool done = files->OpenFolder(folder_.path().string(), folder) &&
                         folder->OpenFile("index.html", old) &&
-                        folder->CreateTemp("index.html", temp) && temp->Write({"new"}) &&
+                        folder->CreateTemp("index.html", old->status().mode, temp) && temp->Write({"new"}) &&
                         temp->Commit("index.html", old.get(), false);
       ::_exit(done ? 0 : 1);
     }
