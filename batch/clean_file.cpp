@@ -49,9 +49,10 @@ class StagedFile {
 
   const std::string& name() const { return name_; }
 
-  // Writes the buffer's whole text to the new file.
-  IoStatus Write(EditBuffer& buffer) {
-    if (IoStatus created = folder_.CreateTemp(name_, temp_); !created) {
+  // Writes the buffer's whole text to the new file, which Commit gives the attributes of
+  // `keepFrom`.
+  IoStatus Write(EditBuffer& buffer, const OpenedFile& keepFrom) {
+    if (IoStatus created = folder_.CreateTemp(name_, keepFrom.status().mode, temp_); !created) {
       return IoStatus::SystemError(
           created.code(), "cannot create a temporary file in its folder: " + created.error());
     }
@@ -177,11 +178,11 @@ struct StagedBackup {
 };
 
 // Stages the loaded text beside the ".old" name claimed for the file.
-IoStatus StageBackup(const FileTarget& target, EditBuffer& buffer, BackupNames& backups,
-                     std::optional<StagedBackup>& backup) {
+IoStatus StageBackup(const FileTarget& target, const OpenedFile& file, EditBuffer& buffer,
+                     BackupNames& backups, std::optional<StagedBackup>& backup) {
   const std::string path = backups.Claim(target.path);
   backup.emplace(StagedBackup{StagedFile(*target.folder, std::string(FileNameOf(path))), path});
-  return backup->file.Write(buffer);
+  return backup->file.Write(buffer, file);
 }
 
 // Runs the cleaner over the loaded text and counts what it removed into the report. A marked
@@ -223,7 +224,7 @@ FileReport Replace(const FileTarget& target, const OpenedFile& file, std::string
   Folder& folder = *target.folder;
   const FileStatus& status = file.status();
   StagedFile cleaned(folder, target.name);
-  if (IoStatus written = cleaned.Write(buffer); !written)
+  if (IoStatus written = cleaned.Write(buffer, file); !written)
     return Failed(std::move(report), "cannot write: ", written);
   FileStatus now;
   if (!folder.StatusOf(target.name, now) || !Unchanged(status, now))
@@ -274,7 +275,7 @@ FileReport CleanOpened(const FileTarget& target, const std::string& path, Opened
     return Failed(std::move(report), "cannot read: ", loaded);
   std::optional<StagedBackup> backup;
   if (options.keepOldFile) {
-    if (IoStatus written = StageBackup(target, buffer, backups, backup); !written)
+    if (IoStatus written = StageBackup(target, file, buffer, backups, backup); !written)
       return Failed(std::move(report), "cannot write the backup " + backup->path + ": ", written);
   }
   const std::string before = settings.keeper ? buffer.GetText() : std::string();

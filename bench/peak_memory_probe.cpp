@@ -67,7 +67,7 @@ int Clean(const std::string& path) {
     return 1;
   }
   std::unique_ptr<TempFile> temp;
-  IoStatus saved = folder->CreateTemp(name, temp);
+  IoStatus saved = folder->CreateTemp(name, file->status().mode, temp);
   if (saved) saved = buffer.SaveFile(*temp);
   if (saved) saved = temp->Commit(name, file.get(), false);
   if (!saved) {
@@ -89,7 +89,7 @@ int Make(const std::string& kind, const std::string& path, std::size_t size) {
   std::string name;
   std::unique_ptr<TempFile> temp;
   IoStatus written = OpenFolderOf(*files, path, folder, name);
-  if (written) written = folder->CreateTemp(name, temp);
+  if (written) written = folder->CreateTemp(name, kUserOnlyMode, temp);
   if (written) written = temp->Write({text});
   if (written) written = temp->Commit(name, nullptr, false);
   if (!written) {

@@ -135,7 +135,7 @@ IoStatus BackupDir::Keep(ManifestEntry& entry, const RunStamp& stamp, std::strin
   for (int attempt = 2; folder->StatusOf(name, there); ++attempt)
     name = parts.back() + "." + std::to_string(attempt);
   std::unique_ptr<TempFile> temp;
-  if (IoStatus created = folder->CreateTemp(name, temp); !created) return created;
+  if (IoStatus created = folder->CreateTemp(name, kUserOnlyMode, temp); !created) return created;
   if (IoStatus written = temp->Write({saved}); !written) return written;
   if (IoStatus timed = temp->SetModified(entry.modifiedNs); !timed) return timed;
   if (IoStatus committed = temp->Commit(name, nullptr, sync_); !committed) return committed;

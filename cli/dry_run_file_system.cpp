@@ -72,7 +72,7 @@ class DryRunFileSystem::DryRunFolder final : public ForwardingFolder {
     file = std::make_unique<HeldFile>(HeldStatus(real, **held), **held);
     return IoStatus::Ok();
   }
-  IoStatus CreateTemp(const std::string&, std::unique_ptr<TempFile>& temp) override;
+  IoStatus CreateTemp(const std::string&, std::uint32_t, std::unique_ptr<TempFile>& temp) override;
   IoStatus Remove(const std::string& name) override {
     FileStatus real;
     ForwardingFolder::StatusOf(name, real);
@@ -140,7 +140,7 @@ class DryRunFileSystem::HeldTemp final : public TempFile {
   std::uint64_t size_ = 0;  // what was written, after Commit too
 };
 
-IoStatus DryRunFileSystem::DryRunFolder::CreateTemp(const std::string&,
+IoStatus DryRunFileSystem::DryRunFolder::CreateTemp(const std::string&, std::uint32_t,
                                                     std::unique_ptr<TempFile>& temp) {
   temp = std::make_unique<HeldTemp>(*this);
   return IoStatus::Ok();

@@ -106,7 +106,7 @@ IoStatus Replace(Folder& holder, const std::string& name, const OpenedFile* curr
                  std::string_view bytes, const OpenedFile& metadata,
                  std::optional<std::int64_t> modifiedNs, bool sync) {
   std::unique_ptr<TempFile> temp;
-  if (IoStatus created = holder.CreateTemp(name, temp); !created)
+  if (IoStatus created = holder.CreateTemp(name, metadata.status().mode, temp); !created)
     return IoStatus::Failure(created.Described("cannot create a temporary file: "));
   if (IoStatus written = temp->Write({bytes}); !written)
     return IoStatus::Failure(written.Described("cannot write: "));

@@ -48,6 +48,8 @@ struct FolderEntry {
 
 // The permission bits a new file must never be given from another: set-user-ID, set-group-ID.
 inline constexpr std::uint32_t kSetIdBits = 06000;
+// The permission bits of a new file nobody else is to read: the user's alone.
+inline constexpr std::uint32_t kUserOnlyMode = 0600;
 
 // One extended attribute of a file; an access control list is one too, where the system keeps
 // it so.
@@ -134,7 +136,11 @@ class Folder {
   // Makes a new, empty file in this folder to take the place of `name`. Where it has a name,
   // the name is recognisable as ours so that nothing mistakes it for a page; where the system
   // allows, it has none until Commit, so that a process killed meanwhile leaves nothing behind.
-  virtual IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) = 0;
+  // `mode` is the permission bits it is to end with: those Commit gives from the file it keeps
+  // from, kUserOnlyMode without one. A file without a name, which nobody else can open, is made
+  // with them; one with a name has the user's alone until Commit.
+  virtual IoStatus CreateTemp(const std::string& name, std::uint32_t mode,
+                              std::unique_ptr<TempFile>& temp) = 0;
   // Whether a TempFile may take the place of `name`: a file there that the program may not
   // write is refused ("the file is read-only"), whatever the rename would allow; nothing there
   // may be replaced. TempFile::Commit asks again.

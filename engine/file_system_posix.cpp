@@ -6,8 +6,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -20,6 +22,8 @@
 #include <chrono>
 #include <mutex>
 #include <cstring>
+#include <optional>
+#include <fstream>
 #include <random>
 #include <utility>
 
@@ -36,10 +40,49 @@ uid_t RunningUser() {
   return user;
 }
 
+// The group a new file of the run gets where its folder does not give it one.
+gid_t RunningGroup() {
+  static const gid_t group = ::getegid();
+  return group;
+}
+
+// Whether the run may write every file whatever its owner and permission bits: root with its
+// right to override them, in the first user namespace, where that right covers every owner.
+// Asked once; asking about each file would then answer yes every time.
+bool WritesEveryFile() {
+  static const bool every = [] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, rights) != 0 ||
+        (rights[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective & CAP_TO_MASK(CAP_DAC_OVERRIDE)) == 0)
+      return false;
+    std::ifstream map("/proc/self/uid_map");
+    unsigned long long inside = 1, outside = 1, count = 0;
+    return map >> inside >> outside >> count && inside == 0 && outside == 0 &&
+           count == 4294967295ULL && !(map >> inside);
+  }();
+  return every;
+}
+
+// The run's umask, which the kernel takes from the bits a new file is made with; read once,
+// since asking the kernel for it (umask) sets it too. Empty where it cannot be read.
+std::optional<mode_t> RunUmask() {
+  static const std::optional<mode_t> mask = []() -> std::optional<mode_t> {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      constexpr std::string_view kField = "Umask:";
+      if (line.compare(0, kField.size(), kField) == 0)
+        return static_cast<mode_t>(std::stoul(line.substr(kField.size()), nullptr, 8));
+    }
+    return std::nullopt;
+  }();
+  return mask;
+}
+
 // A file we may not write stays as it is, as it would if it were written in place; the rename
-// alone would need only the folder's permission. faccessat answers for root too, who may write
-// any file.
+// alone would need only the folder's permission.
 IoStatus MayReplaceAt(int folder, const std::string& name) {
+  if (WritesEveryFile()) return IoStatus::Ok();
   if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
       errno == EACCES)
     return IoStatus::SystemError(EACCES, "the file is read-only: Permission denied");
@@ -281,18 +324,24 @@ class PosixOpenedFile final : public OpenedFile {
   FileStatus status_;
 };
 
+// What a folder does to a new file made in it.
+struct NewFileTraits {
+  bool inherits = true;       // may give it attributes of its own (a default ACL)
+  bool closeReports = true;   // its file system may report a failed write only on close
+  bool runnersGroup = false;  // it has the run's own group
+};
+
 class PosixTempFile final : public TempFile {
  public:
-  // `tempName` is empty for a file without a name.
-  // `inherits`: the folder may give a new file attributes of its own (a default ACL).
-  // `closeReports`: its file system may report a failed write only when the file is closed.
-  PosixTempFile(SharedDescriptor folder, int fd, std::string tempName, bool inherits,
-                bool closeReports)
+  // `tempName` is empty for a file without a name; `made` says what its folder did to it;
+  // `modeGiven`, the permission bits it is known to have been made with.
+  PosixTempFile(SharedDescriptor folder, int fd, std::string tempName, const NewFileTraits& made,
+                std::optional<std::uint32_t> modeGiven)
       : folder_(std::move(folder)),
         fd_(fd),
         tempName_(std::move(tempName)),
-        inherits_(inherits),
-        closeReports_(closeReports) {}
+        made_(made),
+        modeGiven_(modeGiven) {}
   PosixTempFile(const PosixTempFile&) = delete;
   PosixTempFile& operator=(const PosixTempFile&) = delete;
   ~PosixTempFile() override { Discard(); }
@@ -315,7 +364,7 @@ class PosixTempFile final : public TempFile {
     if (sync && ::fsync(fd_) != 0) return ErrnoFailure(errno);
     // Some file systems report a failed write only when a descriptor is closed; closing a copy
     // shows it while the file is still ours and locked.
-    if (closeReports_) {
+    if (made_.closeReports) {
       const int copy = ::dup(fd_);
       if (copy < 0 || ::close(copy) != 0) return ErrnoFailure(errno);
     }
@@ -364,15 +413,21 @@ class PosixTempFile final : public TempFile {
   // Gives the new file the owner, group, permission bits and extended attributes of `source`.
   IoStatus Keep(const OpenedFile& source) {
     const FileStatus& from = source.status();
+    // The new file is the run's own, and of the run's group where its folder said so: a file
+    // with that owner and group needs no change.
+    const bool sameGroup = made_.runnersGroup && from.group == RunningGroup();
     if (RunningUser() == 0) {
-      if (::fchown(fd_, from.owner, from.group) != 0) return ErrnoFailure(errno);
-    } else if (::fchown(fd_, static_cast<uid_t>(-1), from.group) != 0 && errno != EPERM) {
+      if ((from.owner != RunningUser() || !sameGroup) &&
+          ::fchown(fd_, from.owner, from.group) != 0)
+        return ErrnoFailure(errno);
+    } else if (!sameGroup && ::fchown(fd_, static_cast<uid_t>(-1), from.group) != 0 && errno != EPERM) {
       // Another user can keep only the group, and only one it belongs to (EPERM otherwise).
       // It is worth keeping: the group often says who else reads the page, a web server say.
       return ErrnoFailure(errno);
     }
     // Set-ID bits would make new bytes run with the owner's rights: never given.
-    if (::fchmod(fd_, from.mode & 07777 & ~kSetIdBits) != 0) return ErrnoFailure(errno);
+    const std::uint32_t mode = from.mode & 07777 & ~kSetIdBits;
+    if (modeGiven_ != mode && ::fchmod(fd_, mode) != 0) return ErrnoFailure(errno);
     std::vector<ExtendedAttribute> attributes;
     if (IoStatus read = source.ReadAttributes(attributes); !read) {
       return IoStatus::SystemError(read.code(),
@@ -380,7 +435,7 @@ class PosixTempFile final : public TempFile {
     }
     // What the folder's default ACL gave the new file and the old one lacks goes first.
     std::vector<std::string> inherited;
-    if (inherits_) {
+    if (made_.inherits) {
       if (IoStatus listed = ListAttributeNames(fd_, inherited); !listed) return listed;
     }
     for (const std::string& name : inherited) {
@@ -435,8 +490,8 @@ class PosixTempFile final : public TempFile {
   SharedDescriptor folder_;
   int fd_;                // open and locked until committed or discarded; -1 then
   std::string tempName_;  // empty while the file has no name
-  const bool inherits_;
-  const bool closeReports_;
+  const NewFileTraits made_;
+  const std::optional<std::uint32_t> modeGiven_;
   std::uint64_t size_ = 0;
 };
 
@@ -656,22 +711,28 @@ class PosixFolder final : public Folder {
   // that a process killed while writing it leaves nothing behind; it gets its name only at the
   // moment of the rename. Either way it is locked from the start, so that another run can tell
   // a temporary file still being written from one a killed run left.
-  IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) override {
+  IoStatus CreateTemp(const std::string& name, std::uint32_t mode,
+                      std::unique_ptr<TempFile>& temp) override {
+    const std::uint32_t permissions = mode & 0777;
     int fd = temps_ == PosixTempFiles::NamelessWherePossible && ProcessDescriptorsReachable()
-                 ? ::openat(fd_->get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+                 ? ::openat(fd_->get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, permissions)
                  : -1;
     std::string tempName;
+    const NewFileTraits& made = NewFiles();
+    // Made without a name, it has the bits asked for unless the umask or a default ACL took some.
+    std::optional<std::uint32_t> modeGiven;
+    if (fd >= 0 && !made.inherits && RunUmask() && (permissions & *RunUmask()) == 0)
+      modeGiven = permissions;
     if (fd < 0) {
       if (IoStatus created = CreateNamedTemp(fd_->get(), name, fd, tempName); !created)
         return created;
     }
-    auto made = std::make_unique<PosixTempFile>(fd_, fd, tempName, GivesAttributes(),
-                                                ClosingReportsWrites());
+    auto file = std::make_unique<PosixTempFile>(fd_, fd, tempName, made, modeGiven);
     // A file system without locks (NFS without its lock service, say) leaves the file unlocked;
     // RemoveAbandonedTemps cannot lock one there either, so it removes none.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
-      return ErrnoFailure(errno);  // the new file goes with `made`
-    temp = std::move(made);
+      return ErrnoFailure(errno);  // the new file goes with `file`
+    temp = std::move(file);
     return IoStatus::Ok();
   }
 
@@ -731,30 +792,28 @@ class PosixFolder final : public Folder {
   }
 
  private:
-  // Whether a file made here may be given attributes by the folder (a default ACL), asked once:
-  // a folder without one spares every replacement a look at its new file's attributes.
-  bool GivesAttributes() {
-    std::call_once(askedForDefaults_, [this] {
-      givesAttributes_ =
+  // What this folder does to a file made in it, asked once for the workers of a run together.
+  const NewFileTraits& NewFiles() {
+    std::call_once(askedForNewFiles_, [this] {
+      // A folder without a default ACL spares every replacement a look at its new file's
+      // attributes.
+      newFiles_.inherits =
           ::fgetxattr(fd_->get(), "system.posix_acl_default", nullptr, 0) >= 0 || errno != ENODATA;
-    });
-    return givesAttributes_;
-  }
-
-  // Whether closing a file here may be the first to report that a write failed (NFS, FUSE and
-  // the like check then), asked once. The local file systems named have nothing to do on close:
-  // a write they failed has failed already.
-  bool ClosingReportsWrites() {
-    std::call_once(askedForClosing_, [this] {
+      // The local file systems named have nothing to do on close: a write they failed has
+      // failed already. NFS, FUSE and the like may report it only then.
       constexpr std::uint32_t kQuietOnClose[] = {TMPFS_MAGIC, EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,
                                                  BTRFS_SUPER_MAGIC};
       struct statfs system {};
-      closingReports_ = ::fstatfs(fd_->get(), &system) != 0 ||
-                        std::find(std::begin(kQuietOnClose), std::end(kQuietOnClose),
-                                  static_cast<std::uint32_t>(system.f_type)) ==
-                            std::end(kQuietOnClose);
+      newFiles_.closeReports = ::fstatfs(fd_->get(), &system) != 0 ||
+                               std::find(std::begin(kQuietOnClose), std::end(kQuietOnClose),
+                                         static_cast<std::uint32_t>(system.f_type)) ==
+                                   std::end(kQuietOnClose);
+      // A folder of the run's own group gives that group whether it passes its group on (the
+      // set-group-ID bit, or a file system mounted to do so) or not.
+      struct stat folder {};
+      newFiles_.runnersGroup = ::fstat(fd_->get(), &folder) == 0 && folder.st_gid == RunningGroup();
     });
-    return closingReports_;
+    return newFiles_;
   }
 
   static IoStatus NotRegular(const struct stat& info) {
@@ -766,10 +825,8 @@ class PosixFolder final : public Folder {
   SharedDescriptor fd_;
   std::string path_;
   PosixTempFiles temps_;
-  std::once_flag askedForDefaults_;  // the folder is shared by the workers of a run
-  bool givesAttributes_ = true;
-  std::once_flag askedForClosing_;
-  bool closingReports_ = true;
+  std::once_flag askedForNewFiles_;  // the folder is shared by the workers of a run
+  NewFileTraits newFiles_;
 };
 
 class PosixFileSystem final : public FileSystem {

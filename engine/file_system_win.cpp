@@ -436,7 +436,8 @@ class WindowsFolder final : public Folder {
     return Open(holder, holder, false, folder);
   }
 
-  IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) override {
+  IoStatus CreateTemp(const std::string& name, std::uint32_t /*mode*/,
+                      std::unique_ptr<TempFile>& temp) override {
     // In the file's own folder, so that the rename that commits it stays on one volume;
     // CREATE_NEW makes the name ours alone.
     static std::atomic<unsigned> counter{0};  // the command-line cleaner works in threads

@@ -59,9 +59,10 @@ IoStatus ForwardingFolder::FollowLink(const std::string& name, std::unique_ptr<F
   return status;
 }
 
-IoStatus ForwardingFolder::CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) {
+IoStatus ForwardingFolder::CreateTemp(const std::string& name, std::uint32_t mode,
+                                      std::unique_ptr<TempFile>& temp) {
   std::unique_ptr<TempFile> created;
-  IoStatus status = inner_->CreateTemp(name, created);
+  IoStatus status = inner_->CreateTemp(name, mode, created);
   temp = status ? files_.WrapTemp(std::move(created), *this, name) : nullptr;
   return status;
 }

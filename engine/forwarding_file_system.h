@@ -53,7 +53,8 @@ class ForwardingFolder : public Folder {
   IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override;
   IoStatus FollowLink(const std::string& name, std::unique_ptr<Folder>& folder,
                       std::string& nameThere) override;
-  IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) override;
+  IoStatus CreateTemp(const std::string& name, std::uint32_t mode,
+                      std::unique_ptr<TempFile>& temp) override;
   IoStatus MayReplace(const std::string& name) override;
   IoStatus Remove(const std::string& name) override;
   IoStatus MakeFolder(const std::string& name) override;

@@ -405,6 +405,66 @@ TEST_F(CliSite, RewrittenFilesKeepTheirPermissionBitsAndUnderRootTheirOwner) {
   }
 }
 
+// A new file is made with the page's permission bits where nobody can open it yet; the umask
+// takes some of them, and the run must give those back.
+TEST_F(CliSite, ARewrittenPageKeepsItsPermissionBitsWhateverTheUmask) {
+  const struct {
+    mode_t umask;
+    mode_t before;
+    mode_t after;
+  } cases[] = {
+      {022, 0644, 0644}, {022, 0666, 0666}, {077, 0640, 0640},
+      {0, 0755, 0755},   {027, 0604, 0604}, {022, 01644, 01644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask) + ", bits " + std::to_string(c.before));
+    folder_.Write("a.htm", kInfected);
+    ASSERT_EQ(::chmod(folder_.File("a.htm").c_str(), c.before), 0);
+    const mode_t earlier = ::umask(c.umask);
+    const ProgramResult result = Run({"a.htm"});
+    ::umask(earlier);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(folder_.Read("a.htm"), kCleaned);
+    struct stat after {};
+    ASSERT_EQ(::stat(folder_.File("a.htm").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.after);
+    fs::remove(folder_.File("a.htm"));
+  }
+}
+
+// Root may write every file and is not refused a read-only one; root without the right to
+// override permission bits (in a container, say) may not write it and is refused, as any user.
+TEST_F(CliSite, AReadOnlyFileIsReplacedOnlyByARunThatMayWriteIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to drop a right";
+  const struct {
+    const char* what;
+    std::vector<std::string> command;
+    bool replaced;
+  } cases[] = {
+      {"root", {program_}, true},
+      {"root without the override right",
+       {"/usr/bin/setpriv", "--bounding-set=-dac_override", program_},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Write("locked.htm", kInfected);
+    fs::permissions(folder_.File("locked.htm"), fs::perms(0444));
+    std::vector<std::string> arguments(c.command.begin() + 1, c.command.end());
+    arguments.push_back("locked.htm");
+    const ProgramResult result = RunProgram(c.command.front(), arguments, folder_.path());
+
+    EXPECT_EQ(result.exitCode, c.replaced ? 0 : 1) << result.errors;
+    EXPECT_EQ(result.errors.find("locked.htm: cannot replace: the file is read-only") !=
+                  std::string::npos,
+              !c.replaced)
+        << result.errors;
+    EXPECT_EQ(folder_.Read("locked.htm"), c.replaced ? kCleaned : kInfected);
+    fs::remove(folder_.File("locked.htm"));
+  }
+}
+
 // A site as a new user meets it: nested folders, a folder named like a domain, links, a web
 // archive, a read-only file and a page whose name begins with a dash. Run as a user who owns
 // the site but not the read-only file (as root through setpriv, when the tests run as root).

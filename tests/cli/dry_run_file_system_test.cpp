@@ -26,7 +26,7 @@ class DryRun : public ::testing::Test {
   }
   void Commit(Folder& folder, const std::string& name, const std::string& bytes) {
     std::unique_ptr<TempFile> temp;
-    ASSERT_TRUE(folder.CreateTemp(name, temp));
+    ASSERT_TRUE(folder.CreateTemp(name, kUserOnlyMode, temp));
     ASSERT_TRUE(temp->Write({bytes}));
     ASSERT_TRUE(temp->Commit(name, nullptr, true));
   }
@@ -112,7 +112,7 @@ TEST_F(DryRun, ADiscardedOrDroppedTempLeavesNothing) {
   const std::unique_ptr<Folder> folder = Open(disk_.path().string());
   ASSERT_TRUE(folder);
   std::unique_ptr<TempFile> temp;
-  ASSERT_TRUE(folder->CreateTemp("index.html", temp));
+  ASSERT_TRUE(folder->CreateTemp("index.html", kUserOnlyMode, temp));
   ASSERT_TRUE(temp->Write({"never"}));
   ASSERT_TRUE(temp->Discard());
   temp.reset();

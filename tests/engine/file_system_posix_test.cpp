@@ -49,7 +49,7 @@ class PosixFileSystemTest : public ::testing::TestWithParam<PosixTempFiles> {
   std::unique_ptr<TempFile> MakeTemp(Folder& folder, const std::string& name,
                                      const std::vector<std::string_view>& bytes) const {
     std::unique_ptr<TempFile> temp;
-    EXPECT_TRUE(folder.CreateTemp(name, temp));
+    EXPECT_TRUE(folder.CreateTemp(name, kUserOnlyMode, temp));
     if (temp) {
       EXPECT_TRUE(temp->Write(bytes));
     }
@@ -137,7 +137,7 @@ TEST_P(PosixFileSystemTest, ARunRemovesTheTemporaryFileOfAKilledRunButNotOfARunn
     std::unique_ptr<Folder> there;
     std::unique_ptr<TempFile> killed;
     const bool made = killedRun->OpenFolder(folder_.path().string(), there) &&
-                      there->CreateTemp("other.html", killed) && killed->Write({"half"});
+                      there->CreateTemp("other.html", kUserOnlyMode, killed) && killed->Write({"half"});
     ::_exit(made ? 0 : 1);  // killed: its descriptors close, its names stay
   }
   int status = 0;
@@ -187,7 +187,7 @@ TEST_P(PosixFileSystemTest, AUserWhoIsNotRootKeepsAGroupItBelongsTo) {
       std::unique_ptr<TempFile> temp;
       const bool done = files->OpenFolder(folder_.path().string(), folder) &&
                         folder->OpenFile("index.html", old) &&
-                        folder->CreateTemp("index.html", temp) && temp->Write({"new"}) &&
+                        folder->CreateTemp("index.html", old->status().mode, temp) && temp->Write({"new"}) &&
                         temp->Commit("index.html", old.get(), false);
       ::_exit(done ? 0 : 1);
     }
@@ -200,6 +200,48 @@ TEST_P(PosixFileSystemTest, AUserWhoIsNotRootKeepsAGroupItBelongsTo) {
     ASSERT_EQ(::stat(page.c_str(), &after), 0);
     EXPECT_EQ(after.st_uid, kUser);
     EXPECT_EQ(after.st_gid, c.groupAfter);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+  }
+}
+
+// A new file is the run's own and has the group its folder gives: one that passes its group on
+// (set-group-ID) gives another than the run's, which a file of the run's own group must not get.
+TEST_P(PosixFileSystemTest, AReplacedFileKeepsItsOwnerAndGroupWhateverTheFolderGives) {
+  if (::geteuid() != 0 || ::getegid() != 0) GTEST_SKIP() << "giving files away needs root";
+  constexpr id_t kUser = 65534, kWebGroup = 65533;
+  const struct {
+    const char* what;
+    gid_t folderGroup;
+    mode_t folderMode;
+    uid_t owner;
+    gid_t group;
+  } cases[] = {
+      {"the run's own, in a folder of the run's group", 0, 0755, 0, 0},
+      {"the run's own, in a folder that passes on another group", kWebGroup, 02775, 0, 0},
+      {"of the folder's group, which it passes on", kWebGroup, 02775, 0, kWebGroup},
+      {"another user's, in a folder of the run's group", 0, 0755, kUser, kUser},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    ASSERT_EQ(::chown(folder.path().c_str(), 0, c.folderGroup), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), c.folderMode), 0);
+    const std::string page = folder.Write("index.html", "old");
+    ASSERT_EQ(::chown(page.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
+    std::unique_ptr<FileSystem> files = MakeFiles();
+    std::unique_ptr<Folder> opened = Open(*files, folder);
+    ASSERT_TRUE(opened);
+    std::unique_ptr<OpenedFile> old;
+    ASSERT_TRUE(opened->OpenFile("index.html", old));
+    std::unique_ptr<TempFile> temp = MakeTemp(*opened, "index.html", {"new"});
+    ASSERT_TRUE(temp);
+    ASSERT_TRUE(temp->Commit("index.html", old.get(), false));
+    EXPECT_EQ(folder.Read("index.html"), "new");
+    struct stat after {};
+    ASSERT_EQ(::stat(page.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.group);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
   }
 }

@@ -26,7 +26,7 @@ class WindowsFileSystemTest : public ::testing::Test {
   // A new file committed over `name` with `bytes`, keeping what `keepFrom` has.
   IoStatus Replace(const std::string& name, std::string_view bytes, const OpenedFile* keepFrom) {
     std::unique_ptr<TempFile> temp;
-    IoStatus done = root_->CreateTemp(name, temp);
+    IoStatus done = root_->CreateTemp(name, kUserOnlyMode, temp);
     if (done) done = temp->Write({bytes});
     if (done) done = temp->Commit(name, keepFrom, true);
     return done;
@@ -130,7 +130,7 @@ TEST_F(WindowsFileSystemTest, ReplacesAnOpenPageKeepingItsAttributes) {
   // More than one write call takes: pieces are written 4 MiB at a time.
   const std::string big(9u << 20, 'x');
   std::unique_ptr<TempFile> temp;
-  ASSERT_TRUE(root_->CreateTemp("page.htm", temp));
+  ASSERT_TRUE(root_->CreateTemp("page.htm", kUserOnlyMode, temp));
   ASSERT_TRUE(temp->Write({"<p>", big}));
   ASSERT_TRUE(temp->Write({"</p>"}));
   const IoStatus committed = temp->Commit("page.htm", old.get(), true);
@@ -156,7 +156,7 @@ TEST_F(WindowsFileSystemTest, RemovesOnlyTheTempsNoRunHolds) {
   folder_.Write("page.htm.carvemontrix-0badf00", "not ours: seven digits");
   folder_.Write("page.htm.carvemontrix-0badf00g", "not ours: no hex digit");
   std::unique_ptr<TempFile> held;
-  ASSERT_TRUE(root_->CreateTemp("page.htm", held));
+  ASSERT_TRUE(root_->CreateTemp("page.htm", kUserOnlyMode, held));
   ASSERT_TRUE(held->Write({"in the works"}));
   const std::vector<std::string> before = folder_.Names();
   ASSERT_EQ(before.size(), 5u);

@@ -19,7 +19,7 @@ IoStatus SavePath(EditBuffer& buffer, FileSystem& files, const std::string& path
   std::unique_ptr<Folder> folder;
   std::unique_ptr<TempFile> temp;
   IoStatus saved = files.OpenFolder(FolderOfFile(path), folder);
-  if (saved) saved = folder->CreateTemp(name, temp);
+  if (saved) saved = folder->CreateTemp(name, kUserOnlyMode, temp);
   if (saved) saved = buffer.SaveFile(*temp);
   if (saved) saved = temp->Commit(name, nullptr, false);
   return saved;

@@ -47,13 +47,14 @@ class FaultyFileSystem::FaultyFolder final : public ForwardingFolder {
     }
     return ForwardingFolder::OpenFile(name, file);
   }
-  IoStatus CreateTemp(const std::string& name, std::unique_ptr<TempFile>& temp) override {
+  IoStatus CreateTemp(const std::string& name, std::uint32_t mode,
+                      std::unique_ptr<TempFile>& temp) override {
     if (const Fault* fault =
             faulty_.Check(FileOperation::CreateTempBeside, JoinPath(path(), name))) {
       temp = nullptr;
       return Injected(*fault);
     }
-    return ForwardingFolder::CreateTemp(name, temp);
+    return ForwardingFolder::CreateTemp(name, mode, temp);
   }
   IoStatus Remove(const std::string& name) override {
     if (const Fault* fault = faulty_.Check(FileOperation::RemoveFile, JoinPath(path(), name)))
