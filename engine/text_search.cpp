@@ -264,7 +264,9 @@ struct ListedNeedle {
 inline void ListIfFound(ListedNeedle& listed, const char* text, std::size_t at,
                         std::size_t limit) {
   const std::string_view needle = listed.out->needle;
-  if (!EqualIgnoringCase(text + at, needle.data(), needle.size())) return;
+  if (!listed.first.Matches(text[at]) || !listed.last.Matches(text[at + listed.lastOffset]) ||
+      !EqualIgnoringCase(text + at, needle.data(), needle.size()))
+    return;
   if (listed.out->offsets.size() == limit) {
     listed.listing = false;
     listed.out->complete = false;
@@ -279,6 +281,7 @@ inline void ListIfFound(ListedNeedle& listed, const char* text, std::size_t at,
 struct WidePattern {
   __m256i firstOr, firstValue, lastOr, lastValue;
   std::size_t lastOffset;
+  bool firstAsBefore;  // the first byte is tested as the previous needle's: its result stands
 };
 constexpr std::size_t kMostWideNeedles = 8;
 
@@ -286,12 +289,17 @@ constexpr std::size_t kMostWideNeedles = 8;
 __attribute__((target("avx2"))) std::size_t GatherWidePatterns(
     std::span<const ListedNeedle> needles, WidePattern* out) {
   std::size_t count = 0;
+  const BytePattern* previous = nullptr;
   for (const ListedNeedle& listed : needles) {
     if (!listed.listing || count == kMostWideNeedles) continue;
+    const bool asBefore = previous && previous->orMask == listed.first.orMask &&
+                          previous->value == listed.first.value;
     out[count++] = {_mm256_set1_epi8(static_cast<char>(listed.first.orMask)),
                     _mm256_set1_epi8(static_cast<char>(listed.first.value)),
                     _mm256_set1_epi8(static_cast<char>(listed.last.orMask)),
-                    _mm256_set1_epi8(static_cast<char>(listed.last.value)), listed.lastOffset};
+                    _mm256_set1_epi8(static_cast<char>(listed.last.value)), listed.lastOffset,
+                    asBefore};
+    previous = &listed.first;
   }
   return count;
 }
@@ -310,14 +318,16 @@ __attribute__((target("avx2"))) void ListInWideBlocks(const char* text, std::siz
     Prefetch(text + i, kPrefetchDistance);
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
     __m256i any = _mm256_setzero_si256();
+    __m256i first = any;
     for (std::size_t n = 0; n < count; ++n) {
       const WidePattern& p = patterns[n];
+      if (!p.firstAsBefore)
+        first = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, p.firstOr), p.firstValue);
       const __m256i tail =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + p.lastOffset));
       any = _mm256_or_si256(
-          any, _mm256_and_si256(
-                   _mm256_cmpeq_epi8(_mm256_or_si256(bytes, p.firstOr), p.firstValue),
-                   _mm256_cmpeq_epi8(_mm256_or_si256(tail, p.lastOr), p.lastValue)));
+          any, _mm256_and_si256(first, _mm256_cmpeq_epi8(_mm256_or_si256(tail, p.lastOr),
+                                                         p.lastValue)));
     }
     unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(any));
     if (mask == 0) continue;
