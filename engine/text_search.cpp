@@ -336,11 +336,10 @@ __attribute__((target("avx2"))) void ListInWideBlocks(const char* text, std::siz
       for (ListedNeedle& listed : needles)
         if (listed.listing) ListIfFound(listed, text, at, limit);
     }
-    if (std::none_of(needles.begin(), needles.end(),
-                     [](const ListedNeedle& listed) { return listed.listing; }))
-      return;
-    std::size_t listing = 0;
-    for (const ListedNeedle& listed : needles) listing += listed.listing ? 1 : 0;
+    // A needle given up in this block leaves the test.
+    const auto listing = static_cast<std::size_t>(std::count_if(
+        needles.begin(), needles.end(), [](const ListedNeedle& listed) { return listed.listing; }));
+    if (listing == 0) return;
     if (listing < count) count = GatherWidePatterns(needles, patterns);
   }
 }
