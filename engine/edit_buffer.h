@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,11 @@ class EditBuffer {
   // start >= end, the last one. Returns -1 when there is none.
   virtual Position SearchText(std::string_view text, Position start, Position end,
                               SearchDirection direction) = 0;
+  // Says that the searches to come, until the text is replaced, look for these texts over the
+  // whole text as it stands and as deletions leave it. A buffer may read the text once for all
+  // of them, so that each search need not read it again; no result changes. The strings must
+  // outlive those searches.
+  virtual void ExpectSearches(std::span<const std::string_view> texts) { static_cast<void>(texts); }
 
   // The caret stands before the character at `position`; nothing is selected.
   virtual void SetSelectionStart(Position position) = 0;

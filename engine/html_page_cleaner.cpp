@@ -1,5 +1,8 @@
 #include "engine/html_page_cleaner.h"
 
+#include <string_view>
+#include <vector>
+
 #include "engine/edit_buffer.h"
 #include "engine/fragment_removal.h"
 
@@ -9,17 +12,35 @@ namespace {
 // A text of at most this many characters is searched forward for the marker, a longer one
 // backward, so a long page is recognised by the marker at its end without a scan of the whole.
 constexpr Position kForwardMarkerSearchLimit = 40;
+// How far from its end a page cleaned before is looked at for its marker first.
+constexpr Position kMarkerTail = 4096;
+
+// The marker and the texts the chosen passes look for from the page's start, announced to the
+// buffer so that one read of the page can serve the marker's search and every pass.
+void ExpectPageSearches(EditBuffer& buffer, const CleaningOptions& options) {
+  std::vector<std::string_view> texts{MarkerPrefix};
+  if (options.removeIframes) texts.push_back(kIframeOpening);
+  if (options.removeScripts) {
+    texts.push_back(kScriptOpening);
+    texts.push_back(kNoscriptOpening);
+  }
+  if (options.removeHttp) texts.push_back(kHttp);
+  buffer.ExpectSearches(texts);
+}
 
 // Whether the page holds MarkerPrefix at a position greater than 0. One at the very first
 // character does not count: such a page is cleaned again and gets a second marker, which loses
-// nothing.
-bool HoldsMarker(EditBuffer& buffer) {
+// nothing. The marker of a page cleaned before stands at its end, so that page's tail is looked
+// at alone first and such a page is not read as a whole.
+bool HoldsMarker(EditBuffer& buffer, const CleaningOptions& options) {
   const Position length = buffer.TextLength();
-  const Position found =
-      length <= kForwardMarkerSearchLimit
-          ? buffer.SearchText(MarkerPrefix, 0, length - 1, SearchDirection::Forward)
-          : buffer.SearchText(MarkerPrefix, length - 1, 0, SearchDirection::Backward);
-  return found > 0;
+  if (length <= kForwardMarkerSearchLimit)
+    return buffer.SearchText(MarkerPrefix, 0, length - 1, SearchDirection::Forward) > 0;
+  if (length > kMarkerTail && buffer.SearchText(MarkerPrefix, length - 1, length - kMarkerTail,
+                                                 SearchDirection::Backward) > 0)
+    return true;
+  ExpectPageSearches(buffer, options);
+  return buffer.SearchText(MarkerPrefix, length - 1, 0, SearchDirection::Backward) > 0;
 }
 
 }  // namespace
@@ -28,7 +49,7 @@ void CleanHtmlPage(const CleaningContext& context) {
   EditBuffer& buffer = context.buffer;
   const CleaningOptions& options = context.options;
 
-  const bool markerFound = HoldsMarker(buffer);
+  const bool markerFound = HoldsMarker(buffer, options);
   if (markerFound && !options.allowRepeatedProcessing) {
     context.outcome.result = CleaningResult::AlreadyCleaned;
     return;

@@ -9,8 +9,6 @@
 #include <sys/mman.h>
 #endif
 
-#include "engine/text_search.h"
-
 namespace carvemontrix {
 namespace {
 
@@ -39,10 +37,14 @@ void ReleaseMappedPages([[maybe_unused]] const char* from, [[maybe_unused]] cons
 #endif
 }
 
-bool Holds(const std::string& text, const char* at) {
+bool Holds(std::string_view text, const char* at) {
   const std::less_equal<const char*> notAfter;
   return notAfter(text.data(), at) && !notAfter(text.data() + text.size(), at);
 }
+
+// A needle listed more often than once in this many bytes of the source is searched for by
+// reading instead: the lists of a hostile text stay a small part of its size.
+constexpr std::size_t kBytesPerListedOccurrence = 1024;
 
 }  // namespace
 
@@ -147,6 +149,8 @@ void MemoryEditBuffer::PutText(std::string&& text) {
 }
 
 void MemoryEditBuffer::Reset(std::string_view source) {
+  source_ = source;
+  listed_.clear();
   appended_.clear();
   before_.clear();
   after_.clear();
@@ -207,19 +211,54 @@ void MemoryEditBuffer::CopyRange(PieceSpot spot, Position from, Position to,
   }
 }
 
+void MemoryEditBuffer::ExpectSearches(std::span<const std::string_view> texts) {
+  listed_.clear();
+  if (source_.size() < listedFrom_) return;
+  for (std::string_view text : texts)
+    if (!text.empty()) listed_.push_back({text, {}, true});
+  ListOccurrencesIgnoringCase(source_, listed_,
+                              source_.size() / kBytesPerListedOccurrence + 16);
+}
+
+const NeedleOccurrences* MemoryEditBuffer::Listed(std::string_view needle) const {
+  for (const NeedleOccurrences& occurrences : listed_)
+    if (occurrences.complete && occurrences.needle == needle) return &occurrences;
+  return nullptr;
+}
+
+std::size_t MemoryEditBuffer::FindInPiece(std::string_view bytes, std::string_view needle,
+                                          const NeedleOccurrences* listed, bool last) const {
+  if (!listed || !Holds(source_, bytes.data()))
+    return last ? FindLastIgnoringCase(bytes, needle) : FindIgnoringCase(bytes, needle);
+  // The occurrences starting in the bytes' first `starts` places lie wholly inside them.
+  const auto begin = static_cast<std::size_t>(bytes.data() - source_.data());
+  const std::size_t starts = bytes.size() - needle.size() + 1;
+  const std::vector<std::size_t>& offsets = listed->offsets;
+  if (last) {
+    auto after = std::lower_bound(offsets.begin(), offsets.end(), begin + starts);
+    if (after == offsets.begin() || *--after < begin) return std::string_view::npos;
+    return *after - begin;
+  }
+  const auto found = std::lower_bound(offsets.begin(), offsets.end(), begin);
+  if (found == offsets.end() || *found >= begin + starts) return std::string_view::npos;
+  return *found - begin;
+}
+
 // Each piece is searched for the occurrences wholly inside it, and then the bytes about its end
 // for those that run across the join: these start in the piece's last m - 1 bytes and reach at
 // most m - 1 bytes on, so a window of them holds every such occurrence and no other.
 Position MemoryEditBuffer::FindForward(std::string_view needle, Position from, Position to) {
   const auto m = static_cast<Position>(needle.size());
+  const NeedleOccurrences* listed = Listed(needle);
   PieceSpot spot = Locate(from);
   for (Position at = from;; spot.start += PieceAt(spot.index++).length, at = spot.start) {
     const Piece& piece = PieceAt(spot.index);
     const Position end = spot.start + piece.length;
     const Position insideEnd = std::min(end, to);
     if (insideEnd - at >= m) {
-      const std::size_t found = FindIgnoringCase(
-          {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)}, needle);
+      const std::size_t found = FindInPiece(
+          {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)}, needle,
+          listed, false);
       if (found != std::string_view::npos) return at + static_cast<Position>(found);
     }
     if (end >= to) return -1;
@@ -238,6 +277,7 @@ Position MemoryEditBuffer::FindForward(std::string_view needle, Position from, P
 // inside it.
 Position MemoryEditBuffer::FindBackward(std::string_view needle, Position from, Position to) {
   const auto m = static_cast<Position>(needle.size());
+  const NeedleOccurrences* listed = Listed(needle);
   PieceSpot spot = Locate(to - 1);
   for (;; spot.start -= PieceAt(--spot.index).length) {
     const Piece& piece = PieceAt(spot.index);
@@ -253,8 +293,9 @@ Position MemoryEditBuffer::FindBackward(std::string_view needle, Position from, 
     }
     const Position insideEnd = std::min(end, to);
     if (insideEnd - at >= m) {
-      const std::size_t found = FindLastIgnoringCase(
-          {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)}, needle);
+      const std::size_t found = FindInPiece(
+          {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)}, needle,
+          listed, true);
       if (found != std::string_view::npos) return at + static_cast<Position>(found);
     }
     if (spot.start <= from) return -1;

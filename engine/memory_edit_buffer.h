@@ -7,7 +7,9 @@
 // zero), a deletion only cuts a piece, and saving writes the pieces with one writev. Searches
 // look inside each piece and, at each join, at the few bytes either side of it. The list is
 // held split at a cursor, the last edit's place, so that the edits of a pass, which move
-// forward, each cost a constant time however many pieces there are.
+// forward, each cost a constant time however many pieces there are. The texts a cleaner says it
+// will search for are listed in one read of the source, and a search inside a piece of the
+// source then looks them up instead of reading the piece.
 #pragma once
 
 #include <deque>
@@ -19,11 +21,20 @@
 
 #include "engine/edit_buffer.h"
 #include "engine/file_system.h"
+#include "engine/text_search.h"
 
 namespace carvemontrix {
 
 class MemoryEditBuffer final : public EditBuffer {
  public:
+  // A text this long no longer stays in the processor's cache between searches, so each search
+  // reads it from memory again; from here on one listing read costs less than the searches it
+  // replaces (in the cache, the listing's work outweighs the reading it saves).
+  static constexpr std::size_t kListedFromBytes = std::size_t{16} << 20;
+
+  // `listedFrom`: the fewest bytes of a text whose expected searches are listed.
+  explicit MemoryEditBuffer(std::size_t listedFrom = kListedFromBytes) : listedFrom_(listedFrom) {}
+
   IoStatus LoadFile(OpenedFile& file) override;
   // Fails, writing what it may, when the mapped file changed while it was read.
   IoStatus SaveFile(TempFile& file) override;
@@ -36,6 +47,7 @@ class MemoryEditBuffer final : public EditBuffer {
   Position TextLength() override;
   Position SearchText(std::string_view text, Position start, Position end,
                       SearchDirection direction) override;
+  void ExpectSearches(std::span<const std::string_view> texts) override;
   void SetSelectionStart(Position position) override;
   void SetSelectionLength(Position length) override;
   void DeleteSelection() override;
@@ -69,12 +81,21 @@ class MemoryEditBuffer final : public EditBuffer {
   void CutAt(Position position);
   // Appends the text from `from` up to `to` to `out`, starting in the piece at `spot`.
   void CopyRange(PieceSpot spot, Position from, Position to, std::string& out) const;
+  // The occurrences of `needle` listed in the source, or null when they are not.
+  const NeedleOccurrences* Listed(std::string_view needle) const;
+  // The first (or last) occurrence wholly inside the bytes of one piece, by its listing when
+  // the piece is a span of the source, else by reading it; npos when there is none.
+  std::size_t FindInPiece(std::string_view bytes, std::string_view needle,
+                          const NeedleOccurrences* listed, bool last) const;
   Position FindForward(std::string_view needle, Position from, Position to);
   Position FindBackward(std::string_view needle, Position from, Position to);
   Position Clamp(Position position) const;
 
   std::string owned_;                     // the source when it is not a mapping
   std::unique_ptr<FileMapping> mapping_;  // the source when it is one
+  std::size_t listedFrom_;
+  std::string_view source_;               // the bytes the pieces of the source point into
+  std::vector<NeedleOccurrences> listed_;  // the expected searches' occurrences in the source
   std::deque<std::string> appended_;      // text appended; a deque never moves its strings
   std::vector<Piece> before_;             // the pieces before the cursor, in order
   std::vector<Piece> after_;              // the pieces from the cursor on, the last first

@@ -4,6 +4,7 @@
 // texts full of "<", where a search keyed on the first byte alone would stop at every tag.
 #include "engine/text_search.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -240,6 +241,147 @@ std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view nee
     if (first.Matches(text[i]) && last.Matches(text[i + m - 1]) && verify(i)) return i;
   }
   return npos;
+}
+
+namespace {
+
+// One needle of a listing: its two-byte filter and where its occurrences go.
+struct ListedNeedle {
+  NeedleOccurrences* out;
+  BytePattern first;
+  BytePattern last;
+  std::size_t lastOffset;
+  bool listing = true;
+
+  explicit ListedNeedle(NeedleOccurrences& occurrences)
+      : out(&occurrences),
+        first(occurrences.needle.front(), Letters::IgnoreCase),
+        last(occurrences.needle.back(), Letters::IgnoreCase),
+        lastOffset(occurrences.needle.size() - 1) {}
+};
+
+// Records an occurrence of the needle at `at` if there is one; gives the needle up past `limit`.
+inline void ListIfFound(ListedNeedle& listed, const char* text, std::size_t at,
+                        std::size_t limit) {
+  const std::string_view needle = listed.out->needle;
+  if (!listed.first.Matches(text[at]) || !listed.last.Matches(text[at + listed.lastOffset]) ||
+      !EqualIgnoringCase(text + at, needle.data(), needle.size()))
+    return;
+  if (listed.out->offsets.size() == limit) {
+    listed.listing = false;
+    listed.out->complete = false;
+    std::vector<std::size_t>().swap(listed.out->offsets);
+    return;
+  }
+  listed.out->offsets.push_back(at);
+}
+
+#if defined(CARVEMONTRIX_AVX2_BLOCKS)
+// The block test of one needle still listed.
+struct WidePattern {
+  __m256i firstOr, firstValue, lastOr, lastValue;
+  std::size_t lastOffset;
+  bool firstAsBefore;  // the first byte is tested as the previous needle's: its result stands
+};
+constexpr std::size_t kMostWideNeedles = 8;
+
+// Fills `out` with the tests of the needles still listed (at most kMostWideNeedles); their count.
+__attribute__((target("avx2"))) std::size_t GatherWidePatterns(
+    std::span<const ListedNeedle> needles, WidePattern* out) {
+  std::size_t count = 0;
+  const BytePattern* previous = nullptr;
+  for (const ListedNeedle& listed : needles) {
+    if (!listed.listing || count == kMostWideNeedles) continue;
+    const bool asBefore = previous && previous->orMask == listed.first.orMask &&
+                          previous->value == listed.first.value;
+    out[count++] = {_mm256_set1_epi8(static_cast<char>(listed.first.orMask)),
+                    _mm256_set1_epi8(static_cast<char>(listed.first.value)),
+                    _mm256_set1_epi8(static_cast<char>(listed.last.orMask)),
+                    _mm256_set1_epi8(static_cast<char>(listed.last.value)), listed.lastOffset,
+                    asBefore};
+    previous = &listed.first;
+  }
+  return count;
+}
+
+// The listing 32 starts at a time, from `i` while every needle fits behind a whole block of
+// starts below `size`; leaves `i` where the blocks ended. The needles' candidates are joined in
+// one mask, so that a block where none may start costs one branch.
+__attribute__((target("avx2"))) void ListInWideBlocks(const char* text, std::size_t size,
+                                                      std::span<ListedNeedle> needles,
+                                                      std::size_t longest, std::size_t limit,
+                                                      std::size_t& i) {
+  WidePattern patterns[kMostWideNeedles];
+  std::size_t count = GatherWidePatterns(needles, patterns);
+  if (count < needles.size()) return;  // more needles than one block test holds
+  for (; i + 32 + longest - 1 <= size; i += 32) {
+    Prefetch(text + i, kPrefetchDistance);
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+    __m256i any = _mm256_setzero_si256();
+    __m256i first = any;
+    for (std::size_t n = 0; n < count; ++n) {
+      const WidePattern& p = patterns[n];
+      if (!p.firstAsBefore)
+        first = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, p.firstOr), p.firstValue);
+      const __m256i tail =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + p.lastOffset));
+      any = _mm256_or_si256(
+          any, _mm256_and_si256(first, _mm256_cmpeq_epi8(_mm256_or_si256(tail, p.lastOr),
+                                                         p.lastValue)));
+    }
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(any));
+    if (mask == 0) continue;
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<unsigned>(__builtin_ctz(mask));
+      for (ListedNeedle& listed : needles)
+        if (listed.listing) ListIfFound(listed, text, at, limit);
+    }
+    // A needle given up in this block leaves the test.
+    const auto listing = static_cast<std::size_t>(std::count_if(
+        needles.begin(), needles.end(), [](const ListedNeedle& listed) { return listed.listing; }));
+    if (listing == 0) return;
+    if (listing < count) count = GatherWidePatterns(needles, patterns);
+  }
+}
+#endif
+
+}  // namespace
+
+void ListOccurrencesIgnoringCase(std::string_view haystack, std::span<NeedleOccurrences> needles,
+                                 std::size_t limit) {
+  std::vector<ListedNeedle> listed;
+  std::size_t longest = 1;
+  for (NeedleOccurrences& occurrences : needles) {
+    occurrences.offsets.clear();
+    occurrences.complete = true;
+    listed.emplace_back(occurrences);
+    longest = std::max(longest, occurrences.needle.size());
+  }
+  const char* text = haystack.data();
+  const std::size_t size = haystack.size();
+  std::size_t i = 0;
+#if defined(CARVEMONTRIX_AVX2_BLOCKS)
+  if (HasAvx2()) ListInWideBlocks(text, size, listed, longest, limit, i);
+#endif
+#if defined(__SSE2__)
+  for (; i + 16 + longest - 1 <= size; i += 16) {
+    Prefetch(text + i, kPrefetchDistance);
+    for (ListedNeedle& needle : listed) {
+      if (!needle.listing) continue;
+      for (unsigned mask = CandidateMask(BlockPattern(needle.first), BlockPattern(needle.last),
+                                         text + i, needle.lastOffset);
+           mask != 0 && needle.listing; mask &= mask - 1)
+        ListIfFound(needle, text, i + static_cast<unsigned>(__builtin_ctz(mask)), limit);
+    }
+  }
+#endif
+  for (; i < size; ++i) {
+    for (ListedNeedle& needle : listed) {
+      if (needle.listing && i + needle.lastOffset < size && needle.first.Matches(text[i]) &&
+          needle.last.Matches(text[i + needle.lastOffset]))
+        ListIfFound(needle, text, i, limit);
+    }
+  }
 }
 
 }  // namespace carvemontrix

@@ -101,7 +101,9 @@ CleaningOptions OptionsFromByte(unsigned char byte) {
 }
 
 CleaningRun RunCleaner(Cleaner cleaner, std::string_view input, const CleaningOptions& options) {
-  MemoryEditBuffer memory;
+  // Every text, however short, has its expected searches listed, so the listed searches are
+  // held to the model's results too.
+  MemoryEditBuffer memory(0);
   memory.SetText(input);
   CleaningRun run;
   RecordingProgress progress;

@@ -86,10 +86,15 @@ TEST_P(PageCleaner, MarkerTestByLengthAndPlace) {
       // A marker only at the very first character does not count.
       {"<!--Carvemontrix--> a page that holds no other occurrence of it", false},
       {"<!--Carvemontrix-->", false},
+      // A page of some kilobytes: the marker near its end, far before its end, or only first.
+      {std::string(5000, 'y') + "<!--Carvemontrix-->\n", true},
+      {"x<!--Carvemontrix-->" + std::string(5000, 'y'), true},
+      {"<!--Carvemontrix-->" + std::string(5000, 'y'), false},
   };
   for (const auto& c : cases) {
     Clean(c.page);
-    EXPECT_EQ(outcome_.result == CleaningResult::AlreadyCleaned, c.alreadyCleaned) << c.page;
+    EXPECT_EQ(outcome_.result == CleaningResult::AlreadyCleaned, c.alreadyCleaned)
+        << c.page.substr(0, 60);
   }
 }
 

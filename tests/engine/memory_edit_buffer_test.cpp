@@ -49,17 +49,24 @@ Position ModelFind(const std::string& text, const std::string& needle, Position 
   return found;
 }
 
-TEST(MemoryEditBuffer, AgreesWithAStringThroughRandomDeletionsSearchesAndAppends) {
+// With `listing`, the searches for some needles are announced and looked up in their listing
+// (whose limit some texts pass), the others read as ever.
+class MemoryEditBufferSearches : public testing::TestWithParam<bool> {};
+
+TEST_P(MemoryEditBufferSearches, AgreeWithAStringThroughRandomDeletionsSearchesAndAppends) {
   // Texts of a few letters cut into many short pieces, so that occurrences run across one join
   // or several; the searches start and end anywhere.
+  const bool listing = GetParam();
+  const std::string_view expected[] = {"<script", "s", "<s<s"};
   std::mt19937 random(17);
   const std::string alphabet = "<sScCrRiI/>pt";
   const std::string needles[] = {"<script", "</SCRIPT>", "s", "ip", "<s<s"};
   for (int round = 0; round < 400; ++round) {
     std::string model(random() % 300, ' ');
     for (char& c : model) c = alphabet[random() % alphabet.size()];
-    MemoryEditBuffer buffer;
+    MemoryEditBuffer buffer(0);
     buffer.SetText(model);
+    if (listing) buffer.ExpectSearches(expected);
     for (int step = 0; step < 60; ++step) {
       const std::string& needle = needles[random() % std::size(needles)];
       const auto length = static_cast<Position>(model.size());
@@ -99,6 +106,11 @@ TEST(MemoryEditBuffer, AgreesWithAStringThroughRandomDeletionsSearchesAndAppends
     ASSERT_EQ(buffer.TextLength(), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadOrListed, MemoryEditBufferSearches, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Listed" : "Read";
+                         });
 
 TEST(MemoryEditBuffer, TakesTheTextOfAMappedFileWithItsCutsAndAppends) {
   // Large enough to be mapped and copied in several stretches; the cuts fall about the 2 MiB
