@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/buffer_files.h"
+#include "tests/support/reference_search.h"
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::test {
@@ -29,24 +30,18 @@ TEST(MemoryEditBuffer, KeepsEveryByteOfAFileThroughLoadAndSave) {
   EXPECT_EQ(folder.Read("copy.htm"), bytes);
 }
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 // The search the buffer must agree with, over a plain string: the first (or last) occurrence
 // starting at or after `from` and ending before `to`.
 Position ModelFind(const std::string& text, const std::string& needle, Position from, Position to,
                    bool last) {
-  Position found = -1;
-  for (Position i = std::max<Position>(from, 0);
-       i + static_cast<Position>(needle.size()) <= std::min<Position>(to, text.size()); ++i) {
-    bool equal = true;
-    for (std::size_t j = 0; j < needle.size() && equal; ++j)
-      equal = Fold(text[i + j]) == Fold(needle[j]);
-    if (equal) {
-      found = i;
-      if (!last) break;
-    }
-  }
-  return found;
+  const Position begin = std::max<Position>(from, 0);
+  const Position end = std::min<Position>(to, static_cast<Position>(text.size()));
+  if (end <= begin) return -1;
+  const std::size_t found = ReferenceFind(
+      std::string_view(text).substr(static_cast<std::size_t>(begin),
+                                    static_cast<std::size_t>(end - begin)),
+      needle, last);
+  return found == std::string_view::npos ? -1 : begin + static_cast<Position>(found);
 }
 
 // With `listing`, the searches for some needles are announced and looked up in their listing

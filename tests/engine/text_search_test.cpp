@@ -7,24 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/reference_search.h"
+
 namespace carvemontrix {
 namespace {
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-std::size_t ReferenceFind(const std::string& text, const std::string& needle, bool last) {
-  std::size_t found = std::string::npos;
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    bool equal = true;
-    for (std::size_t j = 0; j < needle.size() && equal; ++j)
-      equal = Fold(text[i + j]) == Fold(needle[j]);
-    if (equal) {
-      found = i;
-      if (!last) break;
-    }
-  }
-  return found;
-}
+using test::ReferenceFind;
 
 TEST(TextSearch, AgreesWithAReferenceOnRandomTexts) {
   std::mt19937 random(7);
