@@ -79,7 +79,7 @@ IoStatus MemoryEditBuffer::SaveFile(TempFile& file) {
   for (std::size_t i = 0; i < PieceCount(); ++i)
     pieces.emplace_back(PieceAt(i).data, PieceAt(i).length);
   const IoStatus written = file.Write(pieces);
-  if (mapping_ && mapping_->Changed())
+  if (takenFromChangedFile_ || (mapping_ && mapping_->Changed()))
     return IoStatus::Failure("the file changed while it was read");
   return written;
 }
@@ -95,11 +95,14 @@ void MemoryEditBuffer::SetText(std::string_view text) {
   // A new string, so that the memory of a large text before goes back at once.
   std::string(text).swap(owned_);
   mapping_.reset();
+  takenFromChangedFile_ = false;
   Reset(owned_);
 }
 
 std::string MemoryEditBuffer::TakeText() {
   std::string text;
+  // Handed back and taken again, a text copied from a changed file is still one.
+  bool fromChangedFile = takenFromChangedFile_;
   if (mapping_) {
     // A mapped file is large: its copy goes to fresh memory in huge pages, as a read one does,
     // and each stretch of the mapping is let go once copied. The mapping's pieces stand in it in
@@ -119,6 +122,8 @@ std::string MemoryEditBuffer::TakeText() {
         if (inMapping) ReleaseMappedPages(piece.data + done, piece.data + done + stretch);
       }
     }
+    // Pages cut from the file while they were copied read as zeros; only the mapping knows.
+    fromChangedFile = fromChangedFile || mapping_->Changed();
   } else {
     // The source's pieces stand in it in order, each at or after where it moves to; appended
     // text follows them.
@@ -139,6 +144,7 @@ std::string MemoryEditBuffer::TakeText() {
     text = std::move(owned_);
   }
   SetText({});
+  takenFromChangedFile_ = fromChangedFile;
   return text;
 }
 

@@ -93,6 +93,9 @@ class MemoryEditBuffer final : public EditBuffer {
 
   std::string owned_;                     // the source when it is not a mapping
   std::unique_ptr<FileMapping> mapping_;  // the source when it is one
+  // The text taken out was copied from a mapping of a file that changed meanwhile: handed back
+  // in, it is still not the file's and must never be written.
+  bool takenFromChangedFile_ = false;
   std::size_t listedFrom_;
   std::string_view source_;               // the bytes the pieces of the source point into
   std::vector<NeedleOccurrences> listed_;  // the expected searches' occurrences in the source

@@ -10,6 +10,10 @@
 #include "tests/support/reference_search.h"
 #include "tests/support/temp_folder.h"
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 namespace carvemontrix::test {
 namespace {
 
@@ -133,6 +137,29 @@ TEST(MemoryEditBuffer, TakesTheTextOfAMappedFileWithItsCutsAndAppends) {
   EXPECT_EQ(buffer.TakeText(), model);
   EXPECT_EQ(buffer.TextLength(), 0);
 }
+
+#if !defined(_WIN32)  // files are mapped where the system is POSIX
+TEST(MemoryEditBuffer, ATextTakenFromAFileCutWhileMappedIsNeverWritten) {
+  // What a web archive's cleaner does: the text out of the buffer, cleaned, and back in. Cut
+  // beneath the mapping before it is copied, the file gives zeros; the copy must not be saved.
+  TempFolder folder;
+  const std::string path = folder.Write("large.mht", std::string(3 << 20, 'a'));
+  auto files = MakeSystemFileSystem();
+  MemoryEditBuffer buffer;
+  ASSERT_TRUE(LoadPath(buffer, *files, path));
+  ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);
+  std::string text = buffer.TakeText();
+  ASSERT_EQ(text.size(), std::size_t{3} << 20);
+  EXPECT_EQ(text[(2 << 20) + 5], '\0');
+  buffer.PutText(std::move(text));
+  const IoStatus saved = SavePath(buffer, *files, folder.File("copy.mht"));
+  EXPECT_FALSE(saved.ok());
+  EXPECT_NE(saved.error().find("changed while it was read"), std::string::npos) << saved.error();
+  // A text put in afresh is the caller's own again.
+  buffer.SetText("fresh");
+  EXPECT_TRUE(SavePath(buffer, *files, folder.File("fresh.mht")).ok());
+}
+#endif
 
 TEST(MemoryEditBuffer, RefusesAFileLongerThanItsLimit) {
   TempFolder folder;
