@@ -13,6 +13,7 @@
 #include "batch/path_rules.h"
 #include "engine/memory_edit_buffer.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::test {
@@ -178,12 +179,7 @@ TEST_P(CleanFileFaults, LeaveTheFolderAsItWasAndSayFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CleanFileFaults, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<FaultRow>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         RowName<FaultRow>);
 
 }  // namespace
 }  // namespace carvemontrix::test

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/support/row_name.h"
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::test {
@@ -79,12 +79,7 @@ TEST_P(WorkListChains, PutNamesOfOneFileInOneChain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WorkListChains, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<ChainRow>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         RowName<ChainRow>);
 
 }  // namespace
 }  // namespace carvemontrix::test
