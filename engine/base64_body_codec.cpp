@@ -11,7 +11,9 @@
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <tmmintrin.h>
+#include <emmintrin.h>
+
+#include "engine/base64_vector_blocks.h"
 #define CARVEMONTRIX_VECTOR_BASE64 1
 #endif
 
@@ -110,68 +112,25 @@ bool HasVectorCodec() {
   return has;
 }
 
+bool HasWideCodec() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 // Decodes `blocks` blocks of sixteen characters (four groups) at `in`, twelve bytes each,
 // storing sixteen bytes per block; stops before the first block that holds "=" and returns the
 // blocks done. A character outside the alphabet becomes 63, as in kPlaced.
-__attribute__((target("ssse3"))) std::size_t DecodeVectorBlocks(const char* in, std::size_t blocks,
-                                                                char* out) {
-  // The high and low nibble of a character give a class bit each; a character of the alphabet
-  // shares none. The high nibble (and "/" apart) gives what turns the character into its value.
-  const __m128i lowClasses = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                           0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
-  const __m128i highClasses = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
-                                            0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
-  const __m128i shifts = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  const __m128i foreignValue = _mm_set1_epi8(static_cast<char>(kForeignValue));
-  for (std::size_t block = 0; block < blocks; ++block, in += 16, out += 12) {
-    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(kPad))) != 0) return block;
-    const __m128i high = _mm_and_si128(_mm_srli_epi32(chars, 4), nibble);
-    const __m128i classes =
-        _mm_and_si128(_mm_shuffle_epi8(lowClasses, _mm_and_si128(chars, nibble)),
-                      _mm_shuffle_epi8(highClasses, high));
-    const __m128i foreign = _mm_cmpgt_epi8(classes, _mm_setzero_si128());
-    const __m128i slash = _mm_cmpeq_epi8(chars, _mm_set1_epi8('/'));
-    const __m128i values = _mm_add_epi8(chars, _mm_shuffle_epi8(shifts, _mm_add_epi8(slash, high)));
-    const __m128i sextets =
-        _mm_or_si128(_mm_andnot_si128(foreign, values), _mm_and_si128(foreign, foreignValue));
-    // Four sextets to a 24-bit number in each 32-bit lane, then its three bytes high first.
-    const __m128i pairs = _mm_maddubs_epi16(sextets, _mm_set1_epi32(0x01400140));
-    const __m128i numbers = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
-    const __m128i bytes = _mm_shuffle_epi8(
-        numbers, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-  }
-  return blocks;
+std::size_t DecodeVectorBlocks(const char* in, std::size_t blocks, char* out) {
+  return HasWideCodec() ? DecodeBlocksAvx2(in, blocks, out) : DecodeBlocksSsse3(in, blocks, out);
 }
 
 // Encodes `blocks` blocks of twelve bytes (four groups) at `in`, sixteen characters each,
 // reading sixteen bytes per block.
-__attribute__((target("ssse3"))) void EncodeVectorBlocks(const unsigned char* in,
-                                                         std::size_t blocks, char* out) {
-  // Value 0-25 → "A", 26-51 → "a", 52-61 → "0", 62 → "+", 63 → "/": the offset to add, picked
-  // by the value less 51 (saturated), or 13 for the capitals.
-  const __m128i offsets =
-      _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-                    '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
-  for (std::size_t block = 0; block < blocks; ++block, in += 12, out += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    // Each lane holds its group's bytes as (second, first, third, second), so that two
-    // multiplications put the four sextets into the lane's four bytes.
-    bytes =
-        _mm_shuffle_epi8(bytes, _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
-    const __m128i firstAndThird = _mm_mulhi_epu16(_mm_and_si128(bytes, _mm_set1_epi32(0x0FC0FC00)),
-                                                  _mm_set1_epi32(0x04000040));
-    const __m128i secondAndFourth = _mm_mullo_epi16(
-        _mm_and_si128(bytes, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
-    const __m128i values = _mm_or_si128(firstAndThird, secondAndFourth);
-    __m128i pick = _mm_subs_epu8(values, _mm_set1_epi8(51));
-    const __m128i capital = _mm_cmpgt_epi8(_mm_set1_epi8(26), values);
-    pick = _mm_or_si128(pick, _mm_and_si128(capital, _mm_set1_epi8(13)));
-    const __m128i chars = _mm_add_epi8(values, _mm_shuffle_epi8(offsets, pick));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chars);
-  }
+void EncodeVectorBlocks(const unsigned char* in, std::size_t blocks, char* out) {
+  if (HasWideCodec())
+    EncodeBlocksAvx2(in, blocks, out);
+  else
+    EncodeBlocksSsse3(in, blocks, out);
 }
 #endif
 
@@ -181,8 +140,10 @@ __attribute__((target("ssse3"))) void EncodeVectorBlocks(const unsigned char* in
 char* DecodeGroups(const char* in, std::size_t groups, char* out) {
 #if defined(CARVEMONTRIX_VECTOR_BASE64)
   if (HasVectorCodec()) {
-    // A block stores four bytes past its twelve: the two groups left behind the last one
-    // write over them.
+    const char* const firstIn = in;
+    char* const firstOut = out;
+    // A block stores four bytes past its twelve: the two to five groups left behind the last
+    // one write over them.
     while (groups >= 6) {
       const std::size_t blocks = (groups - 2) / 4;
       const std::size_t done = DecodeVectorBlocks(in, blocks, out);
@@ -192,6 +153,24 @@ char* DecodeGroups(const char* in, std::size_t groups, char* out) {
       if (done == blocks) break;
       for (int i = 0; i < 4; ++i, in += 4) out = DecodeWholeGroup(in, out);  // it holds "="
       groups -= 4;
+    }
+    if (groups == 5) {
+      out = DecodeWholeGroup(in, out);
+      in += 4;
+      --groups;
+    }
+    // The last one to four groups as the end of one more block, which begins inside the groups
+    // just decoded when they are fewer than four, decoded aside and copied: a line of 76
+    // characters is four blocks and three groups. Those groups' characters must still be there.
+    const std::size_t back = 4 * (4 - groups);
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    if (groups > 0 && back <= static_cast<std::size_t>(in - firstIn) &&
+        !(address(in) - back < address(out + 4) && address(firstOut) < address(in) - back + 16)) {
+      char bytes[16];
+      if (DecodeVectorBlocks(in - back, 1, bytes) == 1) {
+        std::memcpy(out, bytes + 3 * (4 - groups), 3 * groups);
+        return out + 3 * groups;
+      }
     }
   }
 #endif
@@ -306,33 +285,59 @@ class JoinedDecoder {
   char* out_;
 };
 
+// Whether `c` stands in the `length` characters at `text`.
+inline bool Holds(const char* text, std::size_t length, char c) {
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  if (length >= 16) {
+    // Overlapping blocks, the last one ending with the text, with no branch between them.
+    const __m128i wanted = _mm_set1_epi8(c);
+    __m128i found = _mm_setzero_si128();
+    for (std::size_t at = 0; at + 16 < length; at += 16)
+      found = _mm_or_si128(found, _mm_cmpeq_epi8(
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)),
+                                      wanted));
+    found = _mm_or_si128(
+        found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16)),
+                              wanted));
+    return _mm_movemask_epi8(found) != 0;
+  }
+#endif
+  return std::memchr(text, c, length) != nullptr;
+}
+
 // Calls `take` with each run of characters between the line breaks of `body`, in order: each
-// line break is the first one found behind the one before. The first character of a line break
-// is looked for sixteen characters at a time where the processor can.
+// line break is the first one found behind the one before. The lines of a body are mostly of
+// one length, so each break is looked for first where the line before says, and the line up to
+// it checked to hold no first character of a break.
 template <typename Take>
 void ForEachLine(std::string_view body, std::string_view lineBreak, Take&& take) {
   const char first = lineBreak.front();
-  std::size_t lineStart = 0;
-  const auto tryBreakAt = [&](std::size_t at) {
-    if (at < lineStart || at + lineBreak.size() > body.size()) return;
-    for (std::size_t i = 1; i < lineBreak.size(); ++i)
-      if (body[at + i] != lineBreak[i]) return;
-    take(body.substr(lineStart, at - lineStart));
-    lineStart = at + lineBreak.size();
+  const auto breakAt = [&](std::size_t at) {
+    if (at + lineBreak.size() > body.size()) return false;
+    for (std::size_t i = 0; i < lineBreak.size(); ++i)
+      if (body[at + i] != lineBreak[i]) return false;
+    return true;
   };
-  std::size_t at = 0;
-#if defined(CARVEMONTRIX_VECTOR_BASE64)
-  const __m128i firsts = _mm_set1_epi8(first);
-  for (; at + 16 <= body.size(); at += 16) {
-    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, firsts)));
-         mask != 0; mask &= mask - 1)
-      tryBreakAt(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+  std::size_t lineStart = 0;
+  std::size_t lineBefore = std::string_view::npos;  // the length of the line before
+  for (;;) {
+    std::size_t at = lineStart + lineBefore;
+    if (lineBefore == std::string_view::npos || !breakAt(at) ||
+        Holds(body.data() + lineStart, lineBefore, first)) {
+      for (at = lineStart;; ++at) {
+        const void* found = std::memchr(body.data() + at, first, body.size() - at);
+        if (found == nullptr) {
+          if (lineStart < body.size()) take(body.substr(lineStart));
+          return;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
+        if (breakAt(at)) break;
+      }
+    }
+    take(body.substr(lineStart, at - lineStart));
+    lineBefore = at - lineStart;
+    lineStart = at + lineBreak.size();
   }
-#endif
-  for (; at < body.size(); ++at)
-    if (body[at] == first) tryBreakAt(at);
-  if (lineStart < body.size()) take(body.substr(lineStart));
 }
 
 // Calls `take` with the characters of `body` joined, kJoinedBlock at a time and the rest at the
@@ -558,40 +563,82 @@ std::string EncodeBase64Body(std::string_view text, std::size_t encodedLength,
   return encoded;
 }
 
-// With the text at the end of the room, the characters written never pass the group still to be
-// read: after m of G groups at most 4m + m / groupsPerLine line breaks are written, and the
-// (m + 1)-th group begins 3m characters behind G + G / groupsPerLine + 1 line breaks.
+namespace {
+
+// Encodes the lines [first, last) of whole groups of a body, each with its line break, from the
+// text at `text` into the room at `out`, each line where it goes; bytes may be read up to
+// `readable`.
+void EncodeWholeLines(const unsigned char* text, std::size_t first, std::size_t last,
+                      const unsigned char* readable, char* out, const Base64LineLayout& layout) {
+  const std::size_t lineBytes = 3 * layout.groupsPerLine;
+  const std::size_t lineChars = 4 * layout.groupsPerLine + layout.lineBreak.size();
+  for (std::size_t line = first; line < last; ++line) {
+    char* const end =
+        EncodeGroups(text + line * lineBytes, layout.groupsPerLine, readable, out + line * lineChars);
+    for (std::size_t i = 0; i < layout.lineBreak.size(); ++i) end[i] = layout.lineBreak[i];
+  }
+}
+
+// Encodes the last `left` bytes at `in`, fewer than a line's, as the end of a body: their whole
+// groups, the short group of the last one or two bytes, and the line breaks that close it.
+void EncodeBodyEnd(const unsigned char* in, std::size_t left, char* out,
+                   const Base64LineLayout& layout) {
+  const std::size_t groups = left / 3;
+  out = EncodeGroups(in, groups, in + left, out);
+  in += 3 * groups;
+  left -= 3 * groups;
+  if (left > 0) {
+    EncodeBits(BitsOf(in[0], left > 1 ? in[1] : 0, 0), static_cast<unsigned>(left), out);
+    out += 4;
+    if (groups + 1 == layout.groupsPerLine) {
+      std::memcpy(out, layout.lineBreak.data(), layout.lineBreak.size());
+      out += layout.lineBreak.size();
+    }
+  }
+  std::memcpy(out, layout.lineBreak.data(), layout.lineBreak.size());
+}
+
+}  // namespace
+
+// The progress goes first, for the whole body, as if the groups were taken one by one. Then, with
+// the text after the room's start (at its end, say), the lines are encoded from the first on: the
+// characters written never pass the group still to be read (after m of G groups at most 4m +
+// m / groupsPerLine line breaks are written, and the (m + 1)-th group begins 3m characters behind
+// G + G / groupsPerLine + 1 line breaks). With the text at or before the room's start, they are
+// encoded from the last one back, each behind its own bytes: line L's characters begin at
+// L (4g + b), its bytes end at 3g (L + 1). The few first lines where that does not hold, and the
+// end of the body, are copied aside first.
 void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::size_t progressStep,
                       ProgressIndicator& progress, char* out, const Base64LineLayout& layout) {
   GroupProgress running(progress, encodedLength, progressStep, kEncodingProgressOffset);
-  const std::string_view lineBreak = layout.lineBreak;
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = in + text.size();
-  std::size_t left = text.size();
-  // Whole lines, then the whole groups of the last one.
-  std::size_t groupsInLine = 0;
-  while (left >= 3) {
-    const std::size_t groups = std::min(layout.groupsPerLine, left / 3);
-    out = EncodeGroups(in, groups, end, out);
-    running.BeforeGroups(groups, left, 3);
-    in += 3 * groups;
-    left -= 3 * groups;
-    groupsInLine = groups;
-    if (groups == layout.groupsPerLine) {
-      for (const char c : lineBreak) *out++ = c;  // a line break of one or two characters
-      groupsInLine = 0;
-    }
+  running.BeforeGroups(text.size() / 3, text.size(), 3);
+  if (text.size() % 3 != 0) running.BeforeGroup(text.size() % 3);
+
+  const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t lineBytes = 3 * layout.groupsPerLine;
+  const std::size_t lineChars = 4 * layout.groupsPerLine + layout.lineBreak.size();
+  const std::size_t lines = text.size() / lineBytes;
+  const std::size_t endBytes = text.size() - lines * lineBytes;
+  const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  if (address(in) > address(out)) {
+    EncodeWholeLines(in, 0, lines, in + text.size(), out, layout);
+    EncodeBodyEnd(in + lines * lineBytes, endBytes, out + lines * lineChars, layout);
+    return;
   }
-  if (left > 0) {
-    running.BeforeGroup(left);
-    EncodeBits(BitsOf(in[0], left > 1 ? in[1] : 0, 0), static_cast<unsigned>(left), out);
-    out += 4;
-    if (++groupsInLine == layout.groupsPerLine) {
-      std::memcpy(out, lineBreak.data(), lineBreak.size());
-      out += lineBreak.size();
-    }
-  }
-  std::memcpy(out, lineBreak.data(), lineBreak.size());
+  // Lines [0, behind) would be written over before they are read.
+  std::size_t behind = 0;
+  while (behind < lines &&
+         address(out) + behind * lineChars < address(in) + (behind + 1) * lineBytes)
+    ++behind;
+  const std::string end(text.substr(lines * lineBytes));
+  const std::string first(text.substr(0, behind * lineBytes));
+  EncodeBodyEnd(reinterpret_cast<const unsigned char*>(end.data()), endBytes,
+                out + lines * lineChars, layout);
+  for (std::size_t line = lines; line > behind; --line)
+    EncodeWholeLines(in, line - 1, line, in + text.size(), out, layout);
+  EncodeWholeLines(reinterpret_cast<const unsigned char*>(first.data()), 0, behind,
+                   reinterpret_cast<const unsigned char*>(first.data() + first.size()), out,
+                   layout);
 }
 
 }  // namespace carvemontrix

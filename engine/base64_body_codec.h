@@ -92,7 +92,9 @@ std::string EncodeBase64Body(std::string_view text, std::size_t encodedLength,
                              const Base64LineLayout& layout = kArchiveLineLayout);
 // The same, written into out[0 .. EncodedBodyLength(text.size(), layout)), so that a caller can
 // encode straight into the room it has made for the body. `text` may lie inside that room when
-// it ends where the room ends: each group is read before anything is written over it.
+// it ends where the room ends, or begin at or before where the room begins: each group is read
+// before anything is written over it. The progress is set for the whole body before it is
+// encoded.
 void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::size_t progressStep,
                       ProgressIndicator& progress, char* out,
                       const Base64LineLayout& layout = kArchiveLineLayout);

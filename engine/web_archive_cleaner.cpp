@@ -4,8 +4,8 @@
 //
 // So that a large archive is never held twice, the largest body to clean keeps the archive's own
 // storage: it is decoded from its lines where they stand to the start of that storage, cleaned
-// there, and encoded straight to where it goes in the rebuilt archive, which is then completed
-// around it. The rest of the archive (headers, the other parts) and the other bodies are copied
+// there, and encoded from there straight to where it goes in the rebuilt archive, which is then
+// completed around it. The rest of the archive (headers, the other parts) and the other bodies are copied
 // out first. Every step is a single pass over its text.
 #include "engine/web_archive_cleaner.h"
 
@@ -74,6 +74,7 @@ std::size_t DeleteEach(char* text, std::size_t size, std::string_view pattern, s
     kept += found - from;
     from = found + count;
   }
+  if (kept == from) return size;  // nothing deleted: nothing moves
   std::memmove(text + kept, text + from, size - from);
   return kept + size - from;
 }
@@ -263,14 +264,11 @@ void CleanBody(std::string& storage, std::size_t start, std::size_t at, const Ht
                       (firstBreak == 0 || storage[firstBreak - 1] != '\r');
   CleanText(storage, part.markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
             context);
-  // Encoded in the same storage: the cleaned text moves to the end of the body's room first.
+  // Encoded in the same storage, from the text at its start to the body's room behind `at`.
   const std::size_t cleanedLength = storage.size();
-  const std::size_t newLength = EncodedBodyLength(cleanedLength, part.layout);
-  storage.resize(at + newLength);
-  char* const room = storage.data() + at;
-  std::memmove(room + newLength - cleanedLength, storage.data(), cleanedLength);
-  EncodeBase64Body({room + newLength - cleanedLength, cleanedLength}, encodedLength, progressStep,
-                   context.progress, room, part.layout);
+  storage.resize(at + EncodedBodyLength(cleanedLength, part.layout));
+  EncodeBase64Body({storage.data(), cleanedLength}, encodedLength, progressStep, context.progress,
+                   storage.data() + at, part.layout);
 }
 
 // Cleans the parts of `toClean` (indices into plan.parts) and puts the rebuilt archive into the

@@ -234,9 +234,11 @@ TEST(Base64BodyCodec, DecodedBodyHoldsANeedleWhereverItStands) {
                                "ABC"));
 }
 
-// The cleaner encodes a body in the room it will take, the text moved to the end of that room
-// first: every line layout gives what encoding into a room of its own gives.
-TEST(Base64BodyCodec, EncodeBodyInPlaceFromTheEndOfItsRoom) {
+// A body is encoded in the room it will take with the text inside it: at the room's end, or at
+// its start or a little before it (the cleaner's text begins where the archive's storage does,
+// the room behind the headers). Every line layout gives what encoding into a room of its own
+// gives.
+TEST(Base64BodyCodec, EncodeBodyInPlace) {
   NoProgress none;
   std::mt19937 random(3);
   for (const Base64LineLayout layout : {kArchiveLineLayout, Base64LineLayout{16, "\n"},
@@ -245,12 +247,20 @@ TEST(Base64BodyCodec, EncodeBodyInPlaceFromTheEndOfItsRoom) {
       std::string text(length, '\0');
       for (char& byte : text) byte = static_cast<char>(random());
       const std::string expected = EncodeBase64Body(text, 0, 0, none, layout);
-      std::string room(EncodedBodyLength(length, layout), '\0');
-      ASSERT_EQ(room.size(), expected.size());
+      const std::size_t size = EncodedBodyLength(length, layout);
+      ASSERT_EQ(size, expected.size());
+      std::string room(size, '\0');
       std::copy(text.begin(), text.end(), room.end() - static_cast<std::ptrdiff_t>(length));
       EncodeBase64Body({room.data() + room.size() - length, length}, 0, 0, none, room.data(),
                        layout);
-      ASSERT_EQ(room, expected) << length << " " << layout.groupsPerLine;
+      ASSERT_EQ(room, expected) << "at the end " << length << " " << layout.groupsPerLine;
+      for (const std::size_t before : {0u, 1u, 7u, 300u}) {
+        std::string storage = text;
+        storage.resize(before + size);
+        EncodeBase64Body({storage.data(), length}, 0, 0, none, storage.data() + before, layout);
+        ASSERT_EQ(storage.substr(before), expected)
+            << "behind " << before << " " << length << " " << layout.groupsPerLine;
+      }
     }
   }
 }

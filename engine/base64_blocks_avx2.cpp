@@ -1,0 +1,37 @@
+// Compiled for AVX2 (see engine/CMakeLists.txt); called only where the processor has it.
+#include "engine/base64_vector_blocks.h"
+#include "engine/base64_vector_lanes.h"
+
+namespace carvemontrix {
+
+using namespace base64_lanes;
+
+// Two blocks at a time while a block stays behind to write over the eight bytes a pair stores
+// past its twenty-four; a pair that holds "=" and the last blocks go one at a time.
+std::size_t DecodeBlocksAvx2(const char* in, std::size_t blocks, char* out) {
+  std::size_t block = 0;
+  for (; block + 3 <= blocks; block += 2) {
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 16 * block));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8(kPad))) != 0) break;
+    // Each lane's twelve bytes, side by side.
+    const __m256i bytes = _mm256_permutevar8x32_epi32(DecodeLanes<WideOps>(chars),
+                                                      _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 12 * block), bytes);
+  }
+  return DecodeSingleBlocks(in, block, blocks, out);
+}
+
+void EncodeBlocksAvx2(const unsigned char* in, std::size_t blocks, char* out) {
+  std::size_t block = 0;
+  for (; block + 2 <= blocks; block += 2) {
+    const unsigned char* const bytesIn = in + 12 * block;
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytesIn))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytesIn + 12)), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * block),
+                        EncodeLanes<WideOps>(bytes));
+  }
+  EncodeSingleBlocks(in, block, blocks, out);
+}
+
+}  // namespace carvemontrix

@@ -1,0 +1,22 @@
+// The vector loops of the Base64 codec on x86-64, over blocks of four groups (sixteen
+// characters, twelve bytes): one block at a time with SSSE3, two at a time with AVX2. Each
+// lives in a file of its own compiled for that processor (engine/base64_vector_lanes.h holds
+// the steps both share); the codec checks at run time which one the processor can run. Both
+// give the same bytes.
+#pragma once
+
+#include <cstddef>
+
+namespace carvemontrix {
+
+// Decodes `blocks` blocks at `in`, storing sixteen bytes per block (four past its twelve);
+// stops before the first block that holds "=" and returns the blocks done. A character outside
+// the alphabet becomes 63.
+std::size_t DecodeBlocksSsse3(const char* in, std::size_t blocks, char* out);
+std::size_t DecodeBlocksAvx2(const char* in, std::size_t blocks, char* out);
+
+// Encodes `blocks` blocks at `in`, sixteen characters each, reading sixteen bytes per block.
+void EncodeBlocksSsse3(const unsigned char* in, std::size_t blocks, char* out);
+void EncodeBlocksAvx2(const unsigned char* in, std::size_t blocks, char* out);
+
+}  // namespace carvemontrix

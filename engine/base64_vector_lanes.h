@@ -1,0 +1,146 @@
+// The steps of the Base64 vector loops on each 128-bit lane of a vector, written once for both
+// widths: `Ops` names the instructions of one width. Included by engine/base64_blocks_ssse3.cpp
+// and engine/base64_blocks_avx2.cpp, each compiled for its processor, so each gets its own copy
+// of what is here, built for that processor (hence the unnamed namespace).
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+
+namespace carvemontrix::base64_lanes {
+
+inline constexpr char kPad = '=';
+inline constexpr char kForeignValue = 63;  // what a character outside the alphabet decodes to
+
+namespace {
+
+// The instructions on one lane (SSSE3) and on two (AVX2), for each file that is compiled for them.
+#if defined(__SSSE3__)
+struct NarrowOps {
+  using Vector = __m128i;
+  static Vector Lanes(char a, char b, char c, char d, char e, char f, char g, char h, char i,
+                      char j, char k, char l, char m, char n, char o, char p) {
+    return _mm_setr_epi8(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p);
+  }
+  static Vector Bytes(char c) { return _mm_set1_epi8(c); }
+  static Vector Words(int w) { return _mm_set1_epi32(w); }
+  static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
+  static Vector AndNot(Vector a, Vector b) { return _mm_andnot_si128(a, b); }
+  static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  static Vector Add(Vector a, Vector b) { return _mm_add_epi8(a, b); }
+  static Vector SubtractSaturated(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
+  static Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+  static Vector Greater(Vector a, Vector b) { return _mm_cmpgt_epi8(a, b); }
+  static Vector ShiftRight32(Vector a, int n) { return _mm_srli_epi32(a, n); }
+  static Vector Shuffle(Vector a, Vector b) { return _mm_shuffle_epi8(a, b); }
+  static Vector MultiplyAddBytes(Vector a, Vector b) { return _mm_maddubs_epi16(a, b); }
+  static Vector MultiplyAddWords(Vector a, Vector b) { return _mm_madd_epi16(a, b); }
+  static Vector MultiplyHighWords(Vector a, Vector b) { return _mm_mulhi_epu16(a, b); }
+  static Vector MultiplyLowWords(Vector a, Vector b) { return _mm_mullo_epi16(a, b); }
+};
+#endif
+
+#if defined(__AVX2__)
+struct WideOps {
+  using Vector = __m256i;
+  // The same sixteen bytes in both lanes.
+  static Vector Lanes(char a, char b, char c, char d, char e, char f, char g, char h, char i,
+                      char j, char k, char l, char m, char n, char o, char p) {
+    return _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p));
+  }
+  static Vector Bytes(char c) { return _mm256_set1_epi8(c); }
+  static Vector Words(int w) { return _mm256_set1_epi32(w); }
+  static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+  static Vector AndNot(Vector a, Vector b) { return _mm256_andnot_si256(a, b); }
+  static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+  static Vector Add(Vector a, Vector b) { return _mm256_add_epi8(a, b); }
+  static Vector SubtractSaturated(Vector a, Vector b) { return _mm256_subs_epu8(a, b); }
+  static Vector Equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
+  static Vector Greater(Vector a, Vector b) { return _mm256_cmpgt_epi8(a, b); }
+  static Vector ShiftRight32(Vector a, int n) { return _mm256_srli_epi32(a, n); }
+  static Vector Shuffle(Vector a, Vector b) { return _mm256_shuffle_epi8(a, b); }
+  static Vector MultiplyAddBytes(Vector a, Vector b) { return _mm256_maddubs_epi16(a, b); }
+  static Vector MultiplyAddWords(Vector a, Vector b) { return _mm256_madd_epi16(a, b); }
+  static Vector MultiplyHighWords(Vector a, Vector b) { return _mm256_mulhi_epu16(a, b); }
+  static Vector MultiplyLowWords(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
+};
+#endif
+
+}  // namespace
+
+// The decoding of sixteen characters (four groups) in each lane of `chars` into the lane's
+// first twelve bytes, its last four 0. "=" is the caller's to keep out.
+template <typename Ops>
+inline typename Ops::Vector DecodeLanes(typename Ops::Vector chars) {
+  using V = typename Ops::Vector;
+  // The high and low nibble of a character give a class bit each; a character of the alphabet
+  // shares none. The high nibble (and "/" apart) gives what turns the character into its value.
+  const V lowClasses = Ops::Lanes(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                  0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const V highClasses = Ops::Lanes(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10,
+                                   0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const V shifts = Ops::Lanes(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const V nibble = Ops::Bytes(0x0F);
+  const V high = Ops::And(Ops::ShiftRight32(chars, 4), nibble);
+  const V classes = Ops::And(Ops::Shuffle(lowClasses, Ops::And(chars, nibble)),
+                             Ops::Shuffle(highClasses, high));
+  const V foreign = Ops::Greater(classes, Ops::Bytes(0));
+  const V slash = Ops::Equal(chars, Ops::Bytes('/'));
+  const V values = Ops::Add(chars, Ops::Shuffle(shifts, Ops::Add(slash, high)));
+  const V sextets =
+      Ops::Or(Ops::AndNot(foreign, values), Ops::And(foreign, Ops::Bytes(kForeignValue)));
+  // Four sextets to a 24-bit number in each 32-bit lane, then its three bytes high first.
+  const V pairs = Ops::MultiplyAddBytes(sextets, Ops::Words(0x01400140));
+  const V numbers = Ops::MultiplyAddWords(pairs, Ops::Words(0x00011000));
+  return Ops::Shuffle(numbers, Ops::Lanes(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+}
+
+// The encoding of twelve bytes (four groups) at the start of each lane of `bytes` into the
+// lane's sixteen characters.
+template <typename Ops>
+inline typename Ops::Vector EncodeLanes(typename Ops::Vector bytes) {
+  using V = typename Ops::Vector;
+  // Value 0-25 → "A", 26-51 → "a", 52-61 → "0", 62 → "+", 63 → "/": the offset to add, picked
+  // by the value less 51 (saturated), or 13 for the capitals.
+  const V offsets = Ops::Lanes('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                               '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62,
+                               '/' - 63, 'A', 0, 0);
+  // Each lane holds its group's bytes as (second, first, third, second), so that two
+  // multiplications put the four sextets into the lane's four bytes.
+  bytes = Ops::Shuffle(bytes, Ops::Lanes(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+  const V firstAndThird = Ops::MultiplyHighWords(Ops::And(bytes, Ops::Words(0x0FC0FC00)),
+                                                 Ops::Words(0x04000040));
+  const V secondAndFourth = Ops::MultiplyLowWords(Ops::And(bytes, Ops::Words(0x003F03F0)),
+                                                  Ops::Words(0x01000010));
+  const V values = Ops::Or(firstAndThird, secondAndFourth);
+  V pick = Ops::SubtractSaturated(values, Ops::Bytes(51));
+  const V capital = Ops::Greater(Ops::Bytes(26), values);
+  pick = Ops::Or(pick, Ops::And(capital, Ops::Bytes(13)));
+  return Ops::Add(values, Ops::Shuffle(offsets, pick));
+}
+
+#if defined(__SSSE3__)
+// The loops of engine/base64_vector_blocks.h one block at a time, from `block` on; the AVX2
+// ones finish with them.
+inline std::size_t DecodeSingleBlocks(const char* in, std::size_t block, std::size_t blocks,
+                                      char* out) {
+  for (in += 16 * block, out += 12 * block; block < blocks; ++block, in += 16, out += 12) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(kPad))) != 0) return block;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), DecodeLanes<NarrowOps>(chars));
+  }
+  return blocks;
+}
+
+inline void EncodeSingleBlocks(const unsigned char* in, std::size_t block, std::size_t blocks,
+                               char* out) {
+  for (in += 12 * block, out += 16 * block; block < blocks; ++block, in += 12, out += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), EncodeLanes<NarrowOps>(bytes));
+  }
+}
+#endif
+
+}  // namespace carvemontrix::base64_lanes
