@@ -108,7 +108,11 @@ std::string MemoryEditBuffer::TakeText() {
     // and each stretch of the mapping is let go once copied. The mapping's pieces stand in it in
     // order, so no piece comes back to a page behind the one copied.
     constexpr std::size_t kStretch = std::size_t{2} << 20;
-    text.reserve(static_cast<std::size_t>(length_) + 1);
+    // With room behind it for what the cleaner adds (a web archive's part grows by the marker's
+    // encoding): a string that had to grow would move to fresh memory, the file held twice.
+    // Room never written costs no memory.
+    const auto textLength = static_cast<std::size_t>(length_);
+    text.reserve(textLength + 1 + textLength / 16 + (std::size_t{64} << 10));
     AdviseHugePages(text.data(), text.capacity());
     const std::string_view mapped = mapping_->bytes();
     for (std::size_t i = 0; i < PieceCount(); ++i) {

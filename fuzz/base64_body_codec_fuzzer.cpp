@@ -9,14 +9,19 @@
 //   the web-archive cleaner's pad count says gives the text back.
 // - Decoding any body gives three bytes per group of up to four characters, exactly as the
 //   lenient rules of LenientBase64Decode say, whatever the body holds.
+// - In place: a body in lines, decoded where it stands to the start of the text that holds it,
+//   gives what its lines joined give, and its measure is theirs; a text encoded into a room
+//   that begins where it begins, or a little behind, gives what a room of its own gives.
 // - One group: decoding what EncodeQuad makes of a group gives its data bytes and count back,
 //   the bytes beyond the count as 0.
 // - Progress: both directions set only rising values, never below 0, and decoding never above
 //   encodedLength / progressStep.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "engine/base64_body_codec.h"
+#include "engine/cleaning.h"
 #include "fuzz/base64_model.h"
 #include "fuzz/fuzz_support.h"
 
@@ -93,6 +98,33 @@ void CheckLenientDecoding(std::string_view body) {
   if (step > 0) FUZZ_CHECK(progress.last() <= static_cast<int>(body.size() / step));
 }
 
+void CheckInPlace(std::string_view input) {
+  NoProgress none;
+  for (const std::string_view lineBreak : {std::string_view("\r\n"), std::string_view("\n")}) {
+    std::string joined;
+    for (std::size_t at = 0; at < input.size();) {
+      const std::size_t found = std::min(input.find(lineBreak, at), input.size());
+      joined.append(input.substr(at, found - at));
+      at = found == input.size() ? found : found + lineBreak.size();
+    }
+    const JoinedBase64 measure = MeasureJoinedBase64(input, lineBreak);
+    FUZZ_CHECK(measure.length == joined.size());
+    const std::string expected = DecodeBase64Body(joined, joined.size(), 0, none);
+    std::string text = "head" + std::string(input);
+    text.resize(std::max(text.size(), 4 + expected.size()));
+    DecodeBase64Lines(std::string_view(text).substr(4, input.size()), lineBreak, joined.size(), 0,
+                      none, text.data());
+    FUZZ_CHECK(text.compare(0, expected.size(), expected) == 0);
+  }
+  const std::string encoded = EncodeBase64Body(input, 0, 0, none);
+  for (const std::size_t behind : {0u, 5u, 200u}) {
+    std::string storage(input);
+    storage.resize(behind + encoded.size());
+    EncodeBase64Body({storage.data(), input.size()}, 0, 0, none, storage.data() + behind);
+    FUZZ_CHECK(storage.compare(behind, encoded.size(), encoded) == 0);
+  }
+}
+
 void CheckQuad(std::string_view bytes) {
   if (bytes.size() < 4) {
     FUZZ_CHECK(DecodeQuad(bytes) ==
@@ -115,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   carvemontrix::fuzzing::CheckRoundTrip(input);
   carvemontrix::fuzzing::CheckLenientDecoding(input);
+  carvemontrix::fuzzing::CheckInPlace(input);
   carvemontrix::fuzzing::CheckQuad(input.substr(0, 4));
   return 0;
 }

@@ -139,6 +139,21 @@ TEST(MemoryEditBuffer, TakesTheTextOfAMappedFileWithItsCutsAndAppends) {
 }
 
 #if !defined(_WIN32)  // files are mapped where the system is POSIX
+// The web archive's cleaner works in the text it takes out and rebuilds the archive there; an
+// archive that only gets its marker grows by a little. Had the string to move for that, the
+// file would be held twice.
+TEST(MemoryEditBuffer, ATextTakenFromAMappedFileGrowsWhereItIs) {
+  TempFolder folder;
+  const std::string path = folder.Write("large.mht", std::string(3 << 20, 'a'));
+  auto files = MakeSystemFileSystem();
+  MemoryEditBuffer buffer;
+  ASSERT_TRUE(LoadPath(buffer, *files, path));
+  std::string text = buffer.TakeText();
+  const char* const storage = text.data();
+  text.resize(text.size() + text.size() / 16 + (64 << 10), '=');
+  EXPECT_EQ(text.data(), storage);
+}
+
 TEST(MemoryEditBuffer, ATextTakenFromAFileCutWhileMappedIsNeverWritten) {
   // What a web archive's cleaner does: the text out of the buffer, cleaned, and back in. Cut
   // beneath the mapping before it is copied, the file gives zeros; the copy must not be saved.
