@@ -7,6 +7,11 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
 #endif
 
 namespace carvemontrix {
@@ -36,6 +41,72 @@ void ReleaseMappedPages([[maybe_unused]] const char* from, [[maybe_unused]] cons
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 #endif
 }
+
+#if defined(__linux__)
+// Has the kernel give fresh memory its pages, a few stretches ahead of a copy into it, on other
+// processors: clearing fresh pages on their first touch is most of the time a large copy takes
+// (on a virtual machine whose host takes back freed memory, by far the most), and the clearing
+// of different stretches runs side by side. Never more than a few stretches ahead, so that the
+// copy's source, let go as it is copied, and the copy are not held whole at once. Where the
+// system cannot populate ahead (before Linux 5.14), the copy touches its pages itself.
+class PagesAhead {
+ public:
+  static constexpr std::size_t kStretch = std::size_t{2} << 20;
+  static constexpr std::size_t kStretchesAhead = 2;
+
+  // For the `size` bytes at `memory`; the copy says how far it is with Copied.
+  PagesAhead(char* memory, std::size_t size) : memory_(memory), size_(size) {
+    const unsigned workers = std::min(3u, std::thread::hardware_concurrency());
+    if (size < kLeastSize || workers < 2) return;
+    try {
+      for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Populate(); });
+    } catch (const std::system_error&) {
+      // Without more threads the copy touches its pages itself.
+    }
+  }
+  ~PagesAhead() {
+    copied_.store(size_);
+    copied_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+  PagesAhead(const PagesAhead&) = delete;
+  PagesAhead& operator=(const PagesAhead&) = delete;
+
+  void Copied(std::size_t bytes) {
+    copied_.store(bytes);
+    copied_.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t kLeastSize = 4 * kStretch;
+  static constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, newer than these headers
+
+  void Populate() {
+    constexpr std::uintptr_t kPage = 4096;
+    for (;;) {
+      const std::size_t from = next_.fetch_add(kStretch);
+      if (from >= size_) return;
+      for (std::size_t copied = copied_.load(); from >= copied + kStretchesAhead * kStretch &&
+                                                copied < size_;
+           copied = copied_.load())
+        copied_.wait(copied);
+      if (copied_.load() > from) continue;  // the copy has been there already
+      const auto start = (reinterpret_cast<std::uintptr_t>(memory_) + from + kPage - 1) & ~(kPage - 1);
+      const auto end =
+          reinterpret_cast<std::uintptr_t>(memory_) + std::min(from + kStretch, size_);
+      if (end > start && ::madvise(reinterpret_cast<void*>(start), (end - start) & ~(kPage - 1),
+                                   kPopulateWrite) != 0)
+        return;
+    }
+  }
+
+  char* const memory_;
+  const std::size_t size_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> copied_{0};
+  std::vector<std::thread> workers_;
+};
+#endif
 
 bool Holds(std::string_view text, const char* at) {
   const std::less_equal<const char*> notAfter;
@@ -114,6 +185,9 @@ std::string MemoryEditBuffer::TakeText() {
     const auto textLength = static_cast<std::size_t>(length_);
     text.reserve(textLength + 1 + textLength / 16 + (std::size_t{64} << 10));
     AdviseHugePages(text.data(), text.capacity());
+#if defined(__linux__)
+    PagesAhead ahead(text.data(), textLength);
+#endif
     const std::string_view mapped = mapping_->bytes();
     for (std::size_t i = 0; i < PieceCount(); ++i) {
       const Piece& piece = PieceAt(i);
@@ -124,6 +198,9 @@ std::string MemoryEditBuffer::TakeText() {
         const std::size_t stretch = std::min(kStretch, length - done);
         text.append(piece.data + done, stretch);
         if (inMapping) ReleaseMappedPages(piece.data + done, piece.data + done + stretch);
+#if defined(__linux__)
+        ahead.Copied(text.size());
+#endif
       }
     }
     // Pages cut from the file while they were copied read as zeros; only the mapping knows.

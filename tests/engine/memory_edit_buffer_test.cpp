@@ -112,10 +112,11 @@ INSTANTIATE_TEST_SUITE_P(ReadOrListed, MemoryEditBufferSearches, testing::Bool()
                          });
 
 TEST(MemoryEditBuffer, TakesTheTextOfAMappedFileWithItsCutsAndAppends) {
-  // Large enough to be mapped and copied in several stretches; the cuts fall about the 2 MiB
-  // steps of the copy and inside one page, so pieces end and begin on the pages let go.
+  // Large enough to be mapped and copied in several stretches, with the pages of those ahead
+  // asked for beside the copy; the cuts fall about the 2 MiB steps of the copy and inside one
+  // page, so pieces end and begin on the pages let go.
   constexpr Position kMiB = Position{1} << 20;
-  std::string model(5 * kMiB + 123, ' ');
+  std::string model(9 * kMiB + 123, ' ');
   std::mt19937 random(5);
   for (char& c : model) c = static_cast<char>(random());
   TempFolder folder;
@@ -125,7 +126,8 @@ TEST(MemoryEditBuffer, TakesTheTextOfAMappedFileWithItsCutsAndAppends) {
   ASSERT_TRUE(LoadPath(buffer, *files, path));
   const struct {
     Position start, length;
-  } cuts[] = {{10, 5}, {2 * kMiB - 3, 7}, {2 * kMiB + 100, 50}, {4 * kMiB, kMiB / 2}};
+  } cuts[] = {{10, 5}, {2 * kMiB - 3, 7}, {2 * kMiB + 100, 50}, {4 * kMiB, kMiB / 2},
+              {8 * kMiB - 1, 3}};
   for (auto it = std::rbegin(cuts); it != std::rend(cuts); ++it) {
     buffer.SetSelectionStart(it->start);
     buffer.SetSelectionLength(it->length);
