@@ -28,8 +28,7 @@ void EncodeBlocksAvx2(const unsigned char* in, std::size_t blocks, char* out) {
     const __m256i bytes = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytesIn))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytesIn + 12)), 1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * block),
-                        EncodeLanes<WideOps>(bytes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * block), EncodeLanes<WideOps>(bytes));
   }
   EncodeSingleBlocks(in, block, blocks, out);
 }

@@ -293,9 +293,9 @@ inline bool Holds(const char* text, std::size_t length, char c) {
     const __m128i wanted = _mm_set1_epi8(c);
     __m128i found = _mm_setzero_si128();
     for (std::size_t at = 0; at + 16 < length; at += 16)
-      found = _mm_or_si128(found, _mm_cmpeq_epi8(
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)),
-                                      wanted));
+      found = _mm_or_si128(
+          found,
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), wanted));
     found = _mm_or_si128(
         found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16)),
                               wanted));
@@ -573,8 +573,8 @@ void EncodeWholeLines(const unsigned char* text, std::size_t first, std::size_t 
   const std::size_t lineBytes = 3 * layout.groupsPerLine;
   const std::size_t lineChars = 4 * layout.groupsPerLine + layout.lineBreak.size();
   for (std::size_t line = first; line < last; ++line) {
-    char* const end =
-        EncodeGroups(text + line * lineBytes, layout.groupsPerLine, readable, out + line * lineChars);
+    char* const end = EncodeGroups(text + line * lineBytes, layout.groupsPerLine, readable,
+                                   out + line * lineChars);
     for (std::size_t i = 0; i < layout.lineBreak.size(); ++i) end[i] = layout.lineBreak[i];
   }
 }

@@ -77,15 +77,15 @@ inline typename Ops::Vector DecodeLanes(typename Ops::Vector chars) {
   using V = typename Ops::Vector;
   // The high and low nibble of a character give a class bit each; a character of the alphabet
   // shares none. The high nibble (and "/" apart) gives what turns the character into its value.
-  const V lowClasses = Ops::Lanes(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                  0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
-  const V highClasses = Ops::Lanes(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10,
-                                   0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const V lowClasses = Ops::Lanes(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13,
+                                  0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const V highClasses = Ops::Lanes(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10,
+                                   0x10, 0x10, 0x10, 0x10, 0x10);
   const V shifts = Ops::Lanes(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
   const V nibble = Ops::Bytes(0x0F);
   const V high = Ops::And(Ops::ShiftRight32(chars, 4), nibble);
-  const V classes = Ops::And(Ops::Shuffle(lowClasses, Ops::And(chars, nibble)),
-                             Ops::Shuffle(highClasses, high));
+  const V classes =
+      Ops::And(Ops::Shuffle(lowClasses, Ops::And(chars, nibble)), Ops::Shuffle(highClasses, high));
   const V foreign = Ops::Greater(classes, Ops::Bytes(0));
   const V slash = Ops::Equal(chars, Ops::Bytes('/'));
   const V values = Ops::Add(chars, Ops::Shuffle(shifts, Ops::Add(slash, high)));
@@ -104,16 +104,16 @@ inline typename Ops::Vector EncodeLanes(typename Ops::Vector bytes) {
   using V = typename Ops::Vector;
   // Value 0-25 → "A", 26-51 → "a", 52-61 → "0", 62 → "+", 63 → "/": the offset to add, picked
   // by the value less 51 (saturated), or 13 for the capitals.
-  const V offsets = Ops::Lanes('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-                               '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62,
-                               '/' - 63, 'A', 0, 0);
+  const V offsets =
+      Ops::Lanes('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                 '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
   // Each lane holds its group's bytes as (second, first, third, second), so that two
   // multiplications put the four sextets into the lane's four bytes.
   bytes = Ops::Shuffle(bytes, Ops::Lanes(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
-  const V firstAndThird = Ops::MultiplyHighWords(Ops::And(bytes, Ops::Words(0x0FC0FC00)),
-                                                 Ops::Words(0x04000040));
-  const V secondAndFourth = Ops::MultiplyLowWords(Ops::And(bytes, Ops::Words(0x003F03F0)),
-                                                  Ops::Words(0x01000010));
+  const V firstAndThird =
+      Ops::MultiplyHighWords(Ops::And(bytes, Ops::Words(0x0FC0FC00)), Ops::Words(0x04000040));
+  const V secondAndFourth =
+      Ops::MultiplyLowWords(Ops::And(bytes, Ops::Words(0x003F03F0)), Ops::Words(0x01000010));
   const V values = Ops::Or(firstAndThird, secondAndFourth);
   V pick = Ops::SubtractSaturated(values, Ops::Bytes(51));
   const V capital = Ops::Greater(Ops::Bytes(26), values);

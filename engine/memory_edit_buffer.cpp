@@ -56,7 +56,9 @@ class PagesAhead {
 
   // For the `size` bytes at `memory`; the copy says how far it is with Copied.
   PagesAhead(char* memory, std::size_t size) : memory_(memory), size_(size) {
-    const unsigned workers = std::min(3u, std::thread::hardware_concurrency());
+    // One for each stretch that may be under way ahead of the copy.
+    const unsigned workers =
+        std::min(static_cast<unsigned>(kStretchesAhead), std::thread::hardware_concurrency());
     if (size < kLeastSize || workers < 2) return;
     try {
       for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Populate(); });
@@ -86,14 +88,13 @@ class PagesAhead {
     for (;;) {
       const std::size_t from = next_.fetch_add(kStretch);
       if (from >= size_) return;
-      for (std::size_t copied = copied_.load(); from >= copied + kStretchesAhead * kStretch &&
-                                                copied < size_;
-           copied = copied_.load())
+      for (std::size_t copied = copied_.load();
+           from >= copied + kStretchesAhead * kStretch && copied < size_; copied = copied_.load())
         copied_.wait(copied);
       if (copied_.load() > from) continue;  // the copy has been there already
-      const auto start = (reinterpret_cast<std::uintptr_t>(memory_) + from + kPage - 1) & ~(kPage - 1);
-      const auto end =
-          reinterpret_cast<std::uintptr_t>(memory_) + std::min(from + kStretch, size_);
+      const auto start =
+          (reinterpret_cast<std::uintptr_t>(memory_) + from + kPage - 1) & ~(kPage - 1);
+      const auto end = reinterpret_cast<std::uintptr_t>(memory_) + std::min(from + kStretch, size_);
       if (end > start && ::madvise(reinterpret_cast<void*>(start), (end - start) & ~(kPage - 1),
                                    kPopulateWrite) != 0)
         return;
@@ -303,8 +304,7 @@ void MemoryEditBuffer::ExpectSearches(std::span<const std::string_view> texts) {
   if (source_.size() < listedFrom_) return;
   for (std::string_view text : texts)
     if (!text.empty()) listed_.push_back({text, {}, true});
-  ListOccurrencesIgnoringCase(source_, listed_,
-                              source_.size() / kBytesPerListedOccurrence + 16);
+  ListOccurrencesIgnoringCase(source_, listed_, source_.size() / kBytesPerListedOccurrence + 16);
 }
 
 const NeedleOccurrences* MemoryEditBuffer::Listed(std::string_view needle) const {
@@ -343,9 +343,9 @@ Position MemoryEditBuffer::FindForward(std::string_view needle, Position from, P
     const Position end = spot.start + piece.length;
     const Position insideEnd = std::min(end, to);
     if (insideEnd - at >= m) {
-      const std::size_t found = FindInPiece(
-          {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)}, needle,
-          listed, false);
+      const std::size_t found =
+          FindInPiece({piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)},
+                      needle, listed, false);
       if (found != std::string_view::npos) return at + static_cast<Position>(found);
     }
     if (end >= to) return -1;
@@ -380,9 +380,9 @@ Position MemoryEditBuffer::FindBackward(std::string_view needle, Position from, 
     }
     const Position insideEnd = std::min(end, to);
     if (insideEnd - at >= m) {
-      const std::size_t found = FindInPiece(
-          {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)}, needle,
-          listed, true);
+      const std::size_t found =
+          FindInPiece({piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)},
+                      needle, listed, true);
       if (found != std::string_view::npos) return at + static_cast<Position>(found);
     }
     if (spot.start <= from) return -1;

@@ -5,8 +5,8 @@
 // So that a large archive is never held twice, the largest body to clean keeps the archive's own
 // storage: it is decoded from its lines where they stand to the start of that storage, cleaned
 // there, and encoded from there straight to where it goes in the rebuilt archive, which is then
-// completed around it. The rest of the archive (headers, the other parts) and the other bodies are copied
-// out first. Every step is a single pass over its text.
+// completed around it. The rest of the archive (headers, the other parts) and the other bodies are
+// copied out first. Every step is a single pass over its text.
 #include "engine/web_archive_cleaner.h"
 
 #include <algorithm>

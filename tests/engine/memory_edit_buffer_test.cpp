@@ -41,10 +41,10 @@ Position ModelFind(const std::string& text, const std::string& needle, Position 
   const Position begin = std::max<Position>(from, 0);
   const Position end = std::min<Position>(to, static_cast<Position>(text.size()));
   if (end <= begin) return -1;
-  const std::size_t found = ReferenceFind(
-      std::string_view(text).substr(static_cast<std::size_t>(begin),
-                                    static_cast<std::size_t>(end - begin)),
-      needle, last);
+  const std::size_t found =
+      ReferenceFind(std::string_view(text).substr(static_cast<std::size_t>(begin),
+                                                  static_cast<std::size_t>(end - begin)),
+                    needle, last);
   return found == std::string_view::npos ? -1 : begin + static_cast<Position>(found);
 }
 
@@ -126,8 +126,8 @@ TEST(MemoryEditBuffer, TakesTheTextOfAMappedFileWithItsCutsAndAppends) {
   ASSERT_TRUE(LoadPath(buffer, *files, path));
   const struct {
     Position start, length;
-  } cuts[] = {{10, 5}, {2 * kMiB - 3, 7}, {2 * kMiB + 100, 50}, {4 * kMiB, kMiB / 2},
-              {8 * kMiB - 1, 3}};
+  } cuts[] = {
+      {10, 5}, {2 * kMiB - 3, 7}, {2 * kMiB + 100, 50}, {4 * kMiB, kMiB / 2}, {8 * kMiB - 1, 3}};
   for (auto it = std::rbegin(cuts); it != std::rend(cuts); ++it) {
     buffer.SetSelectionStart(it->start);
     buffer.SetSelectionLength(it->length);
