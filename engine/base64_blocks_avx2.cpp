@@ -33,4 +33,9 @@ void EncodeBlocksAvx2(const unsigned char* in, std::size_t blocks, char* out) {
   EncodeSingleBlocks(in, block, blocks, out);
 }
 
+void EncodeLinesAvx2(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
+                     std::string_view lineBreak, char* out) {
+  EncodeLinesWith(EncodeBlocksAvx2, in, lines, groupsPerLine, lineBreak, out);
+}
+
 }  // namespace carvemontrix

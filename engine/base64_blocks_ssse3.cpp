@@ -14,4 +14,9 @@ void EncodeBlocksSsse3(const unsigned char* in, std::size_t blocks, char* out) {
   EncodeSingleBlocks(in, 0, blocks, out);
 }
 
+void EncodeLinesSsse3(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
+                      std::string_view lineBreak, char* out) {
+  EncodeLinesWith(EncodeBlocksSsse3, in, lines, groupsPerLine, lineBreak, out);
+}
+
 }  // namespace carvemontrix

@@ -572,6 +572,20 @@ void EncodeWholeLines(const unsigned char* text, std::size_t first, std::size_t 
                       const unsigned char* readable, char* out, const Base64LineLayout& layout) {
   const std::size_t lineBytes = 3 * layout.groupsPerLine;
   const std::size_t lineChars = 4 * layout.groupsPerLine + layout.lineBreak.size();
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  // All the lines in one call where what is written lies apart from what is read.
+  const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  const unsigned char* const from = text + first * lineBytes;
+  const unsigned char* const to = text + last * lineBytes;
+  char* const written = out + first * lineChars;
+  if (HasVectorCodec() && layout.groupsPerLine >= 4 && last > first && readable - to >= 4 &&
+      (address(written + (last - first) * lineChars) <= address(from) ||
+       address(to + 4) <= address(written))) {
+    (HasWideCodec() ? EncodeLinesAvx2 : EncodeLinesSsse3)(from, last - first, layout.groupsPerLine,
+                                                          layout.lineBreak, written);
+    return;
+  }
+#endif
   for (std::size_t line = first; line < last; ++line) {
     char* const end = EncodeGroups(text + line * lineBytes, layout.groupsPerLine, readable,
                                    out + line * lineChars);
@@ -634,8 +648,16 @@ void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::siz
   const std::string first(text.substr(0, behind * lineBytes));
   EncodeBodyEnd(reinterpret_cast<const unsigned char*>(end.data()), endBytes,
                 out + lines * lineChars, layout);
-  for (std::size_t line = lines; line > behind; --line)
-    EncodeWholeLines(in, line - 1, line, in + text.size(), out, layout);
+  // From the end back, as many lines at a time as can be written first to last: the first
+  // one's characters must begin behind the last one's bytes (and the four read past them).
+  for (std::size_t end = lines; end > behind;) {
+    std::size_t start = end - 1;
+    while (start > behind &&
+           address(out) + (start - 1) * lineChars >= address(in) + end * lineBytes + 4)
+      --start;
+    EncodeWholeLines(in, start, end, in + text.size(), out, layout);
+    end = start;
+  }
   EncodeWholeLines(reinterpret_cast<const unsigned char*>(first.data()), 0, behind,
                    reinterpret_cast<const unsigned char*>(first.data() + first.size()), out,
                    layout);

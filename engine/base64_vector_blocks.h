@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace carvemontrix {
 
@@ -18,5 +19,13 @@ std::size_t DecodeBlocksAvx2(const char* in, std::size_t blocks, char* out);
 // Encodes `blocks` blocks at `in`, sixteen characters each, reading sixteen bytes per block.
 void EncodeBlocksSsse3(const unsigned char* in, std::size_t blocks, char* out);
 void EncodeBlocksAvx2(const unsigned char* in, std::size_t blocks, char* out);
+
+// Encodes `lines` lines of `groupsPerLine` whole groups, four or more, at `in`, each followed by
+// `lineBreak`, one after another at `out`; reads four bytes past the last line's. Nothing
+// written may lie over what is still to be read.
+void EncodeLinesSsse3(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
+                      std::string_view lineBreak, char* out);
+void EncodeLinesAvx2(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
+                     std::string_view lineBreak, char* out);
 
 }  // namespace carvemontrix

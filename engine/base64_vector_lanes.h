@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <cstddef>
+#include <string_view>
 
 namespace carvemontrix::base64_lanes {
 
@@ -139,6 +140,23 @@ inline void EncodeSingleBlocks(const unsigned char* in, std::size_t block, std::
   for (in += 12 * block, out += 16 * block; block < blocks; ++block, in += 12, out += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), EncodeLanes<NarrowOps>(bytes));
+  }
+}
+
+// The lines loop of engine/base64_vector_blocks.h over a width's loop of blocks: each line's
+// whole blocks, then its last one to three groups as the end of one more block that begins in
+// the groups before them (written again with the same characters), then its line break.
+template <typename EncodeBlocks>
+inline void EncodeLinesWith(EncodeBlocks encodeBlocks, const unsigned char* in, std::size_t lines,
+                            std::size_t groupsPerLine, std::string_view lineBreak, char* out) {
+  const std::size_t blocks = groupsPerLine / 4;
+  const std::size_t back = (4 - groupsPerLine % 4) % 4;  // groups the last block goes back
+  for (; lines > 0; --lines, in += 3 * groupsPerLine) {
+    encodeBlocks(in, blocks, out);
+    if (back > 0)
+      EncodeSingleBlocks(in + 12 * blocks - 3 * back, 0, 1, out + 16 * blocks - 4 * back);
+    out += 4 * groupsPerLine;
+    for (const char c : lineBreak) *out++ = c;
   }
 }
 #endif
