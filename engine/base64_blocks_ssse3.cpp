@@ -10,6 +10,11 @@ std::size_t DecodeBlocksSsse3(const char* in, std::size_t blocks, char* out) {
   return DecodeSingleBlocks(in, 0, blocks, out);
 }
 
+std::size_t DecodeLinesSsse3(const char* in, std::size_t size, std::size_t lineLength,
+                             std::string_view lineBreak, char* out, std::size_t room) {
+  return DecodeLinesWith(DecodeAlphabetBlocks, in, size, lineLength, lineBreak, out, room);
+}
+
 void EncodeBlocksSsse3(const unsigned char* in, std::size_t blocks, char* out) {
   EncodeSingleBlocks(in, 0, blocks, out);
 }

@@ -266,6 +266,34 @@ class JoinedDecoder {
   JoinedDecoder(GroupProgress& running, std::size_t remaining, char* out)
       : running_(running), remaining_(remaining), out_(out) {}
 
+  // Takes the lines at the start of `body` that are as long as its first one, whole groups,
+  // and hold only characters of the alphabet, in one call into the vector code, where the
+  // decoded bytes may be written without reaching what is still to be read. Returns the
+  // characters of `body` taken, their line breaks included: the body's rest begins a line.
+  std::size_t TakeLinesOfOneLength(std::string_view body, std::string_view lineBreak) {
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+    const std::size_t lineLength = FindExactly(body, lineBreak);
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    if (!HasVectorCodec() || lineLength == std::string_view::npos || lineLength % 4 != 0 ||
+        lineLength < 16 ||
+        !(address(out_) + lineLength <= address(body.data()) ||
+          address(out_) >= address(body.data() + body.size())))
+      return 0;
+    // What is left to decode is what `out_` has room for.
+    const std::size_t lines = (HasWideCodec() ? DecodeLinesAvx2 : DecodeLinesSsse3)(
+        body.data(), body.size(), lineLength, lineBreak, out_, DecodedBodyLength(remaining_));
+    const std::size_t chars = lines * lineLength;
+    running_.BeforeGroups(chars / 4, remaining_, 4);
+    remaining_ -= chars;
+    out_ += chars / 4 * 3;
+    return lines * (lineLength + lineBreak.size());
+#else
+    static_cast<void>(body);
+    static_cast<void>(lineBreak);
+    return 0;
+#endif
+  }
+
   void Take(std::string_view chars) {
     const std::size_t groups = chars.size() / 4;
     out_ = DecodeGroups(chars.data(), groups, out_);
@@ -511,13 +539,16 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
   return joined;
 }
 
-// The characters are gathered a block at a time before any byte of theirs is written, and the
-// bytes land behind them, so `out` may be body.data() or before it.
+// The lines of one length at the start, most often all of them but the last, are decoded where
+// they stand; the characters of the rest are gathered a block at a time before any byte of
+// theirs is written. Either way the bytes land behind them, so `out` may be body.data() or
+// before it.
 void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
                        std::size_t progressStep, ProgressIndicator& progress, char* out) {
   GroupProgress running(progress, encodedLength, progressStep, 0);
   JoinedDecoder decoder(running, encodedLength, out);
-  ForEachJoinedBlock(body, lineBreak, [&](std::string_view block) {
+  const std::size_t taken = decoder.TakeLinesOfOneLength(body, lineBreak);
+  ForEachJoinedBlock(body.substr(taken), lineBreak, [&](std::string_view block) {
     decoder.Take(block);
     return true;
   });

@@ -6,7 +6,9 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace carvemontrix::base64_lanes {
@@ -72,9 +74,10 @@ struct WideOps {
 }  // namespace
 
 // The decoding of sixteen characters (four groups) in each lane of `chars` into the lane's
-// first twelve bytes, its last four 0. "=" is the caller's to keep out.
+// first twelve bytes, its last four 0; `foreign` gets the characters outside the alphabet
+// ("=" among them, which is the caller's to keep out).
 template <typename Ops>
-inline typename Ops::Vector DecodeLanes(typename Ops::Vector chars) {
+inline typename Ops::Vector DecodeLanes(typename Ops::Vector chars, typename Ops::Vector& foreign) {
   using V = typename Ops::Vector;
   // The high and low nibble of a character give a class bit each; a character of the alphabet
   // shares none. The high nibble (and "/" apart) gives what turns the character into its value.
@@ -87,7 +90,7 @@ inline typename Ops::Vector DecodeLanes(typename Ops::Vector chars) {
   const V high = Ops::And(Ops::ShiftRight32(chars, 4), nibble);
   const V classes =
       Ops::And(Ops::Shuffle(lowClasses, Ops::And(chars, nibble)), Ops::Shuffle(highClasses, high));
-  const V foreign = Ops::Greater(classes, Ops::Bytes(0));
+  foreign = Ops::Greater(classes, Ops::Bytes(0));
   const V slash = Ops::Equal(chars, Ops::Bytes('/'));
   const V values = Ops::Add(chars, Ops::Shuffle(shifts, Ops::Add(slash, high)));
   const V sextets =
@@ -130,9 +133,23 @@ inline std::size_t DecodeSingleBlocks(const char* in, std::size_t block, std::si
   for (in += 16 * block, out += 12 * block; block < blocks; ++block, in += 16, out += 12) {
     const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(kPad))) != 0) return block;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), DecodeLanes<NarrowOps>(chars));
+    __m128i foreign;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), DecodeLanes<NarrowOps>(chars, foreign));
   }
   return blocks;
+}
+
+// Decodes `blocks` blocks at `in` as DecodeSingleBlocks does, storing sixteen bytes per block
+// and all of them; false when one held "=" or a character outside the alphabet.
+inline bool DecodeAlphabetBlocks(const char* in, std::size_t blocks, char* out) {
+  __m128i bad = _mm_setzero_si128();
+  for (; blocks > 0; --blocks, in += 16, out += 12) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i foreign;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), DecodeLanes<NarrowOps>(chars, foreign));
+    bad = _mm_or_si128(bad, foreign);
+  }
+  return _mm_movemask_epi8(bad) == 0;
 }
 
 inline void EncodeSingleBlocks(const unsigned char* in, std::size_t block, std::size_t blocks,
@@ -141,6 +158,47 @@ inline void EncodeSingleBlocks(const unsigned char* in, std::size_t block, std::
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), EncodeLanes<NarrowOps>(bytes));
   }
+}
+
+// Decodes the sixteen characters at `in` aside and copies their twelve bytes to `out`; false,
+// copying nothing, when one of them is outside the alphabet.
+inline bool DecodeBlockAside(const char* in, char* out) {
+  __m128i foreign;
+  const __m128i bytes =
+      DecodeLanes<NarrowOps>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), foreign);
+  if (_mm_movemask_epi8(foreign) != 0) return false;
+  alignas(16) char aside[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(aside), bytes);
+  std::memcpy(out, aside, 12);
+  return true;
+}
+
+// The decoding lines loop of engine/base64_vector_blocks.h over a width's DecodeAlphabetBlocks.
+// A line of g groups is decoded as the blocks before its last sixteen characters, then those
+// sixteen aside, their twelve bytes copied over the last 3g - 12 (the block before them may
+// begin inside the groups just decoded). A block stores four bytes past its twelve, so only
+// blocks that end (3g - 4) / 12 of them from the line's start are stored whole; the one after
+// them, when there is one before the last sixteen characters, goes aside too.
+template <typename DecodeBlocks>
+inline std::size_t DecodeLinesWith(DecodeBlocks decodeBlocks, const char* in, std::size_t size,
+                                   std::size_t lineLength, std::string_view lineBreak, char* out,
+                                   std::size_t room) {
+  const std::size_t groups = lineLength / 4;
+  const std::size_t before = (groups - 1) / 4;  // blocks before the last sixteen characters
+  const std::size_t whole = std::min(before, (3 * groups - 4) / 12);
+  const std::size_t step = lineLength + lineBreak.size();
+  std::size_t lines = 0;
+  for (; size >= step && room >= 3 * groups;
+       size -= step, in += step, out += 3 * groups, room -= 3 * groups, ++lines) {
+    bool broken = true;  // the line's break stands behind it
+    for (std::size_t i = 0; i < lineBreak.size(); ++i)
+      broken = broken && in[lineLength + i] == lineBreak[i];
+    if (!broken || !decodeBlocks(in, whole, out) ||
+        (whole < before && !DecodeBlockAside(in + 16 * whole, out + 12 * whole)) ||
+        !DecodeBlockAside(in + lineLength - 16, out + 3 * groups - 12))
+      break;
+  }
+  return lines;
 }
 
 // The lines loop of engine/base64_vector_blocks.h over a width's loop of blocks: each line's

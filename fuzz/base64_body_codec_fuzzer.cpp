@@ -110,11 +110,17 @@ void CheckInPlace(std::string_view input) {
     const JoinedBase64 measure = MeasureJoinedBase64(input, lineBreak);
     FUZZ_CHECK(measure.length == joined.size());
     const std::string expected = DecodeBase64Body(joined, joined.size(), 0, none);
-    std::string text = "head" + std::string(input);
-    text.resize(std::max(text.size(), 4 + expected.size()));
-    DecodeBase64Lines(std::string_view(text).substr(4, input.size()), lineBreak, joined.size(), 0,
-                      none, text.data());
-    FUZZ_CHECK(text.compare(0, expected.size(), expected) == 0);
+    // Behind a short header and a long one, and into a buffer of its own.
+    for (const std::size_t header : {4u, 300u}) {
+      std::string text = std::string(header, 'h') + std::string(input);
+      text.resize(std::max(text.size(), header + expected.size()));
+      DecodeBase64Lines(std::string_view(text).substr(header, input.size()), lineBreak,
+                        joined.size(), 0, none, text.data());
+      FUZZ_CHECK(text.compare(0, expected.size(), expected) == 0);
+    }
+    std::string apart(expected.size(), '\0');
+    DecodeBase64Lines(input, lineBreak, joined.size(), 0, none, apart.data());
+    FUZZ_CHECK(apart == expected);
   }
   const std::string encoded = EncodeBase64Body(input, 0, 0, none);
   for (const std::size_t behind : {0u, 5u, 200u}) {

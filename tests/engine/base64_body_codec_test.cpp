@@ -194,6 +194,66 @@ TEST(Base64BodyCodec, BodyInLinesDecodesAsItsLinesJoined) {
   }
 }
 
+// Most bodies are lines of one length: those are decoded where they stand until one is not
+// such a line. Each case has lines of one length with one line made otherwise somewhere, and
+// decodes, in place behind a header and into a buffer of its own, as its lines joined do.
+TEST(Base64BodyCodec, LinesOfOneLengthDecodeAsTheirLinesJoined) {
+  std::mt19937 random(11);
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const struct {
+    const char* name;
+    std::size_t lineLength;
+    std::string_view lineBreak;
+    std::string odd;  // put into line `oddLine` at `oddAt`; empty: all lines alike
+    std::size_t oddAt;
+    std::size_t oddLine = 5;
+  } cases[] = {
+      {"all alike", 76, "\r\n", "", 0},
+      {"lines of 64 with LF", 64, "\n", "", 0},
+      {"lines of 16", 16, "\r\n", "", 0},
+      {"lines of 68 (a block before the last sixteen not stored whole)", 68, "\n", "", 0},
+      {"lines of 20", 20, "\r\n", "", 0},
+      {"a pad", 76, "\r\n", "QQ==", 0},
+      {"a pad in a line's last sixteen", 76, "\r\n", "=", 70},
+      {"a foreign character", 76, "\r\n", "*", 30},
+      {"a lone CR", 76, "\r\n", "\r", 40},
+      {"a lone LF in LF lines", 64, "\n", "\n", 10},
+      {"a shorter line", 76, "\r\n", "\r\n", 20},
+      // A line of breaks last: too few characters are left to decode for its bytes to fit.
+      {"the last long line mostly breaks", 28, "\n", std::string(24, '\n'), 4, 11},
+  };
+  for (const auto& c : cases) {
+    std::string body;
+    for (std::size_t line = 0; line < 12; ++line) {
+      std::string text(c.lineLength, ' ');
+      for (char& ch : text) ch = alphabet[random() % alphabet.size()];
+      if (line == c.oddLine) text.replace(c.oddAt, c.odd.size(), c.odd);
+      body += text;
+      body += c.lineBreak;
+    }
+    body += "QUJD";  // a last short line without a break
+    std::string joined;
+    for (std::size_t at = 0; at < body.size();) {
+      const std::size_t found = std::min(body.find(c.lineBreak, at), body.size());
+      joined.append(body, at, found - at);
+      at = found == body.size() ? found : found + c.lineBreak.size();
+    }
+    NoProgress none;
+    const std::string expected = DecodeBase64Body(joined, joined.size(), 0, none);
+    ASSERT_EQ(MeasureJoinedBase64(body, c.lineBreak).length, joined.size()) << c.name;
+
+    std::string apart(expected.size(), '\0');
+    DecodeBase64Lines(body, c.lineBreak, joined.size(), 0, none, apart.data());
+    EXPECT_EQ(apart, expected) << c.name << ", into a buffer of its own";
+
+    const std::string header(100, 'h');
+    std::string text = header + body;
+    DecodeBase64Lines(std::string_view(text).substr(header.size()), c.lineBreak, joined.size(), 0,
+                      none, text.data());
+    EXPECT_EQ(text.substr(0, expected.size()), expected) << c.name << ", in place";
+  }
+}
+
 // Breaks an encoded body (CR LF lines of 76) into lines of `length` characters instead.
 std::string InLinesOf(const std::string& encoded, std::size_t length) {
   const std::string joined = WithoutLineBreaks(encoded);
