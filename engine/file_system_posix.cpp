@@ -599,13 +599,14 @@ class PosixFolder final : public Folder {
         FolderEntry found{name, entry->d_type == DT_DIR, entry->d_type == DT_LNK,
                           entry->d_type != DT_REG && entry->d_type != DT_DIR &&
                               entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN,
-                          entry->d_ino != kUnknownInode ? entry->d_ino : 0};
+                          entry->d_type == DT_REG, entry->d_ino != kUnknownInode ? entry->d_ino : 0};
         if (entry->d_type == DT_UNKNOWN) {
           struct stat info {};
           if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
             found.isFolder = S_ISDIR(info.st_mode);
             found.isLink = S_ISLNK(info.st_mode);
-            found.isSpecial = !S_ISREG(info.st_mode) && !found.isFolder && !found.isLink;
+            found.isFile = S_ISREG(info.st_mode);
+            found.isSpecial = !found.isFile && !found.isFolder && !found.isLink;
           }
         }
         entries.push_back(std::move(found));
@@ -645,12 +646,19 @@ class PosixFolder final : public Folder {
     return IoStatus::Ok();
   }
 
-  IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override {
-    // Only a regular file is opened at all: opening a device may do something by itself.
+  IoStatus OpenFile(const std::string& name, ListedAs listed,
+                    std::unique_ptr<OpenedFile>& file) override {
+    // Opening a device may do something by itself, so a name nobody has seen to be a regular
+    // file is looked at first. For a name the listing gave as one, that look would only repeat
+    // the listing: either holds only until someone swaps the name, which no look can prevent.
+    // What the open meets then cannot hold the run: a FIFO opens without waiting, a link not
+    // at all, and the descriptor refuses anything but a regular file.
     struct stat info {};
-    if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-      return ErrnoFailure(errno);
-    if (!S_ISREG(info.st_mode)) return NotRegular(info);
+    if (listed != ListedAs::RegularFile) {
+      if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return ErrnoFailure(errno);
+      if (!S_ISREG(info.st_mode)) return NotRegular(info);
+    }
     const int fd = ::openat(fd_->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
     if (fd < 0) return ErrnoFailure(errno);
     // What was opened may have been put there after the look; the descriptor decides.
@@ -771,7 +779,7 @@ class PosixFolder final : public Folder {
     for (const FolderEntry& entry : entries) {
       if (entry.isFolder || entry.isLink || !IsTempName(entry.name)) continue;
       std::unique_ptr<OpenedFile> opened;
-      if (!OpenFile(entry.name, opened)) continue;
+      if (!OpenFile(entry.name, ListedAsOf(entry), opened)) continue;
       const auto& file = static_cast<const PosixOpenedFile&>(*opened);
       const FileStatus& status = file.status();
       // Its maker holds the lock as long as it works with the file.

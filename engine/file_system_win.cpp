@@ -370,7 +370,8 @@ class WindowsFolder final : public Folder {
       const std::string name = found.cFileName;
       if (name != "." && name != "..") {
         const bool link = IsLink(found.dwFileAttributes);
-        entries.push_back({name, !link && IsFolder(found.dwFileAttributes), link});
+        const bool folder = !link && IsFolder(found.dwFileAttributes);
+        entries.push_back({name, folder, link, false, !link && !folder});
       }
       if (!::FindNextFileA(search, &found)) error = ::GetLastError();
     }
@@ -415,7 +416,9 @@ class WindowsFolder final : public Folder {
     return Open(Join(path_, name), target, false, folder);
   }
 
-  IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override {
+  // The open itself refuses anything but a plain file, so what the listing said adds nothing.
+  IoStatus OpenFile(const std::string& name, ListedAs /*listed*/,
+                    std::unique_ptr<OpenedFile>& file) override {
     std::string address = Join(address_, name);
     HANDLE handle = INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION info{};
