@@ -416,7 +416,8 @@ class WindowsFolder final : public Folder {
     return Open(Join(path_, name), target, false, folder);
   }
 
-  // The open itself refuses anything but a plain file, so what the listing said adds nothing.
+  // Here nothing is looked at before the open that the listing could spare: the handle alone
+  // says what was opened.
   IoStatus OpenFile(const std::string& name, ListedAs /*listed*/,
                     std::unique_ptr<OpenedFile>& file) override {
     std::string address = Join(address_, name);
