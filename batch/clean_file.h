@@ -113,8 +113,7 @@ std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,
 // file (`listed`); `path` names it in the report. `backups` hands out the ".old" names of the
 // whole run; `progress` is reset to 0 after the cleaner has run.
 FileReport CleanFile(Folder& folder, const std::string& name, ListedAs listed,
-                     const std::string& path,
-                     const CleaningOptions& options, EditBuffer& buffer,
+                     const std::string& path, const CleaningOptions& options, EditBuffer& buffer,
                      ProgressIndicator& progress, BackupNames& backups,
                      const CleanFileSettings& settings);
 // The same for a file named by its path, whose folder is opened as the path says.

@@ -605,10 +605,13 @@ class PosixFolder final : public Folder {
     while (const dirent* entry = ::readdir(folder)) {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") {
-        FolderEntry found{name, entry->d_type == DT_DIR, entry->d_type == DT_LNK,
+        FolderEntry found{name,
+                          entry->d_type == DT_DIR,
+                          entry->d_type == DT_LNK,
                           entry->d_type != DT_REG && entry->d_type != DT_DIR &&
                               entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN,
-                          entry->d_type == DT_REG, entry->d_ino != kUnknownInode ? entry->d_ino : 0};
+                          entry->d_type == DT_REG,
+                          entry->d_ino != kUnknownInode ? entry->d_ino : 0};
         if (entry->d_type == DT_UNKNOWN) {
           struct stat info {};
           if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {

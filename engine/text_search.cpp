@@ -88,12 +88,9 @@ bool HasAvx2() {
 constexpr std::size_t kWideBlock = 64;
 
 // Bit i of the result is set when an occurrence may start at at + i, for 32 starts.
-__attribute__((target("avx2"))) inline unsigned HalfBlockCandidates(__m256i firstOr,
-                                                                    __m256i firstValue,
-                                                                    __m256i lastOr,
-                                                                    __m256i lastValue,
-                                                                    const char* at,
-                                                                    std::size_t lastOffset) {
+__attribute__((target("avx2"))) inline unsigned HalfBlockCandidates(
+    __m256i firstOr, __m256i firstValue, __m256i lastOr, __m256i lastValue, const char* at,
+    std::size_t lastOffset) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + lastOffset));
   return static_cast<unsigned>(_mm256_movemask_epi8(
@@ -102,14 +99,10 @@ __attribute__((target("avx2"))) inline unsigned HalfBlockCandidates(__m256i firs
 }
 
 // The same for the kWideBlock starts from `at`.
-__attribute__((target("avx2"))) inline std::uint64_t WideCandidateMask(__m256i firstOr,
-                                                                       __m256i firstValue,
-                                                                       __m256i lastOr,
-                                                                       __m256i lastValue,
-                                                                       const char* at,
-                                                                       std::size_t lastOffset) {
-  const unsigned low =
-      HalfBlockCandidates(firstOr, firstValue, lastOr, lastValue, at, lastOffset);
+__attribute__((target("avx2"))) inline std::uint64_t WideCandidateMask(
+    __m256i firstOr, __m256i firstValue, __m256i lastOr, __m256i lastValue, const char* at,
+    std::size_t lastOffset) {
+  const unsigned low = HalfBlockCandidates(firstOr, firstValue, lastOr, lastValue, at, lastOffset);
   const unsigned high =
       HalfBlockCandidates(firstOr, firstValue, lastOr, lastValue, at + 32, lastOffset);
   return low | std::uint64_t{high} << 32;

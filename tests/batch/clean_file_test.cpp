@@ -476,8 +476,8 @@ TEST_F(CleanFileTest, WhatTookAListedPagesPlaceIsNeverReadAndIsReportedForWhatIt
       {"a FIFO with a writer",
        [](const std::string& page) { ASSERT_EQ(::mkfifo(page.c_str(), 0600), 0); },
        FileResult::Missing, "not a regular file"},
-      {"a folder", [](const std::string& page) { fs::create_directory(page); },
-       FileResult::Missing, "is a folder"},
+      {"a folder", [](const std::string& page) { fs::create_directory(page); }, FileResult::Missing,
+       "is a folder"},
       {"a socket",
        [](const std::string& page) {
          const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -490,8 +490,8 @@ TEST_F(CleanFileTest, WhatTookAListedPagesPlaceIsNeverReadAndIsReportedForWhatIt
        },
        FileResult::Missing, "not a regular file"},
       {"our own link to another page",
-       [](const std::string& page) { fs::create_symlink("other.html", page); },
-       FileResult::Cleaned, ""},
+       [](const std::string& page) { fs::create_symlink("other.html", page); }, FileResult::Cleaned,
+       ""},
   };
   if (::geteuid() == 0) {
     cases.push_back({"another user's link to our page",
@@ -521,8 +521,9 @@ TEST_F(CleanFileTest, WhatTookAListedPagesPlaceIsNeverReadAndIsReportedForWhatIt
     c.swap(page);
     // A writer's bytes wait in the FIFO; reading them would be cleaning what the writer sends.
     const int writer = fs::is_fifo(page) ? ::open(page.c_str(), O_RDWR | O_NONBLOCK) : -1;
-    if (writer >= 0) ASSERT_EQ(::write(writer, kInfected.data(), kInfected.size()),
-                               static_cast<ssize_t>(kInfected.size()));
+    if (writer >= 0)
+      ASSERT_EQ(::write(writer, kInfected.data(), kInfected.size()),
+                static_cast<ssize_t>(kInfected.size()));
     const std::map<std::string, std::string> before = folder.Snapshot();
     std::shared_ptr<Folder> opened;
     ASSERT_TRUE(found.files[0].folder->Open(opened));

@@ -216,7 +216,9 @@ TEST_F(FolderScan, AFindIsListedAsARegularFileOnlyWhereTheListingSaidSo) {
     std::map<std::string, ListedAs> listed;
   } cases[] = {
       {"with kinds", files_, {{"link.htm", ListedAs::Unknown}, {"own.htm", ListedAs::RegularFile}}},
-      {"without kinds", kindless, {{"link.htm", ListedAs::Unknown}, {"own.htm", ListedAs::Unknown}}},
+      {"without kinds",
+       kindless,
+       {{"link.htm", ListedAs::Unknown}, {"own.htm", ListedAs::Unknown}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.listing);

@@ -187,8 +187,8 @@ TEST_P(PosixFileSystemTest, AUserWhoIsNotRootKeepsAGroupItBelongsTo) {
       std::unique_ptr<TempFile> temp;
       const bool done = files->OpenFolder(folder_.path().string(), folder) &&
                         folder->OpenFile("index.html", ListedAs::Unknown, old) &&
-                        folder->CreateTemp("index.html", old->status().mode, temp) && temp->Write({"new"}) &&
-                        temp->Commit("index.html", old.get(), false);
+                        folder->CreateTemp("index.html", old->status().mode, temp) &&
+                        temp->Write({"new"}) && temp->Commit("index.html", old.get(), false);
       ::_exit(done ? 0 : 1);
     }
     int status = 0;
