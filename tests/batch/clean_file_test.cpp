@@ -521,9 +521,10 @@ TEST_F(CleanFileTest, WhatTookAListedPagesPlaceIsNeverReadAndIsReportedForWhatIt
     c.swap(page);
     // A writer's bytes wait in the FIFO; reading them would be cleaning what the writer sends.
     const int writer = fs::is_fifo(page) ? ::open(page.c_str(), O_RDWR | O_NONBLOCK) : -1;
-    if (writer >= 0)
+    if (writer >= 0) {
       ASSERT_EQ(::write(writer, kInfected.data(), kInfected.size()),
                 static_cast<ssize_t>(kInfected.size()));
+    }
     const std::map<std::string, std::string> before = folder.Snapshot();
     std::shared_ptr<Folder> opened;
     ASSERT_TRUE(found.files[0].folder->Open(opened));
