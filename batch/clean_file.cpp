@@ -301,23 +301,23 @@ std::string Refusal(const FileStatus& status, const CleanFileSettings& settings)
 
 }  // namespace
 
-FileReport CleanFile(Folder& folder, const std::string& name, const std::string& path,
-                     const CleaningOptions& options, EditBuffer& buffer,
+FileReport CleanFile(Folder& folder, const std::string& name, ListedAs listed,
+                     const std::string& path, const CleaningOptions& options, EditBuffer& buffer,
                      ProgressIndicator& progress, BackupNames& backups,
                      const CleanFileSettings& settings) {
-  // Almost every name is a regular file, and opening one looks at the name first and opens
-  // nothing else: so the name is opened at once. Only when that fails is it looked at on its
-  // own, to follow a link there or to say what it is.
+  // Almost every name is a regular file, and opening one opens nothing else: so the name is
+  // opened at once. Only when that fails is it looked at on its own, to follow a link there or
+  // to say what it is.
   FileTarget located;
   located.folder = &folder;
   located.name = name;
   located.path = path;
   FileReport report;
   std::unique_ptr<OpenedFile> file;
-  if (!folder.OpenFile(name, file)) {
+  if (!folder.OpenFile(name, listed, file)) {
     if (std::optional<FileReport> failed = FindTarget(folder, name, path, located))
       return *failed;
-    if (IoStatus opened = located.folder->OpenFile(located.name, file); !opened)
+    if (IoStatus opened = located.folder->OpenFile(located.name, ListedAs::Unknown, file); !opened)
       return Failed(std::move(report), "cannot read: ", opened);
   }
   const FileStatus& status = file->status();
@@ -344,8 +344,8 @@ FileReport CleanFileAtPath(FileSystem& files, const std::string& path,
   std::unique_ptr<Folder> folder;
   if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened)
     return NotLookedAt(FileReport{}, opened);
-  return CleanFile(*folder, std::string(FileNameOf(path)), path, options, buffer, progress, backups,
-                   settings);
+  return CleanFile(*folder, std::string(FileNameOf(path)), ListedAs::Unknown, path, options, buffer,
+                   progress, backups, settings);
 }
 
 }  // namespace carvemontrix

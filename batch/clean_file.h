@@ -109,10 +109,11 @@ bool Unchanged(const FileStatus& read, const FileStatus& now);
 std::optional<FileReport> FindTarget(Folder& folder, const std::string& name,
                                      const std::string& path, FileTarget& target);
 
-// Cleans the file `name` in `folder`; `path` names it in the report. `backups` hands out the
-// ".old" names of the whole run; `progress` is reset to 0 after the cleaner has run.
-FileReport CleanFile(Folder& folder, const std::string& name, const std::string& path,
-                     const CleaningOptions& options, EditBuffer& buffer,
+// Cleans the file `name` in `folder`, which a listing of the folder may have given as a regular
+// file (`listed`); `path` names it in the report. `backups` hands out the ".old" names of the
+// whole run; `progress` is reset to 0 after the cleaner has run.
+FileReport CleanFile(Folder& folder, const std::string& name, ListedAs listed,
+                     const std::string& path, const CleaningOptions& options, EditBuffer& buffer,
                      ProgressIndicator& progress, BackupNames& backups,
                      const CleanFileSettings& settings);
 // The same for a file named by its path, whose folder is opened as the path says.

@@ -78,7 +78,8 @@ class Scan {
         if (options_.withSubfolders) Subfolder(trail, folder, entry.name, false, depth);
       } else if (accepted && !entry.isSpecial) {
         results_.files.push_back({trail, entry.name, JoinPath(trail->path(), entry.name),
-                                  entry.inode != 0 ? status.device : 0, entry.inode});
+                                  entry.inode != 0 ? status.device : 0, entry.inode,
+                                  ListedAsOf(entry)});
       }
     }
   }

@@ -65,6 +65,7 @@ struct FoundFile {
   // zero for a link and where the listing gives no number.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  ListedAs listed = ListedAs::Unknown;  // what the listing said of the name
 };
 
 struct ScanProblem {

@@ -15,7 +15,9 @@ bool IsPathSeparator(char c) {
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path += folder;
   if (!path.empty() && !IsPathSeparator(path.back())) path += kPathSeparator;
   path += name;
   return path;

@@ -48,7 +48,7 @@ int Clean(const std::string& path) {
   std::string name;
   std::unique_ptr<OpenedFile> file;
   IoStatus loaded = OpenFolderOf(*files, path, folder, name);
-  if (loaded) loaded = folder->OpenFile(name, file);
+  if (loaded) loaded = folder->OpenFile(name, ListedAs::Unknown, file);
   if (loaded) loaded = buffer.LoadFile(*file);
   if (!loaded) {
     std::fprintf(stderr, "peak_memory_probe: %s: %s\n", path.c_str(), loaded.error().c_str());

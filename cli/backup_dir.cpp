@@ -161,7 +161,8 @@ IoStatus BackupDir::Keep(ManifestEntry& entry, const RunStamp& stamp, std::strin
 IoStatus BackupDir::ReadManifestText(std::string& text) {
   text.clear();
   std::unique_ptr<OpenedFile> file;
-  if (IoStatus opened = folder_->OpenFile(std::string(kManifestName), file); !opened) {
+  if (IoStatus opened = folder_->OpenFile(std::string(kManifestName), ListedAs::Unknown, file);
+      !opened) {
     // A run that rewrote no file wrote no line: there is nothing to put back.
     return opened.nothingThere() ? IoStatus::Ok() : opened;
   }
@@ -177,7 +178,8 @@ IoStatus BackupDir::ReadBackup(const std::string& relative, std::string& bytes) 
   std::shared_ptr<Folder> folder;
   if (IoStatus found = FolderAt(holder, false, folder); !found) return found;
   std::unique_ptr<OpenedFile> file;
-  if (IoStatus opened = folder->OpenFile(parts.back(), file); !opened) return opened;
+  if (IoStatus opened = folder->OpenFile(parts.back(), ListedAs::Unknown, file); !opened)
+    return opened;
   return file->ReadAll(bytes);
 }
 

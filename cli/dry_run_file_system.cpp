@@ -62,11 +62,12 @@ class DryRunFileSystem::DryRunFolder final : public ForwardingFolder {
     status = HeldStatus(real, **held);
     return IoStatus::Ok();
   }
-  IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override {
+  IoStatus OpenFile(const std::string& name, ListedAs listed,
+                    std::unique_ptr<OpenedFile>& file) override {
     FileStatus real;
     ForwardingFolder::StatusOf(name, real);
     const Held* held = Find(name, real);
-    if (!held) return ForwardingFolder::OpenFile(name, file);
+    if (!held) return ForwardingFolder::OpenFile(name, listed, file);
     file = nullptr;
     if (!*held) return NothingThere();
     file = std::make_unique<HeldFile>(HeldStatus(real, **held), **held);

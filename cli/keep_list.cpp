@@ -180,7 +180,8 @@ IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::optional<
           FindTarget(*folder, std::string(FileNameOf(path)), path, target))
     return IoStatus::Failure(missing->error);
   std::unique_ptr<OpenedFile> file;
-  if (IoStatus opened = target.folder->OpenFile(target.name, file); !opened) return opened;
+  if (IoStatus opened = target.folder->OpenFile(target.name, ListedAs::Unknown, file); !opened)
+    return opened;
   std::string text;
   if (IoStatus read = file->ReadAll(text); !read) return read;
   std::string error;

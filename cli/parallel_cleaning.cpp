@@ -212,8 +212,8 @@ class Cleaning {
     ItemKeeper keeper(job_, item);
     CleanFileSettings itemSettings = settings;
     if (job_.backupDir && !job_.dryRun) itemSettings.keeper = &keeper;
-    return CleanFile(*folder, item.name, item.path, job_.options, buffer, progress, backups_,
-                     itemSettings);
+    return CleanFile(*folder, item.name, item.listed, item.path, job_.options, buffer, progress,
+                     backups_, itemSettings);
   }
 
   FileSystem& files_;

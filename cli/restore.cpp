@@ -59,7 +59,7 @@ FileRestore Problem(Outcome outcome, std::string message) {
 // has other names that a replacement would part it from.
 std::optional<FileRestore> ReadPage(const FileTarget& target, std::unique_ptr<OpenedFile>& page,
                                     std::string& bytes) {
-  if (IoStatus opened = target.folder->OpenFile(target.name, page); !opened)
+  if (IoStatus opened = target.folder->OpenFile(target.name, ListedAs::Unknown, page); !opened)
     return Problem(Outcome::Failed, opened.Described("cannot read: "));
   if (page->status().linkCount > 1) {
     return Problem(Outcome::Failed,
@@ -394,7 +394,7 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     const std::string name = BackupNameCandidate(target.name, attempt);
     std::unique_ptr<OpenedFile> old;
     std::string oldBytes;
-    if (!target.folder->OpenFile(name, old) || !old->ReadAll(oldBytes)) continue;
+    if (!target.folder->OpenFile(name, ListedAs::Unknown, old) || !old->ReadAll(oldBytes)) continue;
     anyOld = true;
     from = BackupNameCandidate(target.path, attempt);
     if (oldBytes == pageBytes) return {Outcome::AlreadyRestored, {}, false};

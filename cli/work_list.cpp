@@ -16,10 +16,12 @@ class Collector {
  public:
   Collector(WorkList& work, ItemSizes sizes) : work_(work), sizes_(sizes) {}
 
-  // `listed`: the file's identity as a listing gave it; zeros where none did.
+  // `listed`: the file's identity as a listing gave it, zeros where none did; `listedAs`, what
+  // the listing said it was.
   void Add(const std::shared_ptr<const FolderTrail>& trail, std::string name, std::string path,
-           const std::string& root, const std::string& named, Identity listed = {}) {
-    WorkItem item{std::move(path), trail, std::move(name), 0, {}, std::nullopt, root, {}};
+           const std::string& root, const std::string& named, Identity listed = {},
+           ListedAs listedAs = ListedAs::Unknown) {
+    WorkItem item{std::move(path), trail, std::move(name), listedAs, 0, {}, std::nullopt, root, {}};
     item.relative = RelativePath(named, item.path);
     work_.items.push_back(std::move(item));
     listed_.push_back(listed);
@@ -27,7 +29,8 @@ class Collector {
   }
 
   void AddSettled(std::string path, FileReport report) {
-    work_.items.push_back({std::move(path), nullptr, {}, 0, {}, std::move(report), {}, {}});
+    work_.items.push_back(
+        {std::move(path), nullptr, {}, ListedAs::Unknown, 0, {}, std::move(report), {}, {}});
     listed_.emplace_back();
   }
 
@@ -130,7 +133,7 @@ WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
     const std::string root = AbsolutePath(path);
     for (FoundFile& page : found.files) {
       collector.Add(page.folder, std::move(page.name), std::move(page.path), root, path,
-                    {page.device, page.inode});
+                    {page.device, page.inode}, page.listed);
     }
     for (ScanProblem& problem : found.problems) {
       FileReport report;

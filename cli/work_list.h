@@ -25,6 +25,7 @@ struct WorkItem {
   std::string path;
   std::shared_ptr<const FolderTrail> folder;  // where the item's name is; none when settled
   std::string name;
+  ListedAs listed = ListedAs::Unknown;  // what a scan's listing said of the name
   std::uint64_t size = 0;  // as found, for the progress in bytes; may be 0 without ItemSizes::Wanted
   // The path of the file the name leads to (itself, or where its link ends), whose ".old" name
   // the step will claim; empty when the name leads to no file.

@@ -38,13 +38,23 @@ struct FileStatus {
   std::int64_t modifiedNs = 0;
 };
 
+// What a listing of its folder said of a name about to be opened: a regular file, or nothing
+// known (the name was not listed, or listed without its kind).
+enum class ListedAs { Unknown, RegularFile };
+
 struct FolderEntry {
   std::string name;
   bool isFolder = false;  // as the listing reports it, without following links
   bool isLink = false;
   bool isSpecial = false;  // a FIFO, socket or device: nothing a scan takes
+  bool isFile = false;     // a regular file; none of the four where the listing cannot tell
   std::uint64_t inode = 0;  // the file's number as the listing gives it; 0 where it gives none
 };
+
+// What the listing said of the entry's name, for opening it.
+inline ListedAs ListedAsOf(const FolderEntry& entry) {
+  return entry.isFile ? ListedAs::RegularFile : ListedAs::Unknown;
+}
 
 // The permission bits a new file must never be given from another: set-user-ID, set-group-ID.
 inline constexpr std::uint32_t kSetIdBits = 06000;
@@ -126,8 +136,11 @@ class Folder {
   virtual IoStatus OpenFolder(const std::string& name, bool followLink,
                               std::unique_ptr<Folder>& folder) = 0;
   // Opens the regular file `name` for reading, without blocking and without following a link:
-  // anything else there (a link, a folder, a FIFO, a device) is refused at once.
-  virtual IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) = 0;
+  // anything else there (a link, a folder, a FIFO, a device) is refused. A name not `listed` as
+  // a regular file is looked at first, and nothing else is opened at all; one the listing gave
+  // as a regular file is opened at once. Either way what the handle shows decides.
+  virtual IoStatus OpenFile(const std::string& name, ListedAs listed,
+                            std::unique_ptr<OpenedFile>& file) = 0;
   // Where the symbolic link `name` finally leads: the folder that holds the file and its name
   // there, links on the way followed one by one. A link is followed only when it belongs to the
   // user running us or to the owner of what it leads to; otherwise the call fails and says why.

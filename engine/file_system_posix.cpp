@@ -190,21 +190,23 @@ IoStatus CheckLinkOwner(const struct stat& link, const struct stat& reached) {
 // The list of extended attributes of a descriptor, names only.
 IoStatus ListAttributeNames(int fd, std::vector<std::string>& names) {
   names.clear();
-  // Most files have no attribute or a few: one call with room for them, more only if not.
-  std::string list(256, '\0');
-  ssize_t got = ::flistxattr(fd, list.data(), list.size());
+  // Most files have no attribute or a few: one call with room for them here, more only if not.
+  char room[256];
+  std::string larger;
+  const char* list = room;
+  ssize_t got = ::flistxattr(fd, room, sizeof room);
   while (got < 0 && errno == ERANGE) {  // ask for the size, then again (it may grow meanwhile)
     const ssize_t size = ::flistxattr(fd, nullptr, 0);
     if (size < 0) break;
-    list.assign(static_cast<std::size_t>(size), '\0');
-    got = ::flistxattr(fd, list.data(), list.size());
+    larger.assign(static_cast<std::size_t>(size), '\0');
+    list = larger.data();
+    got = ::flistxattr(fd, larger.data(), larger.size());
   }
   if (got < 0) return errno == ENOTSUP ? IoStatus::Ok() : ErrnoFailure(errno);
-  list.resize(static_cast<std::size_t>(got));
-  for (std::size_t start = 0; start < list.size();) {
-    const std::size_t end = list.find('\0', start);
-    names.push_back(list.substr(start, end - start));
-    start = end == std::string::npos ? list.size() : end + 1;
+  for (std::string_view rest(list, static_cast<std::size_t>(got)); !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\0'), rest.size());
+    names.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
   }
   return IoStatus::Ok();
 }
@@ -228,10 +230,17 @@ bool IsTempName(std::string_view name) {
 
 std::string RandomTempName(const std::string& name) {
   thread_local std::mt19937_64 random{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, kTempSuffixCharacters.size() - 1);
-  std::string suffix(kTempSuffixLength, ' ');
-  for (char& c : suffix) c = kTempSuffixCharacters[pick(random)];
-  return "." + name + std::string(kTempMark) + suffix;
+  // One draw gives all the suffix: 62^6 is so far below 2^64 that its characters are as good as
+  // uniform.
+  std::uint64_t draw = random();
+  std::string temp;
+  temp.reserve(1 + name.size() + kTempMark.size() + kTempSuffixLength);
+  temp.append(".").append(name).append(kTempMark);
+  for (std::size_t i = 0; i < kTempSuffixLength; ++i) {
+    temp += kTempSuffixCharacters[draw % kTempSuffixCharacters.size()];
+    draw /= kTempSuffixCharacters.size();
+  }
+  return temp;
 }
 
 // Makes a new file under a fresh temporary name for `name`, refusing any name that exists.
@@ -596,16 +605,20 @@ class PosixFolder final : public Folder {
     while (const dirent* entry = ::readdir(folder)) {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") {
-        FolderEntry found{name, entry->d_type == DT_DIR, entry->d_type == DT_LNK,
+        FolderEntry found{name,
+                          entry->d_type == DT_DIR,
+                          entry->d_type == DT_LNK,
                           entry->d_type != DT_REG && entry->d_type != DT_DIR &&
                               entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN,
+                          entry->d_type == DT_REG,
                           entry->d_ino != kUnknownInode ? entry->d_ino : 0};
         if (entry->d_type == DT_UNKNOWN) {
           struct stat info {};
           if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
             found.isFolder = S_ISDIR(info.st_mode);
             found.isLink = S_ISLNK(info.st_mode);
-            found.isSpecial = !S_ISREG(info.st_mode) && !found.isFolder && !found.isLink;
+            found.isFile = S_ISREG(info.st_mode);
+            found.isSpecial = !found.isFile && !found.isFolder && !found.isLink;
           }
         }
         entries.push_back(std::move(found));
@@ -645,12 +658,19 @@ class PosixFolder final : public Folder {
     return IoStatus::Ok();
   }
 
-  IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override {
-    // Only a regular file is opened at all: opening a device may do something by itself.
+  IoStatus OpenFile(const std::string& name, ListedAs listed,
+                    std::unique_ptr<OpenedFile>& file) override {
+    // Opening a device may do something by itself, so a name nobody has seen to be a regular
+    // file is looked at first. For a name the listing gave as one, that look would only repeat
+    // the listing: either holds only until someone swaps the name, which no look can prevent.
+    // What the open meets then cannot hold the run: a FIFO opens without waiting, a link not
+    // at all, and the descriptor refuses anything but a regular file.
     struct stat info {};
-    if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-      return ErrnoFailure(errno);
-    if (!S_ISREG(info.st_mode)) return NotRegular(info);
+    if (listed != ListedAs::RegularFile) {
+      if (::fstatat(fd_->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return ErrnoFailure(errno);
+      if (!S_ISREG(info.st_mode)) return NotRegular(info);
+    }
     const int fd = ::openat(fd_->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
     if (fd < 0) return ErrnoFailure(errno);
     // What was opened may have been put there after the look; the descriptor decides.
@@ -771,7 +791,7 @@ class PosixFolder final : public Folder {
     for (const FolderEntry& entry : entries) {
       if (entry.isFolder || entry.isLink || !IsTempName(entry.name)) continue;
       std::unique_ptr<OpenedFile> opened;
-      if (!OpenFile(entry.name, opened)) continue;
+      if (!OpenFile(entry.name, ListedAsOf(entry), opened)) continue;
       const auto& file = static_cast<const PosixOpenedFile&>(*opened);
       const FileStatus& status = file.status();
       // Its maker holds the lock as long as it works with the file.

@@ -370,7 +370,8 @@ class WindowsFolder final : public Folder {
       const std::string name = found.cFileName;
       if (name != "." && name != "..") {
         const bool link = IsLink(found.dwFileAttributes);
-        entries.push_back({name, !link && IsFolder(found.dwFileAttributes), link});
+        const bool folder = !link && IsFolder(found.dwFileAttributes);
+        entries.push_back({name, folder, link, false, !link && !folder});
       }
       if (!::FindNextFileA(search, &found)) error = ::GetLastError();
     }
@@ -415,7 +416,10 @@ class WindowsFolder final : public Folder {
     return Open(Join(path_, name), target, false, folder);
   }
 
-  IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override {
+  // Here nothing is looked at before the open that the listing could spare: the handle alone
+  // says what was opened.
+  IoStatus OpenFile(const std::string& name, ListedAs /*listed*/,
+                    std::unique_ptr<OpenedFile>& file) override {
     std::string address = Join(address_, name);
     HANDLE handle = INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION info{};

@@ -44,9 +44,10 @@ IoStatus ForwardingFolder::OpenFolder(const std::string& name, bool followLink,
   return status;
 }
 
-IoStatus ForwardingFolder::OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) {
+IoStatus ForwardingFolder::OpenFile(const std::string& name, ListedAs listed,
+                                    std::unique_ptr<OpenedFile>& file) {
   std::unique_ptr<OpenedFile> opened;
-  IoStatus status = inner_->OpenFile(name, opened);
+  IoStatus status = inner_->OpenFile(name, listed, opened);
   file = status ? files_.WrapFile(std::move(opened), *this, name) : nullptr;
   return status;
 }

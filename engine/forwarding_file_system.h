@@ -50,7 +50,8 @@ class ForwardingFolder : public Folder {
   IoStatus StatusOf(const std::string& name, FileStatus& status) override;
   IoStatus OpenFolder(const std::string& name, bool followLink,
                       std::unique_ptr<Folder>& folder) override;
-  IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override;
+  IoStatus OpenFile(const std::string& name, ListedAs listed,
+                    std::unique_ptr<OpenedFile>& file) override;
   IoStatus FollowLink(const std::string& name, std::unique_ptr<Folder>& folder,
                       std::string& nameThere) override;
   IoStatus CreateTemp(const std::string& name, std::uint32_t mode,

@@ -1,7 +1,9 @@
 #include "engine/html_page_cleaner.h"
 
+#include <array>
+#include <cstddef>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "engine/edit_buffer.h"
 #include "engine/fragment_removal.h"
@@ -18,14 +20,15 @@ constexpr Position kMarkerTail = 4096;
 // The marker and the texts the chosen passes look for from the page's start, announced to the
 // buffer so that one read of the page can serve the marker's search and every pass.
 void ExpectPageSearches(EditBuffer& buffer, const CleaningOptions& options) {
-  std::vector<std::string_view> texts{MarkerPrefix};
-  if (options.removeIframes) texts.push_back(kIframeOpening);
+  std::array<std::string_view, 5> texts{MarkerPrefix};
+  std::size_t count = 1;
+  if (options.removeIframes) texts[count++] = kIframeOpening;
   if (options.removeScripts) {
-    texts.push_back(kScriptOpening);
-    texts.push_back(kNoscriptOpening);
+    texts[count++] = kScriptOpening;
+    texts[count++] = kNoscriptOpening;
   }
-  if (options.removeHttp) texts.push_back(kHttp);
-  buffer.ExpectSearches(texts);
+  if (options.removeHttp) texts[count++] = kHttp;
+  buffer.ExpectSearches(std::span<const std::string_view>(texts.data(), count));
 }
 
 // Whether the page holds MarkerPrefix at a position greater than 0. One at the very first
@@ -36,11 +39,17 @@ bool HoldsMarker(EditBuffer& buffer, const CleaningOptions& options) {
   const Position length = buffer.TextLength();
   if (length <= kForwardMarkerSearchLimit)
     return buffer.SearchText(MarkerPrefix, 0, length - 1, SearchDirection::Forward) > 0;
-  if (length > kMarkerTail && buffer.SearchText(MarkerPrefix, length - 1, length - kMarkerTail,
-                                                 SearchDirection::Backward) > 0)
-    return true;
+  // Where the last character of an occurrence the search of the rest may find can lie.
+  Position restEnd = length - 1;
+  if (length > kMarkerTail) {
+    if (buffer.SearchText(MarkerPrefix, length - 1, length - kMarkerTail,
+                          SearchDirection::Backward) > 0)
+      return true;
+    // None starts in the tail, so the rest is read only as far as one starting before it ends.
+    restEnd = length - kMarkerTail + static_cast<Position>(MarkerPrefix.size()) - 2;
+  }
   ExpectPageSearches(buffer, options);
-  return buffer.SearchText(MarkerPrefix, length - 1, 0, SearchDirection::Backward) > 0;
+  return buffer.SearchText(MarkerPrefix, restEnd, 0, SearchDirection::Backward) > 0;
 }
 
 }  // namespace

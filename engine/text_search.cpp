@@ -1,4 +1,4 @@
-// Search with a two-byte filter: a block of 16 positions (32 with AVX2) is tested at once for the
+// Search with a two-byte filter: a block of 16 positions (64 with AVX2) is tested at once for the
 // needle's first and last byte (each compared case-folded when it is a letter), and only the rare
 // positions where both match are compared in full. This keeps a search near memory speed even in
 // texts full of "<", where a search keyed on the first byte alone would stop at every tag.
@@ -83,12 +83,14 @@ bool HasAvx2() {
   return has;
 }
 
-// Bit i of the result is set when an occurrence may start at at + i.
-__attribute__((target("avx2"))) inline unsigned WideCandidateMask(__m256i firstOr,
-                                                                  __m256i firstValue,
-                                                                  __m256i lastOr, __m256i lastValue,
-                                                                  const char* at,
-                                                                  std::size_t lastOffset) {
+// Positions tested by one wide block: two compares of 32, joined before the one branch that
+// most blocks take, which in a text with few candidates is most of the loop's cost.
+constexpr std::size_t kWideBlock = 64;
+
+// Bit i of the result is set when an occurrence may start at at + i, for 32 starts.
+__attribute__((target("avx2"))) inline unsigned HalfBlockCandidates(
+    __m256i firstOr, __m256i firstValue, __m256i lastOr, __m256i lastValue, const char* at,
+    std::size_t lastOffset) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + lastOffset));
   return static_cast<unsigned>(_mm256_movemask_epi8(
@@ -96,8 +98,18 @@ __attribute__((target("avx2"))) inline unsigned WideCandidateMask(__m256i firstO
                        _mm256_cmpeq_epi8(_mm256_or_si256(b, lastOr), lastValue))));
 }
 
-// The forward block loop 32 positions at a time, from `i` while a whole block of starts fits
-// below `starts`: the first verified occurrence, or npos with `i` where the blocks ended.
+// The same for the kWideBlock starts from `at`.
+__attribute__((target("avx2"))) inline std::uint64_t WideCandidateMask(
+    __m256i firstOr, __m256i firstValue, __m256i lastOr, __m256i lastValue, const char* at,
+    std::size_t lastOffset) {
+  const unsigned low = HalfBlockCandidates(firstOr, firstValue, lastOr, lastValue, at, lastOffset);
+  const unsigned high =
+      HalfBlockCandidates(firstOr, firstValue, lastOr, lastValue, at + 32, lastOffset);
+  return low | std::uint64_t{high} << 32;
+}
+
+// The forward block loop kWideBlock positions at a time, from `i` while a whole block of starts
+// fits below `starts`: the first verified occurrence, or npos with `i` where the blocks ended.
 template <typename Verify>
 __attribute__((target("avx2"))) std::size_t FirstInWideBlocks(const char* text, std::size_t starts,
                                                               std::size_t lastOffset,
@@ -108,12 +120,12 @@ __attribute__((target("avx2"))) std::size_t FirstInWideBlocks(const char* text, 
   const __m256i firstValue = _mm256_set1_epi8(static_cast<char>(first.value));
   const __m256i lastOr = _mm256_set1_epi8(static_cast<char>(last.orMask));
   const __m256i lastValue = _mm256_set1_epi8(static_cast<char>(last.value));
-  for (; i + 32 <= starts; i += 32) {
+  for (; i + kWideBlock <= starts; i += kWideBlock) {
     Prefetch(text + i, kPrefetchDistance);
-    for (unsigned mask =
+    for (std::uint64_t mask =
              WideCandidateMask(firstOr, firstValue, lastOr, lastValue, text + i, lastOffset);
          mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + static_cast<unsigned>(__builtin_ctz(mask));
+      const std::size_t at = i + static_cast<unsigned>(__builtin_ctzll(mask));
       if (verify(at)) return at;
     }
   }
@@ -131,15 +143,15 @@ __attribute__((target("avx2"))) std::size_t LastInWideBlocks(const char* text,
   const __m256i firstValue = _mm256_set1_epi8(static_cast<char>(first.value));
   const __m256i lastOr = _mm256_set1_epi8(static_cast<char>(last.orMask));
   const __m256i lastValue = _mm256_set1_epi8(static_cast<char>(last.value));
-  for (; end >= 32; end -= 32) {
-    const std::size_t base = end - 32;
+  for (; end >= kWideBlock; end -= kWideBlock) {
+    const std::size_t base = end - kWideBlock;
     Prefetch(text + base, 0 - kPrefetchDistance);
-    for (unsigned mask =
+    for (std::uint64_t mask =
              WideCandidateMask(firstOr, firstValue, lastOr, lastValue, text + base, lastOffset);
          mask != 0;) {
-      const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
+      const unsigned bit = 63u - static_cast<unsigned>(__builtin_clzll(mask));
       if (verify(base + bit)) return base + bit;
-      mask &= ~(1u << bit);
+      mask &= ~(std::uint64_t{1} << bit);
     }
   }
   return npos;

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/folder_scan.h"
 #include "batch/path_rules.h"
 #include "engine/forwarding_file_system.h"
 #include "engine/memory_edit_buffer.h"
@@ -454,6 +459,95 @@ TEST_F(CleanFileTest, ASymbolicLinkIsCleanedThroughAndStaysALink) {
   EXPECT_EQ(report.backupPath, folder_.File("site/../data/shared.old"));
   EXPECT_EQ(folder_.Read("data/shared.old"), kInfected);
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"data", "site"}));
+}
+
+// A scan's listing says a page is a regular file, and the step opens it without looking again:
+// whatever took the page's place since is never read, holds nothing up and is reported for
+// what it is, and a link there is followed only under the link rule.
+TEST_F(CleanFileTest, WhatTookAListedPagesPlaceIsNeverReadAndIsReportedForWhatItIs) {
+  constexpr uid_t kOtherUser = 65534;
+  struct SwapCase {
+    const char* what;
+    std::function<void(const std::string& page)> swap;
+    FileResult result;
+    std::string error;  // empty: none
+  };
+  std::vector<SwapCase> cases = {
+      {"a FIFO with a writer",
+       [](const std::string& page) { ASSERT_EQ(::mkfifo(page.c_str(), 0600), 0); },
+       FileResult::Missing, "not a regular file"},
+      {"a folder", [](const std::string& page) { fs::create_directory(page); }, FileResult::Missing,
+       "is a folder"},
+      {"a socket",
+       [](const std::string& page) {
+         const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(page.size(), sizeof address.sun_path);
+         page.copy(address.sun_path, page.size());
+         ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         ::close(listener);
+       },
+       FileResult::Missing, "not a regular file"},
+      {"our own link to another page",
+       [](const std::string& page) { fs::create_symlink("other.html", page); }, FileResult::Cleaned,
+       ""},
+  };
+  if (::geteuid() == 0) {
+    cases.push_back({"another user's link to our page",
+                     [](const std::string& page) {
+                       fs::create_symlink("other.html", page);
+                       ASSERT_EQ(::lchown(page.c_str(), kOtherUser, kOtherUser), 0);
+                     },
+                     FileResult::Failed,
+                     "symbolic link owned by user 65534 leads to a file of user 0; not followed"});
+    cases.push_back({"a device",
+                     [](const std::string& page) {
+                       ASSERT_EQ(::mknod(page.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+                     },
+                     FileResult::Missing, "not a regular file"});
+  }
+  for (const SwapCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    FaultyFileSystem files(*system_);
+    const std::string page = folder.Write("page.html", kInfected);
+    ScanResults found;
+    ScanFolder(files, folder.path().string(), {}, found);
+    ASSERT_EQ(found.files.size(), 1u);
+    ASSERT_EQ(found.files[0].listed, ListedAs::RegularFile);
+    fs::remove(page);
+    folder.Write("other.html", kInfected);
+    c.swap(page);
+    // A writer's bytes wait in the FIFO; reading them would be cleaning what the writer sends.
+    const int writer = fs::is_fifo(page) ? ::open(page.c_str(), O_RDWR | O_NONBLOCK) : -1;
+    if (writer >= 0) {
+      ASSERT_EQ(::write(writer, kInfected.data(), kInfected.size()),
+                static_cast<ssize_t>(kInfected.size()));
+    }
+    const std::map<std::string, std::string> before = folder.Snapshot();
+    std::shared_ptr<Folder> opened;
+    ASSERT_TRUE(found.files[0].folder->Open(opened));
+    BackupNames backups;
+    const FileReport report = CleanFile(*opened, found.files[0].name, found.files[0].listed, page,
+                                        options_, buffer_, progress_, backups, settings_);
+    EXPECT_EQ(report.result, c.result) << report.error;
+    EXPECT_EQ(report.error, c.error);
+    if (c.result == FileResult::Cleaned) {
+      EXPECT_EQ(folder.Read("other.html"), kCleaned);
+      EXPECT_TRUE(fs::is_symlink(page));
+    } else {
+      EXPECT_EQ(folder.Snapshot(), before);
+      EXPECT_FALSE(files.Called(FileOperation::ReadFile));
+      EXPECT_FALSE(files.Called(FileOperation::CreateTempBeside));
+    }
+    if (writer >= 0) {
+      std::string waiting(kInfected.size() + 1, '\0');
+      EXPECT_EQ(::read(writer, waiting.data(), waiting.size()),
+                static_cast<ssize_t>(kInfected.size()));
+      ::close(writer);
+    }
+  }
 }
 
 TEST_F(CleanFileTest, AFileWithSeveralHardLinksIsRefusedAndKeptWhole) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,6 +190,44 @@ TEST_F(FolderScan, FolderLinksAreFollowedOrPassedOverFileLinksAreTaken) {
   noFolderLinks.followFolderLinks = false;
   EXPECT_EQ(Relative(Scan(root_.path().string(), noFolderLinks)),
             (Paths{"filelink.htm", "own.htm"}));
+}
+
+// Lists every entry without its kind, as a file system that keeps none does.
+class KindlessListing final : public ForwardingFolder {
+ public:
+  using ForwardingFolder::ForwardingFolder;
+  IoStatus List(std::vector<FolderEntry>& entries) override {
+    IoStatus status = ForwardingFolder::List(entries);
+    for (FolderEntry& entry : entries) entry.isFile = entry.isFolder = entry.isLink = false;
+    return status;
+  }
+};
+
+// The step opens a find the listing gave as a regular file without looking at it first, so a
+// find says so only when the listing did.
+TEST_F(FolderScan, AFindIsListedAsARegularFileOnlyWhereTheListingSaidSo) {
+  TempFolder elsewhere;
+  fs::create_symlink(elsewhere.Write("target.htm", "x"), root_.File("link.htm"));
+  root_.Write("own.htm", "x");
+  BentFolders<KindlessListing> kindless(*system_);
+  const struct {
+    const char* listing;
+    FileSystem& files;
+    std::map<std::string, ListedAs> listed;
+  } cases[] = {
+      {"with kinds", files_, {{"link.htm", ListedAs::Unknown}, {"own.htm", ListedAs::RegularFile}}},
+      {"without kinds",
+       kindless,
+       {{"link.htm", ListedAs::Unknown}, {"own.htm", ListedAs::Unknown}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listing);
+    ScanResults results;
+    ScanFolder(c.files, root_.path().string(), {}, results);
+    std::map<std::string, ListedAs> listed;
+    for (const FoundFile& found : results.files) listed[found.name] = found.listed;
+    EXPECT_EQ(listed, c.listed);
+  }
 }
 
 // Gives folders no identity, as on a file system without inode numbers.

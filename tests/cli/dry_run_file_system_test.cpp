@@ -34,7 +34,7 @@ class DryRun : public ::testing::Test {
   std::string Read(Folder& folder, const std::string& name) {
     std::unique_ptr<OpenedFile> file;
     std::string bytes;
-    IoStatus read = folder.OpenFile(name, file);
+    IoStatus read = folder.OpenFile(name, ListedAs::Unknown, file);
     if (read) read = file->ReadAll(bytes);
     return read ? bytes : "failed: " + read.error();
   }
@@ -65,7 +65,7 @@ TEST_F(DryRun, ACommitIsSeenThroughEveryNameOfTheFileAndNeverReachesTheDisk) {
   EXPECT_EQ(status.size, 8u);
   EXPECT_EQ(dryRun_.Status(aliasPath + "/page.html").size, 8u);
   std::unique_ptr<OpenedFile> opened;
-  ASSERT_TRUE(alias->OpenFile("page.html", opened));
+  ASSERT_TRUE(alias->OpenFile("page.html", ListedAs::Unknown, opened));
   EXPECT_EQ(opened->status().size, 8u);
   EXPECT_NE(opened->status().inode, 0u);  // the real file's identity, for the step's checks
 

@@ -81,7 +81,7 @@ TEST_P(PosixFileSystemTest, ATemporaryFileHasANameOnlyWhereItMust) {
     EXPECT_EQ(folder_.Read(names[0]), "new");  // the name is the temporary file's
   }
   std::unique_ptr<OpenedFile> old;
-  ASSERT_TRUE(folder->OpenFile("index.html", old));
+  ASSERT_TRUE(folder->OpenFile("index.html", ListedAs::Unknown, old));
   ASSERT_TRUE(temp->Commit("index.html", old.get(), true));
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"index.html"});
   EXPECT_EQ(folder_.Read("index.html"), "new");
@@ -186,9 +186,9 @@ TEST_P(PosixFileSystemTest, AUserWhoIsNotRootKeepsAGroupItBelongsTo) {
       std::unique_ptr<OpenedFile> old;
       std::unique_ptr<TempFile> temp;
       const bool done = files->OpenFolder(folder_.path().string(), folder) &&
-                        folder->OpenFile("index.html", old) &&
-                        folder->CreateTemp("index.html", old->status().mode, temp) && temp->Write({"new"}) &&
-                        temp->Commit("index.html", old.get(), false);
+                        folder->OpenFile("index.html", ListedAs::Unknown, old) &&
+                        folder->CreateTemp("index.html", old->status().mode, temp) &&
+                        temp->Write({"new"}) && temp->Commit("index.html", old.get(), false);
       ::_exit(done ? 0 : 1);
     }
     int status = 0;
@@ -233,7 +233,7 @@ TEST_P(PosixFileSystemTest, AReplacedFileKeepsItsOwnerAndGroupWhateverTheFolderG
     std::unique_ptr<Folder> opened = Open(*files, folder);
     ASSERT_TRUE(opened);
     std::unique_ptr<OpenedFile> old;
-    ASSERT_TRUE(opened->OpenFile("index.html", old));
+    ASSERT_TRUE(opened->OpenFile("index.html", ListedAs::Unknown, old));
     std::unique_ptr<TempFile> temp = MakeTemp(*opened, "index.html", {"new"});
     ASSERT_TRUE(temp);
     ASSERT_TRUE(temp->Commit("index.html", old.get(), false));

@@ -53,7 +53,7 @@ TEST_F(WindowsFileSystemTest, RefusesWithTheSystemsCodeOrItsOwnReason) {
       {"open a missing file",
        [](Folder& f) {
          std::unique_ptr<OpenedFile> file;
-         return f.OpenFile("missing.htm", file);
+         return f.OpenFile("missing.htm", ListedAs::Unknown, file);
        },
        ERROR_FILE_NOT_FOUND, ""},
       {"status of a missing name",
@@ -67,7 +67,7 @@ TEST_F(WindowsFileSystemTest, RefusesWithTheSystemsCodeOrItsOwnReason) {
       {"open a folder as a file",
        [](Folder& f) {
          std::unique_ptr<OpenedFile> file;
-         const IoStatus opened = f.OpenFile("sub", file);
+         const IoStatus opened = f.OpenFile("sub", ListedAs::Unknown, file);
          EXPECT_EQ(file, nullptr);
          return opened;
        },
@@ -95,7 +95,7 @@ TEST_F(WindowsFileSystemTest, NeverReplacesAReadOnlyPage) {
   folder_.Write("page.htm", "<p>old</p>");
   ASSERT_TRUE(::SetFileAttributesA(folder_.File("page.htm").c_str(), FILE_ATTRIBUTE_READONLY));
   std::unique_ptr<OpenedFile> old;
-  ASSERT_TRUE(root_->OpenFile("page.htm", old));
+  ASSERT_TRUE(root_->OpenFile("page.htm", ListedAs::Unknown, old));
 
   const IoStatus replaced = Replace("page.htm", "<p>new</p>", old.get());
   EXPECT_FALSE(replaced.ok());
@@ -114,7 +114,7 @@ TEST_F(WindowsFileSystemTest, ReplacesAnOpenPageKeepingItsAttributes) {
   ASSERT_TRUE(::SetFileAttributesA(folder_.File("page.htm").c_str(),
                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
   std::unique_ptr<OpenedFile> old;
-  ASSERT_TRUE(root_->OpenFile("page.htm", old));
+  ASSERT_TRUE(root_->OpenFile("page.htm", ListedAs::Unknown, old));
   std::string read;
   for (int time = 0; time < 2; ++time) {
     ASSERT_TRUE(old->ReadAll(read));
@@ -213,7 +213,7 @@ TEST_F(WindowsFileSystemTest, FollowsANameToTheFolderThatHoldsIt) {
   ASSERT_TRUE(holder->Status(found));
   EXPECT_EQ(found.inode, expected.inode);
   std::unique_ptr<OpenedFile> file;
-  EXPECT_TRUE(holder->OpenFile(name, file));
+  EXPECT_TRUE(holder->OpenFile(name, ListedAs::Unknown, file));
 }
 
 }  // namespace

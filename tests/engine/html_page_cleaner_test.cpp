@@ -73,7 +73,16 @@ TEST_P(PageCleaner, PageThatBeginsWithItsInjectionLosesIt) {
   }
 }
 
+// A page of `length` characters with the marker starting at `at`.
+std::string MarkedAt(std::size_t length, std::size_t at) {
+  std::string page(length, 'y');
+  page.replace(at, CleanedMarker.size(), CleanedMarker);
+  return page;
+}
+
 TEST_P(PageCleaner, MarkerTestByLengthAndPlace) {
+  // The last 4 KiB of a long page are looked at first, the rest after.
+  constexpr std::size_t kTailStart = 5000 - 4096;
   const struct {
     std::string page;
     bool alreadyCleaned;
@@ -90,6 +99,10 @@ TEST_P(PageCleaner, MarkerTestByLengthAndPlace) {
       {std::string(5000, 'y') + "<!--Carvemontrix-->\n", true},
       {"x<!--Carvemontrix-->" + std::string(5000, 'y'), true},
       {"<!--Carvemontrix-->" + std::string(5000, 'y'), false},
+      // Around where the tail begins: at its start, across it, just before it.
+      {MarkedAt(5000, kTailStart), true},
+      {MarkedAt(5000, kTailStart - 1), true},
+      {MarkedAt(5000, kTailStart - MarkerPrefix.size()), true},
   };
   for (const auto& c : cases) {
     Clean(c.page);

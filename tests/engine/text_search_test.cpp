@@ -1,4 +1,5 @@
-// The block search against a plain reference search, over every alignment and length.
+// The block search against a plain reference search, over every alignment and length, across
+// several blocks of the widest kind.
 #include "engine/text_search.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ TEST(TextSearch, AgreesWithAReferenceOnRandomTexts) {
   const std::string alphabet = "<sScCrR/>i\r\n\0\xC0\xE0";
   const std::string needles[] = {"<script", "</SCRIPT>", "s", "<!--Carvemont", "\xC0<"};
   for (int round = 0; round < 3000; ++round) {
-    std::string text(random() % 80, ' ');
+    std::string text(random() % 200, ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     for (const std::string& needle : needles) {
       // Plant an occurrence now and then, in a random letter case.

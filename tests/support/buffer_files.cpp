@@ -10,7 +10,7 @@ IoStatus LoadPath(EditBuffer& buffer, FileSystem& files, const std::string& path
   std::unique_ptr<Folder> folder;
   std::unique_ptr<OpenedFile> file;
   IoStatus opened = files.OpenFolder(FolderOfFile(path), folder);
-  if (opened) opened = folder->OpenFile(std::string(FileNameOf(path)), file);
+  if (opened) opened = folder->OpenFile(std::string(FileNameOf(path)), ListedAs::Unknown, file);
   return opened ? buffer.LoadFile(*file) : opened;
 }
 

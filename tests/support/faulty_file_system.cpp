@@ -40,12 +40,13 @@ class FaultyFileSystem::FaultyFolder final : public ForwardingFolder {
     }
     return ForwardingFolder::StatusOf(name, status);
   }
-  IoStatus OpenFile(const std::string& name, std::unique_ptr<OpenedFile>& file) override {
+  IoStatus OpenFile(const std::string& name, ListedAs listed,
+                    std::unique_ptr<OpenedFile>& file) override {
     if (const Fault* fault = faulty_.Check(FileOperation::OpenFile, JoinPath(path(), name))) {
       file = nullptr;
       return Injected(*fault);
     }
-    return ForwardingFolder::OpenFile(name, file);
+    return ForwardingFolder::OpenFile(name, listed, file);
   }
   IoStatus CreateTemp(const std::string& name, std::uint32_t mode,
                       std::unique_ptr<TempFile>& temp) override {
