@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -141,40 +142,44 @@ TEST(MemoryEditBuffer, TakesTheTextOfAMappedFileWithItsCutsAndAppends) {
 }
 
 #if !defined(_WIN32)  // files are mapped where the system is POSIX
+// A buffer that holds a file large enough to be mapped, as a web archive's cleaner gets it.
+class MemoryEditBufferMapped : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = folder_.Write("large.mht", std::string(3 << 20, 'a'));
+    ASSERT_TRUE(LoadPath(buffer_, *files_, path_));
+  }
+
+  TempFolder folder_;
+  std::string path_;
+  std::unique_ptr<FileSystem> files_ = MakeSystemFileSystem();
+  MemoryEditBuffer buffer_;
+};
+
 // The web archive's cleaner works in the text it takes out and rebuilds the archive there; an
 // archive that only gets its marker grows by a little. Had the string to move for that, the
 // file would be held twice.
-TEST(MemoryEditBuffer, ATextTakenFromAMappedFileGrowsWhereItIs) {
-  TempFolder folder;
-  const std::string path = folder.Write("large.mht", std::string(3 << 20, 'a'));
-  auto files = MakeSystemFileSystem();
-  MemoryEditBuffer buffer;
-  ASSERT_TRUE(LoadPath(buffer, *files, path));
-  std::string text = buffer.TakeText();
+TEST_F(MemoryEditBufferMapped, ATextTakenOutGrowsWhereItIs) {
+  std::string text = buffer_.TakeText();
   const char* const storage = text.data();
   text.resize(text.size() + text.size() / 16 + (64 << 10), '=');
   EXPECT_EQ(text.data(), storage);
 }
 
-TEST(MemoryEditBuffer, ATextTakenFromAFileCutWhileMappedIsNeverWritten) {
+TEST_F(MemoryEditBufferMapped, ATextTakenFromAFileCutWhileMappedIsNeverWritten) {
   // What a web archive's cleaner does: the text out of the buffer, cleaned, and back in. Cut
   // beneath the mapping before it is copied, the file gives zeros; the copy must not be saved.
-  TempFolder folder;
-  const std::string path = folder.Write("large.mht", std::string(3 << 20, 'a'));
-  auto files = MakeSystemFileSystem();
-  MemoryEditBuffer buffer;
-  ASSERT_TRUE(LoadPath(buffer, *files, path));
-  ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);
-  std::string text = buffer.TakeText();
+  ASSERT_EQ(::truncate(path_.c_str(), 1 << 20), 0);
+  std::string text = buffer_.TakeText();
   ASSERT_EQ(text.size(), std::size_t{3} << 20);
   EXPECT_EQ(text[(2 << 20) + 5], '\0');
-  buffer.PutText(std::move(text));
-  const IoStatus saved = SavePath(buffer, *files, folder.File("copy.mht"));
+  buffer_.PutText(std::move(text));
+  const IoStatus saved = SavePath(buffer_, *files_, folder_.File("copy.mht"));
   EXPECT_FALSE(saved.ok());
   EXPECT_NE(saved.error().find("changed while it was read"), std::string::npos) << saved.error();
   // A text put in afresh is the caller's own again.
-  buffer.SetText("fresh");
-  EXPECT_TRUE(SavePath(buffer, *files, folder.File("fresh.mht")).ok());
+  buffer_.SetText("fresh");
+  EXPECT_TRUE(SavePath(buffer_, *files_, folder_.File("fresh.mht")).ok());
 }
 #endif
 
