@@ -1,7 +1,8 @@
 // The steps of the Base64 vector loops on each 128-bit lane of a vector, written once for both
 // widths: `Ops` names the instructions of one width. Included by engine/base64_blocks_ssse3.cpp
-// and engine/base64_blocks_avx2.cpp, each compiled for its processor, so each gets its own copy
-// of what is here, built for that processor (hence the unnamed namespace).
+// and engine/base64_blocks_avx2.cpp, each compiled for its processor, so each must get its own
+// copy of every function here, built for that processor: all of them are in an unnamed
+// namespace, since the linker would keep one copy of an inline function for both.
 #pragma once
 
 #include <immintrin.h>
@@ -70,8 +71,6 @@ struct WideOps {
   static Vector MultiplyLowWords(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
 };
 #endif
-
-}  // namespace
 
 // The decoding of sixteen characters (four groups) in each lane of `chars` into the lane's
 // first twelve bytes, its last four 0; `foreign` gets the characters outside the alphabet
@@ -176,9 +175,9 @@ inline bool DecodeBlockAside(const char* in, char* out) {
 // The decoding lines loop of engine/base64_vector_blocks.h over a width's DecodeAlphabetBlocks.
 // A line of g groups is decoded as the blocks before its last sixteen characters, then those
 // sixteen aside, their twelve bytes copied over the last 3g - 12 (the block before them may
-// begin inside the groups just decoded). A block stores four bytes past its twelve, so only
-// blocks that end (3g - 4) / 12 of them from the line's start are stored whole; the one after
-// them, when there is one before the last sixteen characters, goes aside too.
+// begin inside the groups just decoded). A block stores four bytes past its twelve, so only the
+// first (3g - 4) / 12 blocks, whose stores stay inside the line's 3g bytes, are stored whole;
+// the one after them, when there is one before the last sixteen characters, goes aside too.
 template <typename DecodeBlocks>
 inline std::size_t DecodeLinesWith(DecodeBlocks decodeBlocks, const char* in, std::size_t size,
                                    std::size_t lineLength, std::string_view lineBreak, char* out,
@@ -219,4 +218,5 @@ inline void EncodeLinesWith(EncodeBlocks encodeBlocks, const unsigned char* in, 
 }
 #endif
 
+}  // namespace
 }  // namespace carvemontrix::base64_lanes
