@@ -12,6 +12,10 @@
 
 #include "tests/support/recorded_progress.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include "engine/base64_vector_blocks.h"
+#endif
+
 namespace carvemontrix::test {
 namespace {
 
@@ -403,6 +407,81 @@ TEST(Base64BodyCodec, AgreesWithStandardBase64) {
     ASSERT_EQ(DecodeBase64Body(joined, 0, 0, none), text + std::string(pads, '\0')) << length;
   }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The codec runs the widest loops the processor has, so the narrower ones would go untested on
+// a machine with AVX2: each width's loops against the group functions, over random text with
+// a pad or a character outside the alphabet here and there.
+TEST(Base64VectorLoops, EveryWidthGivesTheBytesOfTheGroupFunctions) {
+  if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3";
+  const bool wide = __builtin_cpu_supports("avx2");
+  struct Width {
+    const char* name;
+    std::size_t (*decodeBlocks)(const char*, std::size_t, char*);
+    std::size_t (*decodeLines)(const char*, std::size_t, std::size_t, std::string_view, char*,
+                               std::size_t);
+    void (*encodeLines)(const unsigned char*, std::size_t, std::size_t, std::string_view, char*);
+  };
+  std::vector<Width> widths{{"SSSE3", DecodeBlocksSsse3, DecodeLinesSsse3, EncodeLinesSsse3}};
+  if (wide) widths.push_back({"AVX2", DecodeBlocksAvx2, DecodeLinesAvx2, EncodeLinesAvx2});
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::mt19937 random(17);
+  for (const Width& width : widths) {
+    for (int round = 0; round < 200; ++round) {
+      // Blocks: stop at the first that holds "=", the bytes before it as the groups give them.
+      const std::size_t blocks = 1 + random() % 9;
+      std::string chars(16 * blocks, ' ');
+      for (char& c : chars) c = alphabet[random() % alphabet.size()];
+      if (round % 3 == 0) chars[random() % chars.size()] = "=*\r"[random() % 3];
+      std::string out(12 * blocks + 4, '\0');
+      const std::size_t done = width.decodeBlocks(chars.data(), blocks, out.data());
+      const std::size_t pad = chars.find('=');
+      ASSERT_EQ(done, pad == std::string::npos ? blocks : pad / 16) << width.name;
+      for (std::size_t group = 0; group < 4 * done; ++group) {
+        const GroupValue value = DecodeQuad(std::string_view(chars).substr(4 * group, 4));
+        for (int i = 0; i < 3; ++i)
+          ASSERT_EQ(static_cast<unsigned char>(out[3 * group + i]), GroupByte(value, i))
+              << width.name << " group " << group;
+      }
+
+      // Lines of one length, up to the first that is not such a line.
+      const std::size_t groupsPerLine = 4 + random() % 17;
+      const std::size_t lines = 1 + random() % 6;
+      std::string body;
+      for (std::size_t line = 0; line < lines; ++line) {
+        for (std::size_t i = 0; i < 4 * groupsPerLine; ++i)
+          body += alphabet[random() % alphabet.size()];
+        body += "\r\n";
+      }
+      if (round % 3 == 0) body[random() % body.size()] = '*';
+      std::string decoded(3 * groupsPerLine * lines, '\0');
+      const std::size_t taken = width.decodeLines(body.data(), body.size(), 4 * groupsPerLine,
+                                                  "\r\n", decoded.data(), decoded.size());
+      const std::size_t star = body.find('*');
+      const std::size_t step = 4 * groupsPerLine + 2;
+      ASSERT_EQ(taken, star == std::string::npos ? lines : star / step) << width.name;
+      for (std::size_t line = 0; line < taken; ++line) {
+        NoProgress none;
+        ASSERT_EQ(
+            decoded.substr(3 * groupsPerLine * line, 3 * groupsPerLine),
+            DecodeBase64Body(std::string_view(body).substr(step * line, step - 2), 0, 0, none))
+            << width.name << " line " << line;
+      }
+
+      // Encoding whole lines gives the body's lines.
+      std::string text(3 * groupsPerLine * lines + 4, '\0');
+      for (char& byte : text) byte = static_cast<char>(random());
+      std::string encoded(lines * (4 * groupsPerLine + 2), '\0');
+      width.encodeLines(reinterpret_cast<const unsigned char*>(text.data()), lines, groupsPerLine,
+                        "\r\n", encoded.data());
+      NoProgress none;
+      const std::string expected = EncodeBase64Body(text.substr(0, 3 * groupsPerLine * lines), 0, 0,
+                                                    none, Base64LineLayout{groupsPerLine, "\r\n"});
+      ASSERT_EQ(encoded, expected.substr(0, encoded.size())) << width.name;
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace carvemontrix::test
