@@ -7,11 +7,13 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
-
+#endif
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
 #include <atomic>
 #include <system_error>
 #include <thread>
 #include <vector>
+#define CARVEMONTRIX_PAGES_AHEAD 1
 #endif
 
 namespace carvemontrix {
@@ -42,7 +44,7 @@ void ReleaseMappedPages([[maybe_unused]] const char* from, [[maybe_unused]] cons
 #endif
 }
 
-#if defined(__linux__)
+#if defined(CARVEMONTRIX_PAGES_AHEAD)
 // Has the kernel give fresh memory its pages, a few stretches ahead of a copy into it, on other
 // processors: clearing fresh pages on their first touch is most of the time a large copy takes
 // (on a virtual machine whose host takes back freed memory, by far the most), and the clearing
@@ -81,7 +83,6 @@ class PagesAhead {
 
  private:
   static constexpr std::size_t kLeastSize = 4 * kStretch;
-  static constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, newer than these headers
 
   void Populate() {
     constexpr std::uintptr_t kPage = 4096;
@@ -96,7 +97,7 @@ class PagesAhead {
           (reinterpret_cast<std::uintptr_t>(memory_) + from + kPage - 1) & ~(kPage - 1);
       const auto end = reinterpret_cast<std::uintptr_t>(memory_) + std::min(from + kStretch, size_);
       if (end > start && ::madvise(reinterpret_cast<void*>(start), (end - start) & ~(kPage - 1),
-                                   kPopulateWrite) != 0)
+                                   MADV_POPULATE_WRITE) != 0)
         return;
     }
   }
@@ -186,7 +187,7 @@ std::string MemoryEditBuffer::TakeText() {
     const auto textLength = static_cast<std::size_t>(length_);
     text.reserve(textLength + 1 + textLength / 16 + (std::size_t{64} << 10));
     AdviseHugePages(text.data(), text.capacity());
-#if defined(__linux__)
+#if defined(CARVEMONTRIX_PAGES_AHEAD)
     PagesAhead ahead(text.data(), textLength);
 #endif
     const std::string_view mapped = mapping_->bytes();
@@ -199,7 +200,7 @@ std::string MemoryEditBuffer::TakeText() {
         const std::size_t stretch = std::min(kStretch, length - done);
         text.append(piece.data + done, stretch);
         if (inMapping) ReleaseMappedPages(piece.data + done, piece.data + done + stretch);
-#if defined(__linux__)
+#if defined(CARVEMONTRIX_PAGES_AHEAD)
         ahead.Copied(text.size());
 #endif
       }
