@@ -112,25 +112,23 @@ bool HasVectorCodec() {
   return has;
 }
 
-bool HasWideCodec() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+// The widest loops the processor has, where it has SSSE3.
+const Base64VectorLoops& VectorLoops() {
+  static const Base64VectorLoops& loops = __builtin_cpu_supports("avx2") ? kAvx2Loops : kSsse3Loops;
+  return loops;
 }
 
 // Decodes `blocks` blocks of sixteen characters (four groups) at `in`, twelve bytes each,
 // storing sixteen bytes per block; stops before the first block that holds "=" and returns the
 // blocks done. A character outside the alphabet becomes 63, as in kPlaced.
 std::size_t DecodeVectorBlocks(const char* in, std::size_t blocks, char* out) {
-  return HasWideCodec() ? DecodeBlocksAvx2(in, blocks, out) : DecodeBlocksSsse3(in, blocks, out);
+  return VectorLoops().decodeBlocks(in, blocks, out);
 }
 
 // Encodes `blocks` blocks of twelve bytes (four groups) at `in`, sixteen characters each,
 // reading sixteen bytes per block.
 void EncodeVectorBlocks(const unsigned char* in, std::size_t blocks, char* out) {
-  if (HasWideCodec())
-    EncodeBlocksAvx2(in, blocks, out);
-  else
-    EncodeBlocksSsse3(in, blocks, out);
+  VectorLoops().encodeBlocks(in, blocks, out);
 }
 #endif
 
@@ -280,7 +278,7 @@ class JoinedDecoder {
           address(out_) >= address(body.data() + body.size())))
       return 0;
     // What is left to decode is what `out_` has room for.
-    const std::size_t lines = (HasWideCodec() ? DecodeLinesAvx2 : DecodeLinesSsse3)(
+    const std::size_t lines = VectorLoops().decodeLines(
         body.data(), body.size(), lineLength, lineBreak, out_, DecodedBodyLength(remaining_));
     const std::size_t chars = lines * lineLength;
     running_.BeforeGroups(chars / 4, remaining_, 4);
@@ -612,8 +610,7 @@ void EncodeWholeLines(const unsigned char* text, std::size_t first, std::size_t 
   if (HasVectorCodec() && layout.groupsPerLine >= 4 && last > first && readable - to >= 4 &&
       (address(written + (last - first) * lineChars) <= address(from) ||
        address(to + 4) <= address(written))) {
-    (HasWideCodec() ? EncodeLinesAvx2 : EncodeLinesSsse3)(from, last - first, layout.groupsPerLine,
-                                                          layout.lineBreak, written);
+    VectorLoops().encodeLines(from, last - first, layout.groupsPerLine, layout.lineBreak, written);
     return;
   }
 #endif

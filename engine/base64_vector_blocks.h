@@ -1,8 +1,8 @@
 // The vector loops of the Base64 codec on x86-64, over blocks of four groups (sixteen
 // characters, twelve bytes): one block at a time with SSSE3, two at a time with AVX2. Each
 // lives in a file of its own compiled for that processor (engine/base64_vector_lanes.h holds
-// the steps both share); the codec checks at run time which one the processor can run. Both
-// give the same bytes.
+// the steps both share); the codec takes the widest set of them the processor can run
+// (VectorLoopsFor). Both give the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -38,5 +38,19 @@ void EncodeLinesSsse3(const unsigned char* in, std::size_t lines, std::size_t gr
                       std::string_view lineBreak, char* out);
 void EncodeLinesAvx2(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
                      std::string_view lineBreak, char* out);
+
+// One width's loops, as the codec calls them.
+struct Base64VectorLoops {
+  std::size_t (*decodeBlocks)(const char* in, std::size_t blocks, char* out);
+  std::size_t (*decodeLines)(const char* in, std::size_t size, std::size_t lineLength,
+                             std::string_view lineBreak, char* out, std::size_t room);
+  void (*encodeBlocks)(const unsigned char* in, std::size_t blocks, char* out);
+  void (*encodeLines)(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
+                      std::string_view lineBreak, char* out);
+};
+inline constexpr Base64VectorLoops kSsse3Loops{DecodeBlocksSsse3, DecodeLinesSsse3,
+                                               EncodeBlocksSsse3, EncodeLinesSsse3};
+inline constexpr Base64VectorLoops kAvx2Loops{DecodeBlocksAvx2, DecodeLinesAvx2, EncodeBlocksAvx2,
+                                              EncodeLinesAvx2};
 
 }  // namespace carvemontrix

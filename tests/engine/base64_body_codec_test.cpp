@@ -414,16 +414,12 @@ TEST(Base64BodyCodec, AgreesWithStandardBase64) {
 // a pad or a character outside the alphabet here and there.
 TEST(Base64VectorLoops, EveryWidthGivesTheBytesOfTheGroupFunctions) {
   if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3";
-  const bool wide = __builtin_cpu_supports("avx2");
   struct Width {
     const char* name;
-    std::size_t (*decodeBlocks)(const char*, std::size_t, char*);
-    std::size_t (*decodeLines)(const char*, std::size_t, std::size_t, std::string_view, char*,
-                               std::size_t);
-    void (*encodeLines)(const unsigned char*, std::size_t, std::size_t, std::string_view, char*);
+    const Base64VectorLoops& loops;
   };
-  std::vector<Width> widths{{"SSSE3", DecodeBlocksSsse3, DecodeLinesSsse3, EncodeLinesSsse3}};
-  if (wide) widths.push_back({"AVX2", DecodeBlocksAvx2, DecodeLinesAvx2, EncodeLinesAvx2});
+  std::vector<Width> widths{{"SSSE3", kSsse3Loops}};
+  if (__builtin_cpu_supports("avx2")) widths.push_back({"AVX2", kAvx2Loops});
   const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::mt19937 random(17);
   for (const Width& width : widths) {
@@ -434,7 +430,7 @@ TEST(Base64VectorLoops, EveryWidthGivesTheBytesOfTheGroupFunctions) {
       for (char& c : chars) c = alphabet[random() % alphabet.size()];
       if (round % 3 == 0) chars[random() % chars.size()] = "=*\r"[random() % 3];
       std::string out(12 * blocks + 4, '\0');
-      const std::size_t done = width.decodeBlocks(chars.data(), blocks, out.data());
+      const std::size_t done = width.loops.decodeBlocks(chars.data(), blocks, out.data());
       const std::size_t pad = chars.find('=');
       ASSERT_EQ(done, pad == std::string::npos ? blocks : pad / 16) << width.name;
       for (std::size_t group = 0; group < 4 * done; ++group) {
@@ -455,8 +451,8 @@ TEST(Base64VectorLoops, EveryWidthGivesTheBytesOfTheGroupFunctions) {
       }
       if (round % 3 == 0) body[random() % body.size()] = '*';
       std::string decoded(3 * groupsPerLine * lines, '\0');
-      const std::size_t taken = width.decodeLines(body.data(), body.size(), 4 * groupsPerLine,
-                                                  "\r\n", decoded.data(), decoded.size());
+      const std::size_t taken = width.loops.decodeLines(body.data(), body.size(), 4 * groupsPerLine,
+                                                        "\r\n", decoded.data(), decoded.size());
       const std::size_t star = body.find('*');
       const std::size_t step = 4 * groupsPerLine + 2;
       ASSERT_EQ(taken, star == std::string::npos ? lines : star / step) << width.name;
@@ -472,8 +468,8 @@ TEST(Base64VectorLoops, EveryWidthGivesTheBytesOfTheGroupFunctions) {
       std::string text(3 * groupsPerLine * lines + 4, '\0');
       for (char& byte : text) byte = static_cast<char>(random());
       std::string encoded(lines * (4 * groupsPerLine + 2), '\0');
-      width.encodeLines(reinterpret_cast<const unsigned char*>(text.data()), lines, groupsPerLine,
-                        "\r\n", encoded.data());
+      width.loops.encodeLines(reinterpret_cast<const unsigned char*>(text.data()), lines,
+                              groupsPerLine, "\r\n", encoded.data());
       NoProgress none;
       const std::string expected = EncodeBase64Body(text.substr(0, 3 * groupsPerLine * lines), 0, 0,
                                                     none, Base64LineLayout{groupsPerLine, "\r\n"});
