@@ -87,24 +87,35 @@ bool HasAvx2() {
 // most blocks take, which in a text with few candidates is most of the loop's cost.
 constexpr std::size_t kWideBlock = 64;
 
+// BlockPattern's test for 32 bytes at a time.
+struct WideBytePattern {
+  __m256i orMask;
+  __m256i value;
+  __attribute__((target("avx2"))) explicit WideBytePattern(const BytePattern& p)
+      : orMask(_mm256_set1_epi8(static_cast<char>(p.orMask))),
+        value(_mm256_set1_epi8(static_cast<char>(p.value))) {}
+  __attribute__((target("avx2"))) __m256i Matches(const char* at) const {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_cmpeq_epi8(_mm256_or_si256(bytes, orMask), value);
+  }
+};
+
 // Bit i of the result is set when an occurrence may start at at + i, for 32 starts.
-__attribute__((target("avx2"))) inline unsigned HalfBlockCandidates(
-    __m256i firstOr, __m256i firstValue, __m256i lastOr, __m256i lastValue, const char* at,
-    std::size_t lastOffset) {
-  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + lastOffset));
-  return static_cast<unsigned>(_mm256_movemask_epi8(
-      _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, firstOr), firstValue),
-                       _mm256_cmpeq_epi8(_mm256_or_si256(b, lastOr), lastValue))));
+__attribute__((target("avx2"))) inline unsigned HalfBlockCandidates(const WideBytePattern& first,
+                                                                    const WideBytePattern& last,
+                                                                    const char* at,
+                                                                    std::size_t lastOffset) {
+  return static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_and_si256(first.Matches(at), last.Matches(at + lastOffset))));
 }
 
 // The same for the kWideBlock starts from `at`.
-__attribute__((target("avx2"))) inline std::uint64_t WideCandidateMask(
-    __m256i firstOr, __m256i firstValue, __m256i lastOr, __m256i lastValue, const char* at,
-    std::size_t lastOffset) {
-  const unsigned low = HalfBlockCandidates(firstOr, firstValue, lastOr, lastValue, at, lastOffset);
-  const unsigned high =
-      HalfBlockCandidates(firstOr, firstValue, lastOr, lastValue, at + 32, lastOffset);
+__attribute__((target("avx2"))) inline std::uint64_t WideCandidateMask(const WideBytePattern& first,
+                                                                       const WideBytePattern& last,
+                                                                       const char* at,
+                                                                       std::size_t lastOffset) {
+  const unsigned low = HalfBlockCandidates(first, last, at, lastOffset);
+  const unsigned high = HalfBlockCandidates(first, last, at + 32, lastOffset);
   return low | std::uint64_t{high} << 32;
 }
 
@@ -116,14 +127,11 @@ __attribute__((target("avx2"))) std::size_t FirstInWideBlocks(const char* text, 
                                                               const BytePattern& first,
                                                               const BytePattern& last,
                                                               std::size_t& i, Verify verify) {
-  const __m256i firstOr = _mm256_set1_epi8(static_cast<char>(first.orMask));
-  const __m256i firstValue = _mm256_set1_epi8(static_cast<char>(first.value));
-  const __m256i lastOr = _mm256_set1_epi8(static_cast<char>(last.orMask));
-  const __m256i lastValue = _mm256_set1_epi8(static_cast<char>(last.value));
+  const WideBytePattern firstWide(first);
+  const WideBytePattern lastWide(last);
   for (; i + kWideBlock <= starts; i += kWideBlock) {
     Prefetch(text + i, kPrefetchDistance);
-    for (std::uint64_t mask =
-             WideCandidateMask(firstOr, firstValue, lastOr, lastValue, text + i, lastOffset);
+    for (std::uint64_t mask = WideCandidateMask(firstWide, lastWide, text + i, lastOffset);
          mask != 0; mask &= mask - 1) {
       const std::size_t at = i + static_cast<unsigned>(__builtin_ctzll(mask));
       if (verify(at)) return at;
@@ -139,15 +147,12 @@ __attribute__((target("avx2"))) std::size_t LastInWideBlocks(const char* text,
                                                              const BytePattern& first,
                                                              const BytePattern& last,
                                                              std::size_t& end, Verify verify) {
-  const __m256i firstOr = _mm256_set1_epi8(static_cast<char>(first.orMask));
-  const __m256i firstValue = _mm256_set1_epi8(static_cast<char>(first.value));
-  const __m256i lastOr = _mm256_set1_epi8(static_cast<char>(last.orMask));
-  const __m256i lastValue = _mm256_set1_epi8(static_cast<char>(last.value));
+  const WideBytePattern firstWide(first);
+  const WideBytePattern lastWide(last);
   for (; end >= kWideBlock; end -= kWideBlock) {
     const std::size_t base = end - kWideBlock;
     Prefetch(text + base, 0 - kPrefetchDistance);
-    for (std::uint64_t mask =
-             WideCandidateMask(firstOr, firstValue, lastOr, lastValue, text + base, lastOffset);
+    for (std::uint64_t mask = WideCandidateMask(firstWide, lastWide, text + base, lastOffset);
          mask != 0;) {
       const unsigned bit = 63u - static_cast<unsigned>(__builtin_clzll(mask));
       if (verify(base + bit)) return base + bit;
@@ -273,8 +278,7 @@ struct ListedNeedle {
 };
 
 // Records an occurrence of the needle at `at` if there is one; gives the needle up past `limit`.
-inline void ListIfFound(ListedNeedle& listed, const char* text, std::size_t at,
-                        std::size_t limit) {
+inline void ListIfFound(ListedNeedle& listed, const char* text, std::size_t at, std::size_t limit) {
   const std::string_view needle = listed.out->needle;
   if (!listed.first.Matches(text[at]) || !listed.last.Matches(text[at + listed.lastOffset]) ||
       !EqualIgnoringCase(text + at, needle.data(), needle.size()))
@@ -309,7 +313,8 @@ __attribute__((target("avx2"))) std::size_t GatherWidePatterns(
     out[count++] = {_mm256_set1_epi8(static_cast<char>(listed.first.orMask)),
                     _mm256_set1_epi8(static_cast<char>(listed.first.value)),
                     _mm256_set1_epi8(static_cast<char>(listed.last.orMask)),
-                    _mm256_set1_epi8(static_cast<char>(listed.last.value)), listed.lastOffset,
+                    _mm256_set1_epi8(static_cast<char>(listed.last.value)),
+                    listed.lastOffset,
                     asBefore};
     previous = &listed.first;
   }
@@ -338,8 +343,8 @@ __attribute__((target("avx2"))) void ListInWideBlocks(const char* text, std::siz
       const __m256i tail =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + p.lastOffset));
       any = _mm256_or_si256(
-          any, _mm256_and_si256(first, _mm256_cmpeq_epi8(_mm256_or_si256(tail, p.lastOr),
-                                                         p.lastValue)));
+          any,
+          _mm256_and_si256(first, _mm256_cmpeq_epi8(_mm256_or_si256(tail, p.lastOr), p.lastValue)));
     }
     unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(any));
     if (mask == 0) continue;
