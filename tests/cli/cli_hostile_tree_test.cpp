@@ -196,7 +196,8 @@ class CliRun {
   CliRun(const std::string& program, const std::vector<std::string>& arguments,
          const fs::path& folder, bool asAttacker) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const std::string out = capture_.File("out");
     const std::string errors = capture_.File("errors");
@@ -293,7 +294,8 @@ class DeepChain {
     std::string bytes;
     const int fd = ::openat(bottom(), name.c_str(), O_RDONLY);
     char block[4096];
-    for (ssize_t got; fd >= 0 && (got = ::read(fd, block, sizeof block)) > 0;) bytes.append(block, got);
+    for (ssize_t got; fd >= 0 && (got = ::read(fd, block, sizeof block)) > 0;)
+      bytes.append(block, got);
     if (fd >= 0) ::close(fd);
     return bytes;
   }
@@ -387,6 +389,17 @@ class CliHostileTree : public ::testing::Test {
         << "files in the site hold bytes from outside it";
   }
 
+  // A copy of the program the attacker can run: the build tree may lie below a folder only
+  // root may search (a clone in a folder from mktemp -d, say).
+  const std::string& AttackersProgram() {
+    if (attackersProgram_.empty()) {
+      attackersProgram_ = folder_.File("program-for-the-attacker");
+      fs::copy_file(program_, attackersProgram_);
+      fs::permissions(attackersProgram_, static_cast<fs::perms>(0755));
+    }
+    return attackersProgram_;
+  }
+
   static std::string Page(int i) { return "p" + std::to_string(i) + ".html"; }
   static std::string AttackerPage(int i) {
     return "<html><iframe src=http://x></iframe>page " + std::to_string(i) + "</html>";
@@ -394,7 +407,7 @@ class CliHostileTree : public ::testing::Test {
 
   // A run, bounded by kRunBound.
   RunResult Run(const std::vector<std::string>& arguments, bool asAttacker = false) {
-    CliRun run(program_, arguments, folder_.path(), asAttacker);
+    CliRun run(asAttacker ? AttackersProgram() : program_, arguments, folder_.path(), asAttacker);
     const RunResult result = run.Finish();
     EXPECT_TRUE(result.endedByItself) << "still running after the bound, killed";
     return result;
@@ -450,6 +463,7 @@ class CliHostileTree : public ::testing::Test {
   fs::path outside_;
   TreeSnapshot outsideBefore_;
   std::string program_;
+  std::string attackersProgram_;
 };
 
 TEST_F(CliHostileTree, AnAttackersLinkToARootFileOrFolderIsNotFollowed) {
@@ -516,7 +530,8 @@ TEST_F(CliHostileTree, AFifoIsReportedAtOnceAndHoldsNothingUp) {
     ASSERT_TRUE(result.endedByItself);
     if (!c.refused.empty()) {
       EXPECT_EQ(result.exitCode, 1);
-      EXPECT_TRUE(Says(result.errors, c.refused, std::regex("not a regular file"))) << result.errors;
+      EXPECT_TRUE(Says(result.errors, c.refused, std::regex("not a regular file")))
+          << result.errors;
     }
     EXPECT_EQ(ReadFile(site_ / "index.html"), kCleaned);
   }
@@ -557,7 +572,7 @@ TEST_F(CliHostileTree, AFolderTheUserMayNotSearchIsReportedAsSuch) {
     SCOPED_TRACE(c.refused);
     const RunResult result = Run(c.arguments, /*asAttacker=*/true);
     ASSERT_NE(result.exitCode, 126) << "could not become user 65534";
-    ASSERT_NE(result.exitCode, 127) << "user 65534 cannot run " << program_;
+    ASSERT_NE(result.exitCode, 127) << "user 65534 cannot run " << AttackersProgram();
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(Says(result.errors, c.refused, std::regex("Permission denied"))) << result.errors;
     EXPECT_EQ(result.errors.find("no such file"), std::string::npos) << result.errors;
@@ -631,8 +646,8 @@ TEST_F(CliHostileTree, AFolderSwappedForALinkToOutsideNeverLeadsThere) {
   }
   const fs::path away = site_ / "sub.away";
   Swapper swapper([&] {
-    const bool swapped = ::rename(sub.c_str(), away.c_str()) == 0 &&
-                         ::symlink(outside_.c_str(), sub.c_str()) == 0;
+    const bool swapped =
+        ::rename(sub.c_str(), away.c_str()) == 0 && ::symlink(outside_.c_str(), sub.c_str()) == 0;
     ::unlink(sub.c_str());
     ::rename(away.c_str(), sub.c_str());
     return swapped;
