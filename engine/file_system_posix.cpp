@@ -5,8 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <linux/capability.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,15 +16,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <chrono>
-#include <mutex>
+#include <climits>
 #include <cstring>
-#include <optional>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <span>
 #include <utility>
 
 #include "engine/file_mapping_posix.h"
@@ -99,6 +101,8 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  // The descriptor, no longer closed by this holder.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -141,8 +145,7 @@ std::string Join(const std::string& folder, std::string_view name) {
 
 // Writes the pieces with as few writev calls as the system allows, carrying on where it writes
 // less; `written` grows by every byte that reached the file.
-IoStatus WritePieces(int fd, const std::vector<std::string_view>& pieces,
-                     std::uint64_t& written) {
+IoStatus WritePieces(int fd, const std::vector<std::string_view>& pieces, std::uint64_t& written) {
   std::vector<iovec> parts;
   parts.reserve(pieces.size());
   for (std::string_view piece : pieces) {
@@ -262,9 +265,42 @@ bool ProcessDescriptorsReachable() {
   return reachable;
 }
 
+// Closes the descriptors; numbers that follow one another, as a file's and its replacement's
+// most often do, go in one call.
+void CloseDescriptors(std::span<int> fds) {
+  std::sort(fds.begin(), fds.end());
+  const bool inOneRun =
+      !fds.empty() && static_cast<std::size_t>(fds.back() - fds.front()) + 1 == fds.size();
+  if (inOneRun && fds.size() > 1 &&
+      ::close_range(static_cast<unsigned>(fds.front()), static_cast<unsigned>(fds.back()), 0) == 0)
+    return;
+  for (int fd : fds) ::close(fd);
+}
+
 class PosixOpenedFile final : public OpenedFile {
  public:
   PosixOpenedFile(int fd, const struct stat& info) : fd_(fd), status_(StatusFrom(info)) {}
+  PosixOpenedFile(const PosixOpenedFile&) = delete;
+  PosixOpenedFile& operator=(const PosixOpenedFile&) = delete;
+  ~PosixOpenedFile() override {
+    std::array<int, 1 + kMostClosedWith> fds{fd_.release()};
+    std::size_t count = 1;
+    for (int fd : closedWith_)
+      if (fd >= 0) fds[count++] = fd;
+    CloseDescriptors(std::span(fds.data(), count));
+  }
+
+  // Takes over closing the descriptor of a file that has replaced this one (or of its backup):
+  // both go when this one does, in one call. False when it already holds as many as it takes.
+  bool CloseWith(int fd) const {
+    for (int& held : closedWith_) {
+      if (held < 0) {
+        held = fd;
+        return true;
+      }
+    }
+    return false;
+  }
 
   const FileStatus& status() const override { return status_; }
   int fd() const { return fd_.get(); }
@@ -283,8 +319,7 @@ class PosixOpenedFile final : public OpenedFile {
         return IoStatus::Failure("grew while being read");
       }
       const std::size_t wanted = contents.size() - filled;
-      const ssize_t got =
-          ::pread(fd_.get(), &contents[filled], wanted, static_cast<off_t>(filled));
+      const ssize_t got = ::pread(fd_.get(), &contents[filled], wanted, static_cast<off_t>(filled));
       if (got < 0) {
         if (errno == EINTR) continue;
         const int error = errno;
@@ -329,8 +364,12 @@ class PosixOpenedFile final : public OpenedFile {
   }
 
  private:
+  // The file's backup and its replacement.
+  static constexpr std::size_t kMostClosedWith = 2;
+
   Descriptor fd_;
   FileStatus status_;
+  mutable std::array<int, kMostClosedWith> closedWith_{-1, -1};
 };
 
 // What a folder does to a new file made in it.
@@ -389,9 +428,11 @@ class PosixTempFile final : public TempFile {
       }
       return ErrnoFailure(error);
     }
-    // Renamed: the temporary file is the file now. Its lock goes with the descriptor.
+    // Renamed: the temporary file is the file now. Its lock goes with the descriptor, closed
+    // with the source's where that is ours to hand it to.
     tempName_.clear();
-    ::close(fd_);
+    const auto* source = dynamic_cast<const PosixOpenedFile*>(keepFrom);
+    if (!source || !source->CloseWith(fd_)) ::close(fd_);
     fd_ = -1;
     if (sync) ::fsync(folder_->get());  // makes the rename itself durable
     return IoStatus::Ok();
@@ -426,10 +467,10 @@ class PosixTempFile final : public TempFile {
     // with that owner and group needs no change.
     const bool sameGroup = made_.runnersGroup && from.group == RunningGroup();
     if (RunningUser() == 0) {
-      if ((from.owner != RunningUser() || !sameGroup) &&
-          ::fchown(fd_, from.owner, from.group) != 0)
+      if ((from.owner != RunningUser() || !sameGroup) && ::fchown(fd_, from.owner, from.group) != 0)
         return ErrnoFailure(errno);
-    } else if (!sameGroup && ::fchown(fd_, static_cast<uid_t>(-1), from.group) != 0 && errno != EPERM) {
+    } else if (!sameGroup && ::fchown(fd_, static_cast<uid_t>(-1), from.group) != 0 &&
+               errno != EPERM) {
       // Another user can keep only the group, and only one it belongs to (EPERM otherwise).
       // It is worth keeping: the group often says who else reads the page, a web server say.
       return ErrnoFailure(errno);
@@ -460,8 +501,8 @@ class PosixTempFile final : public TempFile {
       if (::fsetxattr(fd_, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
                       0) != 0) {
         const int error = errno;
-        return IoStatus::SystemError(error, "cannot keep its extended attribute " +
-                                                attribute.name + ": " + std::strerror(error));
+        return IoStatus::SystemError(error, "cannot keep its extended attribute " + attribute.name +
+                                                ": " + std::strerror(error));
       }
     }
     return IoStatus::Ok();
@@ -713,8 +754,8 @@ class PosixFolder final : public Folder {
       if (slash != std::string::npos) {
         SharedDescriptor next;
         std::string nextPath;
-        if (IoStatus opened = walk.OpenFolderPath(here, herePath, target.substr(0, slash + 1),
-                                                  next, nextPath);
+        if (IoStatus opened =
+                walk.OpenFolderPath(here, herePath, target.substr(0, slash + 1), next, nextPath);
             !opened)
           return opened;
         here = std::move(next);
@@ -770,10 +811,9 @@ class PosixFolder final : public Folder {
 
   IoStatus Append(const std::string& name, std::string_view bytes, bool sync) override {
     Descriptor file(::openat(fd_->get(), name.c_str(),
-                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | kOpenFlags,
-                             0600));
+                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | kOpenFlags, 0600));
     if (file.get() < 0) return ErrnoFailure(errno);
-    struct stat info{};
+    struct stat info {};
     if (::fstat(file.get(), &info) != 0) return ErrnoFailure(errno);
     if (!S_ISREG(info.st_mode)) return NotRegular(info);
     std::uint64_t appended = 0;
@@ -824,10 +864,10 @@ class PosixFolder final : public Folder {
       constexpr std::uint32_t kQuietOnClose[] = {TMPFS_MAGIC, EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,
                                                  BTRFS_SUPER_MAGIC};
       struct statfs system {};
-      newFiles_.closeReports = ::fstatfs(fd_->get(), &system) != 0 ||
-                               std::find(std::begin(kQuietOnClose), std::end(kQuietOnClose),
-                                         static_cast<std::uint32_t>(system.f_type)) ==
-                                   std::end(kQuietOnClose);
+      newFiles_.closeReports =
+          ::fstatfs(fd_->get(), &system) != 0 ||
+          std::find(std::begin(kQuietOnClose), std::end(kQuietOnClose),
+                    static_cast<std::uint32_t>(system.f_type)) == std::end(kQuietOnClose);
       // A folder of the run's own group gives that group whether it passes its group on (the
       // set-group-ID bit, or a file system mounted to do so) or not.
       struct stat folder {};

@@ -87,6 +87,48 @@ TEST_P(PosixFileSystemTest, ATemporaryFileHasANameOnlyWhereItMust) {
   EXPECT_EQ(folder_.Read("index.html"), "new");
 }
 
+// The descriptors this process holds.
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// A replacement's descriptor, and its lock, go when its source's does: whether the numbers
+// follow one another or not, and for more replacements than the source takes over.
+TEST_P(PosixFileSystemTest, AReplacementsDescriptorGoesWithItsSources) {
+  const struct {
+    const char* what;
+    int replacements;
+    bool gap;  // another descriptor opened between the source's and the first replacement's
+  } cases[] = {{"a backup and the replacement", 2, false},
+               {"numbers apart", 2, true},
+               {"more than the source takes over", 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string page = folder_.Write("index.html", "old");
+    const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+    ASSERT_TRUE(folder);
+    const std::size_t before = OpenDescriptors();
+    std::unique_ptr<OpenedFile> old;
+    ASSERT_TRUE(folder->OpenFile("index.html", ListedAs::Unknown, old));
+    const int between = c.gap ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+    for (int i = 0; i < c.replacements; ++i) {
+      const std::unique_ptr<TempFile> temp = MakeTemp(*folder, "index.html", {"new"});
+      ASSERT_TRUE(temp);
+      ASSERT_TRUE(temp->Commit("index.html", old.get(), false));
+    }
+    old.reset();
+    if (between >= 0) ::close(between);
+    EXPECT_EQ(OpenDescriptors(), before);
+    const int again = ::open(page.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0) << "the replacement is still locked";
+    ::close(again);
+    EXPECT_EQ(folder_.Read("index.html"), "new");
+  }
+}
+
 TEST_P(PosixFileSystemTest, ARemovedTemporaryFileLeavesTheFolderAsItWas) {
   folder_.Write("index.html", "old");
   const std::unique_ptr<Folder> folder = Open(*files_, folder_);
