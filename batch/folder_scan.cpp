@@ -39,8 +39,7 @@ IoStatus FolderTrail::Open(std::shared_ptr<Folder>& folder) const {
   FileStatus now;
   if (IoStatus looked = child->Status(now); !looked) return looked;
   if (now.device != device_ || now.inode != inode_) {
-    return IoStatus::Failure("the folder " + path_ +
-                             " was moved or replaced after it was scanned");
+    return IoStatus::Failure("the folder " + path_ + " was moved or replaced after it was scanned");
   }
   folder = std::move(child);
   return IoStatus::Ok();
@@ -69,8 +68,9 @@ class Scan {
       results_.problems.push_back({trail->path(), listed.Described("cannot list the folder: ")});
       return;
     }
-    results_.folders.push_back(trail);
+    bool holdsTemps = false;
     for (const FolderEntry& entry : entries) {
+      holdsTemps = holdsTemps || entry.isTemp;
       const bool accepted = IsAcceptedExtension(ExtensionOf(entry.name));
       if (entry.isLink) {
         Link(trail, folder, entry.name, accepted, depth);
@@ -82,6 +82,7 @@ class Scan {
                                   ListedAsOf(entry)});
       }
     }
+    if (holdsTemps) results_.foldersWithTemps.push_back(trail);
   }
 
  private:
@@ -92,8 +93,8 @@ class Scan {
     IoStatus opened = folder.OpenFolder(name, throughLink, child);
     if (opened) opened = child->Status(seen);
     if (!opened) {
-      results_.problems.push_back({JoinPath(trail->path(), name),
-                                   opened.Described("cannot open the folder: ")});
+      results_.problems.push_back(
+          {JoinPath(trail->path(), name), opened.Described("cannot open the folder: ")});
       return;
     }
     Enter(trail->Child(name, throughLink, seen), *child, seen, depth + 1);
@@ -116,7 +117,8 @@ class Scan {
       // A dangling link leads nowhere; any other link that cannot be followed (a loop, one we
       // may not follow) is an entry the scan could not look at, and says so.
       if (!followed.nothingThere()) {
-        results_.problems.push_back({JoinPath(trail->path(), name), followed.Described("cannot follow the symbolic link: ")});
+        results_.problems.push_back({JoinPath(trail->path(), name),
+                                     followed.Described("cannot follow the symbolic link: ")});
       }
       return;
     }

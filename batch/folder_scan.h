@@ -77,7 +77,8 @@ struct ScanProblem {
 struct ScanResults {
   std::vector<FoundFile> files;  // regular files (or links to files), in order found
   std::vector<ScanProblem> problems;
-  std::vector<std::shared_ptr<const FolderTrail>> folders;  // every folder listed, in order
+  // The folders whose listing showed a temporary file of this program's, in order.
+  std::vector<std::shared_ptr<const FolderTrail>> foldersWithTemps;
 };
 
 // Appends to `results` every regular file under the folder `root` whose own name has an

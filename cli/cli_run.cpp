@@ -85,7 +85,7 @@ WorkList CollectFiles(const CliConfig& config, const CliEnvironment& environment
   for (const std::string& folder : work.emptyFolders)
     environment.errors << kProgramName << ": " << ShownName(folder)
                        << ": no pages or web archives in this folder\n";
-  if (!config.dryRun) RemoveAbandonedTemps(environment, work.folders);
+  if (!config.dryRun) RemoveAbandonedTemps(environment, work.foldersToTidy);
   return work;
 }
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "cli/backup_dir.h"
 #include "batch/path_rules.h"
+#include "cli/backup_dir.h"
 
 namespace carvemontrix {
 namespace {
@@ -106,7 +106,7 @@ WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
   std::set<std::string> foldersSeen;
   std::map<std::string, std::shared_ptr<const FolderTrail>> namedFolders;
   const auto addFolder = [&](const std::shared_ptr<const FolderTrail>& folder) {
-    if (foldersSeen.insert(folder->path()).second) work.folders.push_back(folder);
+    if (foldersSeen.insert(folder->path()).second) work.foldersToTidy.push_back(folder);
   };
   for (const std::string& path : paths) {
     if (!files.Status(path).isFolder) {
@@ -129,7 +129,7 @@ WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
     }
     ScanResults found;
     ScanFolder(files, path, scan, found);
-    for (const auto& folder : found.folders) addFolder(folder);
+    for (const auto& folder : found.foldersWithTemps) addFolder(folder);
     const std::string root = AbsolutePath(path);
     for (FoundFile& page : found.files) {
       collector.Add(page.folder, std::move(page.name), std::move(page.path), root, path,

@@ -43,8 +43,9 @@ struct WorkList {
   std::vector<WorkItem> items;
   std::vector<std::vector<std::size_t>> chains;  // item indexes, each chain in item order
   std::vector<std::string> emptyFolders;         // named folders in which nothing was found
-  // The folders the run writes in, each once: those scanned and those of the files named.
-  std::vector<std::shared_ptr<const FolderTrail>> folders;
+  // The folders where a killed run may have left a temporary file, each once: those of the
+  // files named, and those scanned whose listing showed one.
+  std::vector<std::shared_ptr<const FolderTrail>> foldersToTidy;
 };
 
 // Whether each item's size is wanted (a progress in bytes shows it): each file is looked at

@@ -49,6 +49,7 @@ struct FolderEntry {
   bool isSpecial = false;  // a FIFO, socket or device: nothing a scan takes
   bool isFile = false;     // a regular file; none of the four where the listing cannot tell
   std::uint64_t inode = 0;  // the file's number as the listing gives it; 0 where it gives none
+  bool isTemp = false;  // named as this program's temporary files are, which a killed run leaves
 };
 
 // What the listing said of the entry's name, for opening it.

@@ -662,6 +662,7 @@ class PosixFolder final : public Folder {
             found.isSpecial = !found.isFile && !found.isFolder && !found.isLink;
           }
         }
+        found.isTemp = !found.isFolder && !found.isLink && IsTempName(name);
         entries.push_back(std::move(found));
       }
       errno = 0;
@@ -829,7 +830,7 @@ class PosixFolder final : public Folder {
     if (IoStatus listed = List(entries); !listed) return listed;
     const auto now = std::chrono::system_clock::now();
     for (const FolderEntry& entry : entries) {
-      if (entry.isFolder || entry.isLink || !IsTempName(entry.name)) continue;
+      if (!entry.isTemp) continue;
       std::unique_ptr<OpenedFile> opened;
       if (!OpenFile(entry.name, ListedAsOf(entry), opened)) continue;
       const auto& file = static_cast<const PosixOpenedFile&>(*opened);

@@ -371,7 +371,8 @@ class WindowsFolder final : public Folder {
       if (name != "." && name != "..") {
         const bool link = IsLink(found.dwFileAttributes);
         const bool folder = !link && IsFolder(found.dwFileAttributes);
-        entries.push_back({name, folder, link, false, !link && !folder});
+        const bool file = !link && !folder;
+        entries.push_back({name, folder, link, false, file, 0, file && IsTempName(name)});
       }
       if (!::FindNextFileA(search, &found)) error = ::GetLastError();
     }
@@ -500,7 +501,7 @@ class WindowsFolder final : public Folder {
     std::vector<FolderEntry> entries;
     if (IoStatus listed = List(entries); !listed) return listed;
     for (const FolderEntry& entry : entries) {
-      if (entry.isFolder || entry.isLink || !IsTempName(entry.name)) continue;
+      if (!entry.isTemp) continue;
       // Opening it unshared succeeds only when no running process holds it, and the file goes
       // when this handle closes.
       HANDLE file = ::CreateFileA(Join(address_, entry.name).c_str(), DELETE, 0, nullptr,

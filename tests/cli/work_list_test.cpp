@@ -81,5 +81,25 @@ TEST_P(WorkListChains, PutNamesOfOneFileInOneChain) {
 INSTANTIATE_TEST_SUITE_P(Rows, WorkListChains, ::testing::ValuesIn(kRows),
                          RowName<ChainRow>);
 
+// A killed run's temporary file can be only where the run wrote: the folders of the named files,
+// and of the scanned folders those whose listing showed one. The others are not listed again.
+TEST(WorkListFoldersToTidy, AreThoseOfNamedFilesAndTheScannedOnesThatShowATemporaryFile) {
+  TempFolder folder;
+  folder.Write("site/a.htm", "<p>a</p>");
+  folder.Write("site/left/b.htm", "<p>b</p>");
+  folder.Write("site/left/.b.htm.carvemontrix-Ab12Cd", "<p>half");
+  folder.Write("site/clean/c.htm", "<p>c</p>");
+  folder.Write("site/lookalike/.d.htm.carvemontrix-old", "kept");
+  folder.Write("named/e.htm", "<p>e</p>");
+  const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+  ScanOptions scan;
+  scan.withSubfolders = true;
+  const WorkList work = CollectWork(*files, {folder.File("site"), folder.File("named/e.htm")},
+                                    scan, ItemSizes::NotWanted);
+  std::vector<std::string> tidied;
+  for (const auto& trail : work.foldersToTidy) tidied.push_back(trail->path());
+  EXPECT_EQ(tidied, (std::vector<std::string>{folder.File("site/left"), folder.File("named")}));
+}
+
 }  // namespace
 }  // namespace carvemontrix::test
