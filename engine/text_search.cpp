@@ -260,6 +260,66 @@ std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view nee
   return npos;
 }
 
+std::size_t SharedExactSearch::OffsetIn(Absence& absence, std::string_view needle) {
+  if (absence.holder != needle) {
+    absence.holder = needle;
+    absence.offsetInHolder = FindExactly(needle, absence.needle);
+  }
+  return absence.offsetInHolder;
+}
+
+void SharedExactSearch::Note(std::string_view needle, std::size_t from, std::size_t to) {
+  for (Absence& absence : absences_) {
+    if (absence.needle == needle) {
+      absence.from = from;
+      absence.to = to;
+      return;
+    }
+  }
+  absences_.push_back({std::string(needle), from, to, {}, npos});
+}
+
+std::size_t SharedExactSearch::FindStartingIn(std::string_view needle, std::size_t first,
+                                              std::size_t end) const {
+  if (end <= first) return npos;
+  const std::size_t found =
+      FindExactly(text_.substr(first, end + needle.size() - 1 - first), needle);
+  return found == npos ? npos : first + found;
+}
+
+// A needle that holds an absent one at k cannot start in [from - k, to - k). The starts between
+// such stretches are read, each run with the needle's length less one behind its last start.
+std::size_t SharedExactSearch::Find(std::string_view needle, std::size_t from, std::size_t to) {
+  const std::size_t m = needle.size();
+  to = std::min(to, text_.size());
+  if (from > to || to - from < m) return npos;
+  const std::size_t startsEnd = to - m + 1;
+  // The starts near `from` are read first, so that a needle found there costs no more than a
+  // search apart.
+  std::size_t at = std::min(from + leastNoted_, startsEnd);
+  std::size_t found = FindStartingIn(needle, from, at);
+  while (found == npos && at < startsEnd) {
+    // The nearest stretch of starts let go that reaches past `at`.
+    std::size_t skipFrom = startsEnd;
+    std::size_t skipTo = startsEnd;
+    for (Absence& absence : absences_) {
+      if (absence.to <= at) continue;  // behind: whatever k, no start at or after `at` is let go
+      const std::size_t k = OffsetIn(absence, needle);
+      if (k == npos || absence.to <= at + k || absence.from >= absence.to) continue;
+      const std::size_t first = absence.from > k ? absence.from - k : 0;
+      if (first < skipFrom) {
+        skipFrom = first;
+        skipTo = std::min(absence.to - k, startsEnd);
+      }
+    }
+    found = FindStartingIn(needle, at, skipFrom);
+    at = std::max(at, skipTo);
+  }
+  const std::size_t absentTo = found == npos ? startsEnd : found;
+  if (absentTo - from >= leastNoted_) Note(needle, from, absentTo);
+  return found;
+}
+
 namespace {
 
 // One needle of a listing: its two-byte filter and where its occurrences go.

@@ -52,8 +52,9 @@ std::size_t Find(std::string_view text, std::string_view needle, std::size_t fro
 // The end (exclusive) of the HTML part that begins at `start`: two characters before the last
 // CR or LF ahead of the boundary, so that the line break before the boundary line, normally
 // CR LF, stays with the text after the part.
-std::size_t HtmlPartEnd(std::string_view archive, std::size_t start) {
-  const std::size_t boundary = Find(archive, kBoundary, start);
+std::size_t HtmlPartEnd(SharedExactSearch& searches, std::size_t start) {
+  const std::string_view archive = searches.text();
+  const std::size_t boundary = searches.Find(kBoundary, start, archive.size());
   if (boundary == npos) return archive.size();
   std::size_t lastBreak = archive.find_last_of(kLineBreakCharacters, boundary - 1);
   if (lastBreak == npos || lastBreak < start) lastBreak = boundary;
@@ -101,9 +102,15 @@ void RemoveFragments(const CleaningContext& context) {
 }  // namespace
 
 ArchiveBody LocateHtmlBody(std::string_view archive) {
-  const std::size_t start = Find(archive, kHtmlPartStart);
+  SharedExactSearch searches(archive);
+  return LocateHtmlBody(searches);
+}
+
+ArchiveBody LocateHtmlBody(SharedExactSearch& searches) {
+  const std::string_view archive = searches.text();
+  const std::size_t start = searches.Find(kHtmlPartStart, 0, archive.size());
   if (start == npos) return {PartEncoding::None, 0, archive.size()};
-  const std::string_view part = archive.substr(start, HtmlPartEnd(archive, start) - start);
+  const std::string_view part = archive.substr(start, HtmlPartEnd(searches, start) - start);
   const PartEncoding encoding = EncodingOf(part);
   if (encoding == PartEncoding::Unsupported) return {encoding, 0, 0};
   // Without a blank line the part has no body to clean. That covers every part too short to
@@ -190,8 +197,11 @@ HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBod
 
 ArchivePlan PlanArchive(std::string_view archive) {
   ArchivePlan plan;
-  const ArchiveBody fixed = LocateHtmlBody(archive);
-  const MimeStructure mime = WalkMime(archive);
+  // The fixed rules' boundary is most often a part of the archive's own: the walk then does not
+  // read again the stretch in which the fixed rules found none.
+  SharedExactSearch searches(archive);
+  const ArchiveBody fixed = LocateHtmlBody(searches);
+  const MimeStructure mime = WalkMime(searches);
   if (!mime.isMime) {
     // A page saved under an archive's name; but a text that the fixed rules take for an archive
     // and that has no MIME header cannot be bounded.
