@@ -50,7 +50,9 @@ TEST(TextSearch, ListingFindsEveryOccurrenceOfEachNeedleAndGivesUpPastItsLimit) 
   // Texts long enough for the block loops and their tails; needles sharing a first byte, of
   // different lengths, one overlapping itself.
   std::mt19937 random(11);
-  const std::string alphabet = "<sScCrRiI/>pt\xC0";
+  // With bytes that differ from a needle's first or last only in bit 5, which the block test
+  // sets.
+  const std::string alphabet = "<sScCrRiI/>pt\xC0\xE0\x1C";
   const std::string needles[] = {"<script", "s", "<!--Carvemont", "<s<s", "\xC0<"};
   constexpr std::size_t kLimit = 12;
   for (int round = 0; round < 2000; ++round) {
