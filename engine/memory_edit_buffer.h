@@ -28,10 +28,10 @@ namespace carvemontrix {
 
 class MemoryEditBuffer final : public EditBuffer {
  public:
-  // A text this long no longer stays in the processor's cache between searches, so each search
-  // reads it from memory again; from here on one listing read costs less than the searches it
-  // replaces (in the cache, the listing's work outweighs the reading it saves).
-  static constexpr std::size_t kListedFromBytes = std::size_t{16} << 20;
+  // From this length on one listing read costs less than the searches it replaces, in the
+  // processor's cache or not (four needles listed in half the time of four searches); a shorter
+  // text is read by each search as ever, where the listing was not seen to pay.
+  static constexpr std::size_t kListedFromBytes = std::size_t{8} << 20;
 
   // `listedFrom`: the fewest bytes of a text whose expected searches are listed.
   explicit MemoryEditBuffer(std::size_t listedFrom = kListedFromBytes) : listedFrom_(listedFrom) {}
