@@ -305,20 +305,23 @@ void MemoryEditBuffer::ExpectSearches(std::span<const std::string_view> texts,
                                       std::span<const TextStretch> holdingNone) {
   expected_.clear();
   holdingNone_.clear();
-  for (std::string_view text : texts)
-    if (!text.empty()) expected_.push_back({text, {}, false});
   // The stretches are of the text as it stands, which is the source while nothing is cut from it
-  // or added to it. One out of order or outside the text is left out.
+  // or added to it. One out of order or outside the text is left out, and so is a short one,
+  // which costs less read than stepped over.
   if (PieceCount() == 1 && PieceAt(0).data == source_.data() && length_ == Position(source_.size())) {
     Position end = 0;
     for (const TextStretch& stretch : holdingNone) {
-      if (stretch.start < end || stretch.length < 0 || stretch.length > length_ - stretch.start)
+      if (stretch.start < end || stretch.length < leastUnread_ ||
+          stretch.length > length_ - stretch.start)
         continue;
       end = stretch.start + stretch.length;
       holdingNone_.push_back(
           {static_cast<std::size_t>(stretch.start), static_cast<std::size_t>(end)});
     }
   }
+  if (holdingNone_.empty() && source_.size() < listedFrom_) return;  // each search reads as ever
+  for (std::string_view text : texts)
+    if (!text.empty()) expected_.push_back({text, {}, false});
   if (source_.size() >= listedFrom_) ListExpected();
 }
 
@@ -366,7 +369,7 @@ const NeedleOccurrences* MemoryEditBuffer::Expected(std::string_view needle) con
 
 std::size_t MemoryEditBuffer::FindInPiece(std::string_view bytes, std::string_view needle,
                                           const NeedleOccurrences* expected, bool last) const {
-  if (!expected || !Holds(source_, bytes.data()))
+  if (!expected || !Holds(source_, bytes.data()) || (!expected->complete && holdingNone_.empty()))
     return last ? FindLastIgnoringCase(bytes, needle) : FindIgnoringCase(bytes, needle);
   const auto begin = static_cast<std::size_t>(bytes.data() - source_.data());
   if (!expected->complete) {

@@ -33,8 +33,15 @@ class MemoryEditBuffer final : public EditBuffer {
   // text is read by each search as ever, where the listing was not seen to pay.
   static constexpr std::size_t kListedFromBytes = std::size_t{8} << 20;
 
-  // `listedFrom`: the fewest bytes of a text whose expected searches are listed.
-  explicit MemoryEditBuffer(std::size_t listedFrom = kListedFromBytes) : listedFrom_(listedFrom) {}
+  // A stretch said to hold none of the expected searches' texts is left unread from this length
+  // on; a shorter one costs less read than stepped over.
+  static constexpr Position kLeastUnreadBytes = 4096;
+
+  // `listedFrom`: the fewest bytes of a text whose expected searches are listed; `leastUnread`:
+  // of a stretch left unread.
+  explicit MemoryEditBuffer(std::size_t listedFrom = kListedFromBytes,
+                            Position leastUnread = kLeastUnreadBytes)
+      : listedFrom_(listedFrom), leastUnread_(leastUnread) {}
 
   IoStatus LoadFile(OpenedFile& file) override;
   // Fails, writing what it may, when the mapped file changed while it was read.
@@ -112,6 +119,7 @@ class MemoryEditBuffer final : public EditBuffer {
   // in, it is still not the file's and must never be written.
   bool takenFromChangedFile_ = false;
   std::size_t listedFrom_;
+  Position leastUnread_;
   std::string_view source_;               // the bytes the pieces of the source point into
   // The expected searches, with their occurrences in the source when they are listed.
   std::vector<NeedleOccurrences> expected_;

@@ -92,7 +92,7 @@ TEST_P(MemoryEditBufferSearches, AgreeWithAStringThroughRandomDeletionsSearchesA
   for (int round = 0; round < 400; ++round) {
     std::string model(random() % 300, ' ');
     for (char& c : model) c = alphabet[random() % alphabet.size()];
-    MemoryEditBuffer buffer(listed ? 0 : std::numeric_limits<std::size_t>::max());
+    MemoryEditBuffer buffer(listed ? 0 : std::numeric_limits<std::size_t>::max(), 1);
     buffer.SetText(model);
     if (announced == Announced::Listed) buffer.ExpectSearches(expected, {});
     if (announced == Announced::StretchesRead || announced == Announced::StretchesListed)
@@ -176,7 +176,7 @@ TEST(MemoryEditBuffer, LeavesStretchesThatHoldNoneUnread) {
   };
   for (bool listing : {false, true}) {
     for (const auto& c : cases) {
-      MemoryEditBuffer buffer(listing ? 0 : std::numeric_limits<std::size_t>::max());
+      MemoryEditBuffer buffer(listing ? 0 : std::numeric_limits<std::size_t>::max(), 1);
       buffer.SetText(text);
       buffer.ExpectSearches(announced, c.holdingNone);
       const Position end = buffer.TextLength() - 1;
@@ -190,11 +190,24 @@ TEST(MemoryEditBuffer, LeavesStretchesThatHoldNoneUnread) {
   }
 }
 
+// A short stretch is read all the same: stepping over it would cost more.
+TEST(MemoryEditBuffer, ReadsAStretchShorterThanItsLeastUnread) {
+  const std::string_view announced[] = {"http://"};
+  const TextStretch lie[] = {{1, 7}};  // said to hold none, and holds one
+  for (const Position leastUnread : {Position{7}, Position{8}}) {
+    MemoryEditBuffer buffer(MemoryEditBuffer::kListedFromBytes, leastUnread);
+    buffer.SetText("xhttp://yz");
+    buffer.ExpectSearches(announced, lie);
+    EXPECT_EQ(buffer.SearchText("http://", 0, buffer.TextLength() - 1, SearchDirection::Forward),
+              leastUnread == 7 ? -1 : 1);
+  }
+}
+
 // The stretches are of the text as it was when they were told: after a cut, none are taken.
 TEST(MemoryEditBuffer, TakesStretchesOnlyOfTheTextAsPutIn) {
   const std::string_view announced[] = {"http://"};
   const TextStretch first[] = {{1, 7}};
-  MemoryEditBuffer buffer;
+  MemoryEditBuffer buffer(MemoryEditBuffer::kListedFromBytes, 1);
   buffer.SetText("xhttp://yhttp://z");
   buffer.SetSelectionStart(0);
   buffer.SetSelectionLength(1);
