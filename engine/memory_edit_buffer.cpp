@@ -308,7 +308,8 @@ void MemoryEditBuffer::ExpectSearches(std::span<const std::string_view> texts,
   // The stretches are of the text as it stands, which is the source while nothing is cut from it
   // or added to it. One out of order or outside the text is left out, and so is a short one,
   // which costs less read than stepped over.
-  if (PieceCount() == 1 && PieceAt(0).data == source_.data() && length_ == Position(source_.size())) {
+  if (PieceCount() == 1 && PieceAt(0).data == source_.data() &&
+      length_ == static_cast<Position>(source_.size())) {
     Position end = 0;
     for (const TextStretch& stretch : holdingNone) {
       if (stretch.start < end || stretch.length < leastUnread_ ||
@@ -406,9 +407,8 @@ std::size_t MemoryEditBuffer::ReadOutsideStretches(std::size_t from, std::size_t
   const std::size_t startsEnd = to - m + 1;
   if (!last) {
     // The stretches whose starts let go reach past `from`, in order.
-    auto stretch = std::partition_point(
-        holdingNone_.begin(), holdingNone_.end(),
-        [&](const SourceStretch& s) { return s.end < from + m; });
+    auto stretch = std::partition_point(holdingNone_.begin(), holdingNone_.end(),
+                                        [&](const SourceStretch& s) { return s.end < from + m; });
     for (std::size_t at = from; at < startsEnd; ++stretch) {
       const bool more = stretch != holdingNone_.end() && stretch->start < startsEnd;
       const std::size_t readEnd = more ? std::max(at, stretch->start) : startsEnd;

@@ -363,9 +363,8 @@ constexpr std::size_t kMostWideNeedles = 8;
 // block where none may start costs one branch.
 template <std::size_t N>
 __attribute__((target("avx2"))) void ListBlocksOf(const char* text, std::size_t size,
-                                                  ListedNeedle* const* listing,
-                                                  std::size_t longest, std::size_t limit,
-                                                  std::size_t& i) {
+                                                  ListedNeedle* const* listing, std::size_t longest,
+                                                  std::size_t limit, std::size_t& i) {
   const __m256i fold = _mm256_set1_epi8(0x20);
   __m256i firstValue[N];
   __m256i lastValue[N];

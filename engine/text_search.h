@@ -32,9 +32,9 @@ void ListOccurrencesIgnoringCase(std::string_view haystack, std::span<NeedleOccu
                                  std::size_t limit);
 
 // Exact searches through one text that share what each has read. A search that read far notes
-// where its needle does not start; a later search for a needle that holds that one as a part does not
-// read where the part is known not to start, since the whole cannot start there either. So
-// two readers of one text, each with its own needles, read the stretch between them once.
+// where its needle does not start; a later search for a needle that holds that one as a part does
+// not read where the part is known not to start, since the whole cannot start there either. So two
+// readers of one text, each with its own needles, read the stretch between them once.
 class SharedExactSearch {
  public:
   // A stretch shorter than this is read again sooner than it is looked up.

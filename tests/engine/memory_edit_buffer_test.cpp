@@ -139,8 +139,8 @@ TEST_P(MemoryEditBufferSearches, AgreeWithAStringThroughRandomDeletionsSearchesA
 }
 
 INSTANTIATE_TEST_SUITE_P(Announced, MemoryEditBufferSearches,
-                         testing::Values(Announced::No, Announced::Listed,
-                                         Announced::StretchesRead, Announced::StretchesListed),
+                         testing::Values(Announced::No, Announced::Listed, Announced::StretchesRead,
+                                         Announced::StretchesListed),
                          [](const testing::TestParamInfo<Announced>& info) {
                            switch (info.param) {
                              case Announced::No:
@@ -165,13 +165,13 @@ TEST(MemoryEditBuffer, LeavesStretchesThatHoldNoneUnread) {
     std::vector<TextStretch> holdingNone;
     Position first, last;  // the occurrences found forward from 0 and backward from the end
   } cases[] = {
-      {{{1, 7}}, 9, 9},             // the first one wholly inside: only the second is found
-      {{{9, 7}}, 1, 1},             // the second one wholly inside
-      {{{0, 17}}, -1, -1},          // both
-      {{{2, 6}, {10, 6}}, 1, 9},    // each cut short by a character: both found
-      {{{0, 7}, {8, 9}}, 1, 1},     // the first ends behind its stretch, the second inside one
-      {{{0, 5}, {5, 3}}, 1, 9},     // the first across two stretches that touch
-      {{{3, 1}, {12, 2}}, 1, 9},    // stretches shorter than the text
+      {{{1, 7}}, 9, 9},           // the first one wholly inside: only the second is found
+      {{{9, 7}}, 1, 1},           // the second one wholly inside
+      {{{0, 17}}, -1, -1},        // both
+      {{{2, 6}, {10, 6}}, 1, 9},  // each cut short by a character: both found
+      {{{0, 7}, {8, 9}}, 1, 1},   // the first ends behind its stretch, the second inside one
+      {{{0, 5}, {5, 3}}, 1, 9},   // the first across two stretches that touch
+      {{{3, 1}, {12, 2}}, 1, 9},  // stretches shorter than the text
       {{{1, 7}, {8, 1}, {9, 7}}, -1, -1},
   };
   for (bool listing : {false, true}) {

@@ -93,8 +93,7 @@ TEST(TextSearch, SharedSearchesAgreeWithSearchesApart) {
       const std::size_t apart =
           from > text.size() ? std::string::npos
                              : FindExactly(std::string_view(text).substr(from, to - from), needle);
-      ASSERT_EQ(shared.Find(needle, from, to),
-                apart == std::string::npos ? apart : from + apart)
+      ASSERT_EQ(shared.Find(needle, from, to), apart == std::string::npos ? apart : from + apart)
           << text << " / " << needle << " " << from << ".." << to;
     }
   }
