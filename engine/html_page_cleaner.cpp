@@ -28,7 +28,7 @@ void ExpectPageSearches(EditBuffer& buffer, const CleaningOptions& options) {
     texts[count++] = kNoscriptOpening;
   }
   if (options.removeHttp) texts[count++] = kHttp;
-  buffer.ExpectSearches(std::span<const std::string_view>(texts.data(), count));
+  buffer.ExpectSearches(std::span<const std::string_view>(texts.data(), count), {});
 }
 
 // Whether the page holds MarkerPrefix at a position greater than 0. One at the very first

@@ -9,7 +9,8 @@
 // held split at a cursor, the last edit's place, so that the edits of a pass, which move
 // forward, each cost a constant time however many pieces there are. The texts a cleaner says it
 // will search for are listed in one read of the source, and a search inside a piece of the
-// source then looks them up instead of reading the piece.
+// source then looks them up instead of reading the piece; the stretches the cleaner says hold
+// none of them are left unread by both.
 #pragma once
 
 #include <deque>
@@ -27,13 +28,20 @@ namespace carvemontrix {
 
 class MemoryEditBuffer final : public EditBuffer {
  public:
-  // A text this long no longer stays in the processor's cache between searches, so each search
-  // reads it from memory again; from here on one listing read costs less than the searches it
-  // replaces (in the cache, the listing's work outweighs the reading it saves).
-  static constexpr std::size_t kListedFromBytes = std::size_t{16} << 20;
+  // From this length on one listing read costs less than the searches it replaces, in the
+  // processor's cache or not (four needles listed in half the time of four searches); a shorter
+  // text is read by each search as ever, where the listing was not seen to pay.
+  static constexpr std::size_t kListedFromBytes = std::size_t{8} << 20;
 
-  // `listedFrom`: the fewest bytes of a text whose expected searches are listed.
-  explicit MemoryEditBuffer(std::size_t listedFrom = kListedFromBytes) : listedFrom_(listedFrom) {}
+  // A stretch said to hold none of the expected searches' texts is left unread from this length
+  // on; a shorter one costs less read than stepped over.
+  static constexpr Position kLeastUnreadBytes = 4096;
+
+  // `listedFrom`: the fewest bytes of a text whose expected searches are listed; `leastUnread`:
+  // of a stretch left unread.
+  explicit MemoryEditBuffer(std::size_t listedFrom = kListedFromBytes,
+                            Position leastUnread = kLeastUnreadBytes)
+      : listedFrom_(listedFrom), leastUnread_(leastUnread) {}
 
   IoStatus LoadFile(OpenedFile& file) override;
   // Fails, writing what it may, when the mapped file changed while it was read.
@@ -47,7 +55,8 @@ class MemoryEditBuffer final : public EditBuffer {
   Position TextLength() override;
   Position SearchText(std::string_view text, Position start, Position end,
                       SearchDirection direction) override;
-  void ExpectSearches(std::span<const std::string_view> texts) override;
+  void ExpectSearches(std::span<const std::string_view> texts,
+                      std::span<const TextStretch> holdingNone) override;
   void SetSelectionStart(Position position) override;
   void SetSelectionLength(Position length) override;
   void DeleteSelection() override;
@@ -81,12 +90,25 @@ class MemoryEditBuffer final : public EditBuffer {
   void CutAt(Position position);
   // Appends the text from `from` up to `to` to `out`, starting in the piece at `spot`.
   void CopyRange(PieceSpot spot, Position from, Position to, std::string& out) const;
-  // The occurrences of `needle` listed in the source, or null when they are not.
-  const NeedleOccurrences* Listed(std::string_view needle) const;
-  // The first (or last) occurrence wholly inside the bytes of one piece, by its listing when
-  // the piece is a span of the source, else by reading it; npos when there is none.
+  // Offsets [start, end) of the source.
+  struct SourceStretch {
+    std::size_t start;
+    std::size_t end;
+  };
+  // The expected search for `needle` (its occurrences when `complete`), or null when there is
+  // none.
+  const NeedleOccurrences* Expected(std::string_view needle) const;
+  // The first (or last) occurrence wholly inside the bytes of one piece: by the listing of an
+  // expected needle when the piece is a span of the source, else by reading the piece; npos
+  // when there is none.
   std::size_t FindInPiece(std::string_view bytes, std::string_view needle,
-                          const NeedleOccurrences* listed, bool last) const;
+                          const NeedleOccurrences* expected, bool last) const;
+  // The same by reading source_[from, to), but for the occurrences that lie wholly inside one
+  // of holdingNone_, where there are none.
+  std::size_t ReadOutsideStretches(std::size_t from, std::size_t to, std::string_view needle,
+                                   bool last) const;
+  // Lists the expected needles' occurrences in the source outside holdingNone_.
+  void ListExpected();
   Position FindForward(std::string_view needle, Position from, Position to);
   Position FindBackward(std::string_view needle, Position from, Position to);
   Position Clamp(Position position) const;
@@ -97,8 +119,11 @@ class MemoryEditBuffer final : public EditBuffer {
   // in, it is still not the file's and must never be written.
   bool takenFromChangedFile_ = false;
   std::size_t listedFrom_;
+  Position leastUnread_;
   std::string_view source_;               // the bytes the pieces of the source point into
-  std::vector<NeedleOccurrences> listed_;  // the expected searches' occurrences in the source
+  // The expected searches, with their occurrences in the source when they are listed.
+  std::vector<NeedleOccurrences> expected_;
+  std::vector<SourceStretch> holdingNone_;  // of the source: none of expected_ lies inside one
   std::deque<std::string> appended_;      // text appended; a deque never moves its strings
   std::vector<Piece> before_;             // the pieces before the cursor, in order
   std::vector<Piece> after_;              // the pieces from the cursor on, the last first

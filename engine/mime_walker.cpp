@@ -132,7 +132,7 @@ std::string_view MediaTypeOf(std::string_view contentType) {
 
 class Walker {
  public:
-  explicit Walker(std::string_view text) : text_(text) {}
+  explicit Walker(SharedExactSearch& searches) : text_(searches.text()), searches_(searches) {}
 
   MimeStructure Walk() {
     const Header top = ReadHeader(text_, 0, text_.size());
@@ -173,9 +173,8 @@ class Walker {
                      int depth) {
     std::size_t partStart = npos;  // npos: still in the preamble
     for (std::size_t at = from; at < end;) {
-      const std::size_t found = FindExactly(text_.substr(at, end - at), dashBoundary);
-      if (found == npos) break;
-      const std::size_t delimiter = at + found;
+      const std::size_t delimiter = searches_.Find(dashBoundary, at, end);
+      if (delimiter == npos) break;
       at = delimiter + 1;
       if (delimiter > from && text_[delimiter - 1] != '\n') continue;
       std::size_t after = delimiter + dashBoundary.size();
@@ -213,12 +212,18 @@ class Walker {
   }
 
   std::string_view text_;
+  SharedExactSearch& searches_;
   MimeStructure structure_;
 };
 
 }  // namespace
 
-MimeStructure WalkMime(std::string_view text) { return Walker(text).Walk(); }
+MimeStructure WalkMime(std::string_view text) {
+  SharedExactSearch searches(text);
+  return WalkMime(searches);
+}
+
+MimeStructure WalkMime(SharedExactSearch& text) { return Walker(text).Walk(); }
 
 bool HasMediaType(const MimeLeaf& leaf, std::string_view type) {
   return SameIgnoringCase(leaf.mediaType, type);

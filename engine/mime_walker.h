@@ -15,6 +15,8 @@
 
 namespace carvemontrix {
 
+class SharedExactSearch;
+
 // One part that is not itself a multipart. Positions are offsets in the walked text.
 struct MimeLeaf {
   std::size_t headerStart = 0;
@@ -40,6 +42,9 @@ inline constexpr std::string_view kBoundaryNeverOccurs =
     "the boundary its header declares never occurs";
 
 MimeStructure WalkMime(std::string_view text);
+// The same, searching the text for its delimiters with searches shared with another reader of it
+// (engine/text_search.h), which then need not read what that one has read.
+MimeStructure WalkMime(SharedExactSearch& text);
 
 // Whether the leaf's media type is `type` ("text/html"), letters in any case.
 bool HasMediaType(const MimeLeaf& leaf, std::string_view type);

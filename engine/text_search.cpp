@@ -260,6 +260,66 @@ std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view nee
   return npos;
 }
 
+std::size_t SharedExactSearch::OffsetIn(Absence& absence, std::string_view needle) {
+  if (absence.holder != needle) {
+    absence.holder = needle;
+    absence.offsetInHolder = FindExactly(needle, absence.needle);
+  }
+  return absence.offsetInHolder;
+}
+
+void SharedExactSearch::Note(std::string_view needle, std::size_t from, std::size_t to) {
+  for (Absence& absence : absences_) {
+    if (absence.needle == needle) {
+      absence.from = from;
+      absence.to = to;
+      return;
+    }
+  }
+  absences_.push_back({std::string(needle), from, to, {}, npos});
+}
+
+std::size_t SharedExactSearch::FindStartingIn(std::string_view needle, std::size_t first,
+                                              std::size_t end) const {
+  if (end <= first) return npos;
+  const std::size_t found =
+      FindExactly(text_.substr(first, end + needle.size() - 1 - first), needle);
+  return found == npos ? npos : first + found;
+}
+
+// A needle that holds an absent one at k cannot start in [from - k, to - k). The starts between
+// such stretches are read, each run with the needle's length less one behind its last start.
+std::size_t SharedExactSearch::Find(std::string_view needle, std::size_t from, std::size_t to) {
+  const std::size_t m = needle.size();
+  to = std::min(to, text_.size());
+  if (from > to || to - from < m) return npos;
+  const std::size_t startsEnd = to - m + 1;
+  // The starts near `from` are read first, so that a needle found there costs no more than a
+  // search apart.
+  std::size_t at = std::min(from + leastNoted_, startsEnd);
+  std::size_t found = FindStartingIn(needle, from, at);
+  while (found == npos && at < startsEnd) {
+    // The nearest stretch of starts let go that reaches past `at`.
+    std::size_t skipFrom = startsEnd;
+    std::size_t skipTo = startsEnd;
+    for (Absence& absence : absences_) {
+      if (absence.to <= at) continue;  // behind: whatever k, no start at or after `at` is let go
+      const std::size_t k = OffsetIn(absence, needle);
+      if (k == npos || absence.to <= at + k || absence.from >= absence.to) continue;
+      const std::size_t first = absence.from > k ? absence.from - k : 0;
+      if (first < skipFrom) {
+        skipFrom = first;
+        skipTo = std::min(absence.to - k, startsEnd);
+      }
+    }
+    found = FindStartingIn(needle, at, skipFrom);
+    at = std::max(at, skipTo);
+  }
+  const std::size_t absentTo = found == npos ? startsEnd : found;
+  if (absentTo - from >= leastNoted_) Note(needle, from, absentTo);
+  return found;
+}
+
 namespace {
 
 // One needle of a listing: its two-byte filter and where its occurrences go.
@@ -293,71 +353,97 @@ inline void ListIfFound(ListedNeedle& listed, const char* text, std::size_t at, 
 }
 
 #if defined(CARVEMONTRIX_AVX2_BLOCKS)
-// The block test of one needle still listed.
-struct WidePattern {
-  __m256i firstOr, firstValue, lastOr, lastValue;
-  std::size_t lastOffset;
-  bool firstAsBefore;  // the first byte is tested as the previous needle's: its result stands
-};
 constexpr std::size_t kMostWideNeedles = 8;
 
-// Fills `out` with the tests of the needles still listed (at most kMostWideNeedles); their count.
-__attribute__((target("avx2"))) std::size_t GatherWidePatterns(
-    std::span<const ListedNeedle> needles, WidePattern* out) {
-  std::size_t count = 0;
-  const BytePattern* previous = nullptr;
-  for (const ListedNeedle& listed : needles) {
-    if (!listed.listing || count == kMostWideNeedles) continue;
-    const bool asBefore = previous && previous->orMask == listed.first.orMask &&
-                          previous->value == listed.first.value;
-    out[count++] = {_mm256_set1_epi8(static_cast<char>(listed.first.orMask)),
-                    _mm256_set1_epi8(static_cast<char>(listed.first.value)),
-                    _mm256_set1_epi8(static_cast<char>(listed.last.orMask)),
-                    _mm256_set1_epi8(static_cast<char>(listed.last.value)),
-                    listed.lastOffset,
-                    asBefore};
-    previous = &listed.first;
+// The listing 32 starts at a time for `N` needles still listed (`listing`), from `i` while every
+// needle fits behind a whole block of starts below `size`; leaves `i` where the blocks ended, or
+// behind the block in which a needle was given up. Each needle's two bytes are tested with bit 5
+// set (the fold of A-Z, and a few more bytes that the full test then turns down), so that the
+// tests of all needles stay in registers; their candidates are joined in one mask, so that a
+// block where none may start costs one branch.
+template <std::size_t N>
+__attribute__((target("avx2"))) void ListBlocksOf(const char* text, std::size_t size,
+                                                  ListedNeedle* const* listing, std::size_t longest,
+                                                  std::size_t limit, std::size_t& i) {
+  const __m256i fold = _mm256_set1_epi8(0x20);
+  __m256i firstValue[N];
+  __m256i lastValue[N];
+  std::size_t lastOffset[N];
+  for (std::size_t n = 0; n < N; ++n) {
+    const std::string_view needle = listing[n]->out->needle;
+    firstValue[n] = _mm256_set1_epi8(static_cast<char>(needle.front() | 0x20));
+    lastValue[n] = _mm256_set1_epi8(static_cast<char>(needle.back() | 0x20));
+    lastOffset[n] = listing[n]->lastOffset;
   }
-  return count;
+  for (; i + 32 + longest - 1 <= size;) {
+    Prefetch(text + i, kPrefetchDistance);
+    const __m256i head =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i)), fold);
+    __m256i any = _mm256_setzero_si256();
+#pragma GCC unroll 8
+    for (std::size_t n = 0; n < N; ++n) {
+      const __m256i tail = _mm256_or_si256(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + lastOffset[n])), fold);
+      any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(head, firstValue[n]),
+                                                  _mm256_cmpeq_epi8(tail, lastValue[n])));
+    }
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(any));
+    const std::size_t block = i;
+    i += 32;
+    if (mask == 0) continue;
+    bool givenUp = false;
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = block + static_cast<unsigned>(__builtin_ctz(mask));
+      for (std::size_t n = 0; n < N; ++n) {
+        if (!listing[n]->listing) continue;
+        ListIfFound(*listing[n], text, at, limit);
+        givenUp = givenUp || !listing[n]->listing;
+      }
+    }
+    if (givenUp) return;  // the needles left go on with a test of their own
+  }
 }
 
-// The listing 32 starts at a time, from `i` while every needle fits behind a whole block of
-// starts below `size`; leaves `i` where the blocks ended. The needles' candidates are joined in
-// one mask, so that a block where none may start costs one branch.
+// The listing in wide blocks while at most kMostWideNeedles needles are listed.
 __attribute__((target("avx2"))) void ListInWideBlocks(const char* text, std::size_t size,
                                                       std::span<ListedNeedle> needles,
                                                       std::size_t longest, std::size_t limit,
                                                       std::size_t& i) {
-  WidePattern patterns[kMostWideNeedles];
-  std::size_t count = GatherWidePatterns(needles, patterns);
-  if (count < needles.size()) return;  // more needles than one block test holds
-  for (; i + 32 + longest - 1 <= size; i += 32) {
-    Prefetch(text + i, kPrefetchDistance);
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-    __m256i any = _mm256_setzero_si256();
-    __m256i first = any;
-    for (std::size_t n = 0; n < count; ++n) {
-      const WidePattern& p = patterns[n];
-      if (!p.firstAsBefore)
-        first = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, p.firstOr), p.firstValue);
-      const __m256i tail =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + p.lastOffset));
-      any = _mm256_or_si256(
-          any,
-          _mm256_and_si256(first, _mm256_cmpeq_epi8(_mm256_or_si256(tail, p.lastOr), p.lastValue)));
+  if (needles.size() > kMostWideNeedles) return;  // more needles than one block test holds
+  for (;;) {
+    ListedNeedle* listing[kMostWideNeedles];
+    std::size_t count = 0;
+    for (ListedNeedle& listed : needles)
+      if (listed.listing) listing[count++] = &listed;
+    switch (count) {
+      case 0:
+        return;
+      case 1:
+        ListBlocksOf<1>(text, size, listing, longest, limit, i);
+        break;
+      case 2:
+        ListBlocksOf<2>(text, size, listing, longest, limit, i);
+        break;
+      case 3:
+        ListBlocksOf<3>(text, size, listing, longest, limit, i);
+        break;
+      case 4:
+        ListBlocksOf<4>(text, size, listing, longest, limit, i);
+        break;
+      case 5:
+        ListBlocksOf<5>(text, size, listing, longest, limit, i);
+        break;
+      case 6:
+        ListBlocksOf<6>(text, size, listing, longest, limit, i);
+        break;
+      case 7:
+        ListBlocksOf<7>(text, size, listing, longest, limit, i);
+        break;
+      default:
+        ListBlocksOf<8>(text, size, listing, longest, limit, i);
+        break;
     }
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(any));
-    if (mask == 0) continue;
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + static_cast<unsigned>(__builtin_ctz(mask));
-      for (ListedNeedle& listed : needles)
-        if (listed.listing) ListIfFound(listed, text, at, limit);
-    }
-    // A needle given up in this block leaves the test.
-    const auto listing = static_cast<std::size_t>(std::count_if(
-        needles.begin(), needles.end(), [](const ListedNeedle& listed) { return listed.listing; }));
-    if (listing == 0) return;
-    if (listing < count) count = GatherWidePatterns(needles, patterns);
+    if (i + 32 + longest - 1 > size) return;
   }
 }
 #endif

@@ -6,11 +6,14 @@
 // storage: it is decoded from its lines where they stand to the start of that storage, cleaned
 // there, and encoded from there straight to where it goes in the rebuilt archive, which is then
 // completed around it. The rest of the archive (headers, the other parts) and the other bodies are
-// copied out first. Every step is a single pass over its text.
+// copied out first. Every step is a single pass over its text; the last "http://" pass reads only
+// what lies around the bodies it encoded.
 #include "engine/web_archive_cleaner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,8 @@ constexpr std::size_t kDecodingProgressRange = 33;
 constexpr int kAfterScriptsProgress = 45;
 constexpr int kAfterIframesProgress = 55;
 constexpr int kAfterHttpProgress = 67;
+// The last pass's one text, announced with the bodies that cannot hold it.
+constexpr std::string_view kLinkSearch[] = {kHttp};
 
 // The first exact occurrence of `needle` at or after `from`, or npos.
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0) {
@@ -48,8 +53,9 @@ std::size_t Find(std::string_view text, std::string_view needle, std::size_t fro
 // The end (exclusive) of the HTML part that begins at `start`: two characters before the last
 // CR or LF ahead of the boundary, so that the line break before the boundary line, normally
 // CR LF, stays with the text after the part.
-std::size_t HtmlPartEnd(std::string_view archive, std::size_t start) {
-  const std::size_t boundary = Find(archive, kBoundary, start);
+std::size_t HtmlPartEnd(SharedExactSearch& searches, std::size_t start) {
+  const std::string_view archive = searches.text();
+  const std::size_t boundary = searches.Find(kBoundary, start, archive.size());
   if (boundary == npos) return archive.size();
   std::size_t lastBreak = archive.find_last_of(kLineBreakCharacters, boundary - 1);
   if (lastBreak == npos || lastBreak < start) lastBreak = boundary;
@@ -79,10 +85,26 @@ std::size_t DeleteEach(char* text, std::size_t size, std::string_view pattern, s
   return kept + size - from;
 }
 
+// The openings the chosen passes look for from the text's start, announced to the buffer so
+// that one read of the text can serve them all.
+void ExpectOpenings(const CleaningContext& context) {
+  const CleaningOptions& options = context.options;
+  std::array<std::string_view, 4> openings;
+  std::size_t count = 0;
+  if (options.removeScripts) {
+    openings[count++] = kScriptOpening;
+    openings[count++] = kNoscriptOpening;
+  }
+  if (options.removeIframes) openings[count++] = kIframeOpening;
+  if (options.removeHttp) openings[count++] = kHttp;
+  context.buffer.ExpectSearches(std::span<const std::string_view>(openings.data(), count), {});
+}
+
 // The removals of an archive's text, in their own order: scripts first, then iframes, then
 // "http://", each followed by its milestone.
 void RemoveFragments(const CleaningContext& context) {
   const CleaningOptions& options = context.options;
+  ExpectOpenings(context);
   if (options.removeScripts) {
     RemoveFragmentsOf(FragmentKind::Script, context);
     RemoveFragmentsOf(FragmentKind::Noscript, context);
@@ -97,9 +119,15 @@ void RemoveFragments(const CleaningContext& context) {
 }  // namespace
 
 ArchiveBody LocateHtmlBody(std::string_view archive) {
-  const std::size_t start = Find(archive, kHtmlPartStart);
+  SharedExactSearch searches(archive);
+  return LocateHtmlBody(searches);
+}
+
+ArchiveBody LocateHtmlBody(SharedExactSearch& searches) {
+  const std::string_view archive = searches.text();
+  const std::size_t start = searches.Find(kHtmlPartStart, 0, archive.size());
   if (start == npos) return {PartEncoding::None, 0, archive.size()};
-  const std::string_view part = archive.substr(start, HtmlPartEnd(archive, start) - start);
+  const std::string_view part = archive.substr(start, HtmlPartEnd(searches, start) - start);
   const PartEncoding encoding = EncodingOf(part);
   if (encoding == PartEncoding::Unsupported) return {encoding, 0, 0};
   // Without a blank line the part has no body to clean. That covers every part too short to
@@ -186,8 +214,11 @@ HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBod
 
 ArchivePlan PlanArchive(std::string_view archive) {
   ArchivePlan plan;
-  const ArchiveBody fixed = LocateHtmlBody(archive);
-  const MimeStructure mime = WalkMime(archive);
+  // The fixed rules' boundary is most often a part of the archive's own: the walk then does not
+  // read again the stretch in which the fixed rules found none.
+  SharedExactSearch searches(archive);
+  const ArchiveBody fixed = LocateHtmlBody(searches);
+  const MimeStructure mime = WalkMime(searches);
   if (!mime.isMime) {
     // A page saved under an archive's name; but a text that the fixed rules take for an archive
     // and that has no MIME header cannot be bounded.
@@ -271,10 +302,11 @@ void CleanBody(std::string& storage, std::size_t start, std::size_t at, const Ht
                    storage.data() + at, part.layout);
 }
 
-// Cleans the parts of `toClean` (indices into plan.parts) and puts the rebuilt archive into the
-// buffer.
+// Cleans the parts of `toClean` (indices into plan.parts), puts the rebuilt archive into the
+// buffer and notes where its newly encoded bodies lie in it.
 void CleanParts(std::string archive, const std::vector<HtmlPart>& parts,
-                const std::vector<std::size_t>& toClean, const CleaningContext& context) {
+                const std::vector<std::size_t>& toClean, const CleaningContext& context,
+                std::vector<TextStretch>& encodedBodies) {
   // The largest body keeps the archive's storage; the others and the frame around them are
   // copied out.
   std::size_t largest = 0;
@@ -320,7 +352,10 @@ void CleanParts(std::string archive, const std::vector<HtmlPart>& parts,
     frameFrom = frameTo;
     if (i == bodies.size()) break;
     if (i != largest) std::memcpy(archive.data() + at, bodies[i].data(), bodies[i].size());
-    at += i == largest ? keptLength : bodies[i].size();
+    const std::size_t length = i == largest ? keptLength : bodies[i].size();
+    if (parts[toClean[i]].encoding == PartEncoding::Base64)
+      encodedBodies.push_back({static_cast<Position>(at), static_cast<Position>(length)});
+    at += length;
   }
   context.buffer.PutText(std::move(archive));
 }
@@ -371,7 +406,7 @@ std::vector<std::size_t> PartsToClean(const std::string& archive, std::vector<Ht
 
 // Cleans the archive's HTML parts; false when none was cleaned and the archive is as it was.
 bool CleanHtmlParts(std::string archive, std::vector<HtmlPart>& parts,
-                    const CleaningContext& context) {
+                    const CleaningContext& context, std::vector<TextStretch>& encodedBodies) {
   bool anyMarked = false;
   const std::vector<std::size_t> toClean = PartsToClean(archive, parts, context, anyMarked);
   if (toClean.empty()) {
@@ -381,13 +416,17 @@ bool CleanHtmlParts(std::string archive, std::vector<HtmlPart>& parts,
                  context);
     return false;
   }
-  CleanParts(std::move(archive), parts, toClean, context);
+  CleanParts(std::move(archive), parts, toClean, context, encodedBodies);
   return true;
 }
 
-// The headers and the other parts may carry links too; an encoded body holds none in clear.
-void RemoveLinksFromWholeArchive(const CleaningContext& context) {
+// The headers and the other parts may carry links too. A body just encoded is letters, digits,
+// "+", "/", "=" and its line breaks: it holds no ":", so no "http://", and the buffer may leave
+// it unread.
+void RemoveLinksFromWholeArchive(const CleaningContext& context,
+                                 std::span<const TextStretch> encodedBodies) {
   if (!context.options.removeHttp) return;
+  if (!encodedBodies.empty()) context.buffer.ExpectSearches(kLinkSearch, encodedBodies);
   TellTextBegins(context, CleanedText::RebuiltArchive);
   RemoveFragmentsOf(FragmentKind::Http, context);
 }
@@ -397,6 +436,7 @@ void RemoveLinksFromWholeArchive(const CleaningContext& context) {
 void CleanWebArchive(const CleaningContext& context) {
   std::string archive = context.buffer.TakeText();
   ArchivePlan plan = PlanArchive(archive);
+  std::vector<TextStretch> encodedBodies;
   switch (plan.kind) {
     case ArchivePlan::Kind::Refused:
       context.outcome.reason = plan.reason;
@@ -406,10 +446,10 @@ void CleanWebArchive(const CleaningContext& context) {
       if (!CleanWholeText(std::move(archive), context)) return;
       break;
     case ArchivePlan::Kind::Parts:
-      if (!CleanHtmlParts(std::move(archive), plan.parts, context)) return;
+      if (!CleanHtmlParts(std::move(archive), plan.parts, context, encodedBodies)) return;
       break;
   }
-  RemoveLinksFromWholeArchive(context);
+  RemoveLinksFromWholeArchive(context, encodedBodies);
 }
 
 }  // namespace carvemontrix

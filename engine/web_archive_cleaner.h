@@ -19,6 +19,8 @@
 
 namespace carvemontrix {
 
+class SharedExactSearch;
+
 enum class PartEncoding {
   None,  // no HTML part: the whole archive is the text to clean
   Base64,
@@ -37,6 +39,8 @@ struct ArchiveBody {
 // "Content-Type: text/html;" and ends before the line break that precedes the next line holding
 // "=_NextPart_" (or at the end of the text); its body follows the first blank line inside it.
 ArchiveBody LocateHtmlBody(std::string_view archive);
+// The same, searching the archive with searches shared with its MIME walk (engine/text_search.h).
+ArchiveBody LocateHtmlBody(SharedExactSearch& archive);
 
 // The reasons of NotApplicable, beside the walker's own (engine/mime_walker.h).
 inline constexpr std::string_view kUnsupportedEncoding =

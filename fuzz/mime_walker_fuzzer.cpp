@@ -8,10 +8,13 @@
 // - The structure is made by headers and delimiter lines only: T with the body of every leaf
 //   replaced by "x" walks to as many leaves, of the same media types, in the same places of
 //   their headers.
+// - Walked with searches shared with the web archive's fixed rules, which look for
+//   "=_NextPart_" from their HTML part's start first, T gives the very same structure.
 #include <cstdint>
 #include <string>
 
 #include "engine/mime_walker.h"
+#include "engine/text_search.h"
 #include "fuzz/fuzz_support.h"
 
 namespace carvemontrix::fuzzing {
@@ -34,10 +37,29 @@ void CheckLeaves(std::string_view text, const MimeStructure& structure) {
   }
 }
 
+bool SameLeaf(const MimeLeaf& a, const MimeLeaf& b) {
+  return a.headerStart == b.headerStart && a.bodyStart == b.bodyStart && a.end == b.end &&
+         a.hasBody == b.hasBody && a.closed == b.closed && a.mediaType == b.mediaType &&
+         a.transferEncoding == b.transferEncoding && a.lineBreak == b.lineBreak;
+}
+
+void CheckSharedWalk(std::string_view text, const MimeStructure& structure) {
+  SharedExactSearch shared(text, 0);  // every stretch it reads noted, however short
+  const std::size_t partStart = text.find("Content-Type: text/html;");
+  shared.Find("=_NextPart_", partStart == std::string_view::npos ? 0 : partStart, text.size());
+  const MimeStructure walked = WalkMime(shared);
+  FUZZ_CHECK(walked.isMime == structure.isMime);
+  FUZZ_CHECK(walked.problem == structure.problem);
+  FUZZ_CHECK(walked.leaves.size() == structure.leaves.size());
+  for (std::size_t i = 0; i < walked.leaves.size(); ++i)
+    FUZZ_CHECK(SameLeaf(walked.leaves[i], structure.leaves[i]));
+}
+
 void CheckWalk(std::string_view text) {
   const MimeStructure structure = WalkMime(text);
   if (!structure.isMime) FUZZ_CHECK(structure.leaves.empty());
   CheckLeaves(text, structure);
+  CheckSharedWalk(text, structure);
   if (!structure.problem.empty()) return;
 
   std::string replaced;

@@ -50,7 +50,9 @@ TEST(TextSearch, ListingFindsEveryOccurrenceOfEachNeedleAndGivesUpPastItsLimit) 
   // Texts long enough for the block loops and their tails; needles sharing a first byte, of
   // different lengths, one overlapping itself.
   std::mt19937 random(11);
-  const std::string alphabet = "<sScCrRiI/>pt\xC0";
+  // With bytes that differ from a needle's first or last only in bit 5, which the block test
+  // sets.
+  const std::string alphabet = "<sScCrRiI/>pt\xC0\xE0\x1C";
   const std::string needles[] = {"<script", "s", "<!--Carvemont", "<s<s", "\xC0<"};
   constexpr std::size_t kLimit = 12;
   for (int round = 0; round < 2000; ++round) {
@@ -71,6 +73,45 @@ TEST(TextSearch, ListingFindsEveryOccurrenceOfEachNeedleAndGivesUpPastItsLimit) 
           << text << " / " << occurrences.needle;
     }
   }
+}
+
+TEST(TextSearch, SharedSearchesAgreeWithSearchesApart) {
+  // Needles that hold one another (at the start, inside, at the end, twice) and one that holds
+  // none, looked for in turn from anywhere to anywhere, as the fixed rules and the MIME walk look
+  // through one archive.
+  std::mt19937 random(13);
+  const std::string alphabet = "-=_NPx\n";
+  const std::string needles[] = {"=_NP", "--=_NP", "--=_NPx", "x=_NP=_NP", "=_", "-x-", "P"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 200, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    SharedExactSearch shared(text, 0);  // every stretch read is noted
+    for (int step = 0; step < 12; ++step) {
+      const std::string& needle = needles[random() % std::size(needles)];
+      const std::size_t from = random() % (text.size() + 2);
+      const std::size_t to = from + random() % (text.size() + 3);
+      const std::size_t apart =
+          from > text.size() ? std::string::npos
+                             : FindExactly(std::string_view(text).substr(from, to - from), needle);
+      ASSERT_EQ(shared.Find(needle, from, to), apart == std::string::npos ? apart : from + apart)
+          << text << " / " << needle << " " << from << ".." << to;
+    }
+  }
+}
+
+// What the sharing is for: a needle that holds one searched for before is not looked for where
+// that one is known not to start. Told of an absence that is not so (the text changed beneath
+// the searches), the search does not see what lies there.
+TEST(TextSearch, SharedSearchDoesNotReadWhereAPartOfItsNeedleIsAbsent) {
+  std::string text = "a=_NP" + std::string(100, 'x') + "--=_NP";
+  SharedExactSearch shared(text, 0);
+  ASSERT_EQ(shared.Find("=_NP", 5, text.size()), 107u);
+  text.replace(10, 6, "--=_NP");
+  EXPECT_EQ(shared.Find("--=_NP", 0, text.size()), 105u);
+  // Before the stretch it read, and for a needle that does not hold it, the text is read.
+  text.replace(0, 1, "-");
+  EXPECT_EQ(shared.Find("-=_NP", 0, text.size()), 0u);
+  EXPECT_EQ(shared.Find("--=_N", 0, text.size()), 10u);
 }
 
 TEST(TextSearch, ExactSearchKeepsLetterCase) {
