@@ -171,13 +171,18 @@ TEST(Base64BodyCodec, BodyInLinesDecodesAsItsLinesJoined) {
         const char c = alphabet[random() % (random() % 8 == 0 ? alphabet.size() : 15)];
         body += c;
       }
+      bool wholeGroupLines = true;
+      std::size_t lineBefore = 0;
       for (std::size_t at = 0; at < body.size();) {
         const std::size_t found = std::min(body.find(lineBreak, at), body.size());
+        wholeGroupLines = wholeGroupLines && lineBefore % 4 == 0;
+        lineBefore = found - at;
         joined.append(body, at, found - at);
         at = found == body.size() ? found : found + lineBreak.size();
       }
       const JoinedBase64 measure = MeasureJoinedBase64(body, lineBreak);
       ASSERT_EQ(measure.length, joined.size()) << length;
+      ASSERT_EQ(measure.wholeGroupLines, wholeGroupLines) << length;
       const std::size_t pads = joined.size() >= 2 && joined[joined.size() - 2] == '=' ? 2
                                : !joined.empty() && joined.back() == '='              ? 1
                                                                                       : 0;
@@ -195,6 +200,51 @@ TEST(Base64BodyCodec, BodyInLinesDecodesAsItsLinesJoined) {
       ASSERT_EQ(text.substr(0, expected.size()), expected) << length;
       ASSERT_EQ(fromLines.values, fromJoined.values) << length;
     }
+  }
+}
+
+// The measure of a body in lines: its characters without the breaks, the pad bytes its last two
+// characters say, and whether every line but the last holds whole groups. Each break is the
+// first one behind the one before, so breaks that could overlap do not.
+TEST(Base64BodyCodec, MeasureOfABodyInLines) {
+  const struct {
+    std::string_view body;
+    std::string_view lineBreak;
+    std::size_t length;
+    std::size_t padBytes;
+    bool wholeGroupLines;
+  } cases[] = {
+      {"", "\r\n", 0, 0, true},
+      {"\r\n\r\n", "\r\n", 0, 0, true},
+      {"QUJD\r\nQQ==\r\n", "\r\n", 8, 2, true},
+      {"QUJD\r\nQUI=", "\r\n", 8, 1, true},
+      // Empty lines after the last characters, and a pad cut across lines.
+      {"QQ==\r\n\r\n", "\r\n", 4, 2, true},
+      {"QUI=\r\n\r\n\r\n", "\r\n", 4, 1, true},
+      {"QUJDQ=\r\n=\r\n", "\r\n", 7, 2, false},
+      {"Q\r\n=\r\n\r\n=", "\r\n", 3, 2, false},
+      {"=", "\r\n", 1, 1, true},
+      // The last line may cut a group; no other may.
+      {"QUJD\r\nQUJDQ", "\r\n", 9, 0, true},
+      {"QUJDQ\r\nUJD\r\n", "\r\n", 8, 0, false},
+      // A lone CR or LF is a character of the line, a CR LF in a body of LF lines too.
+      {"QUJD\rQUJD\r\n", "\r\n", 9, 0, true},
+      {"QUJD\nQUJD\r\n", "\r\n", 9, 0, true},
+      {"QUJD\r\nQUI=", "\n", 9, 1, false},
+      {"QUJD\r\n=\r", "\r\n", 6, 2, true},
+      {"QUJD\r\n=\r", "\r", 6, 1, true},
+      // Breaks that overlap: after the first, the line goes on with the third line feed.
+      {"QUJD\n\n\nQUJD", "\n\n", 9, 0, true},
+      {"QQ==\n\n\n", "\n\n", 5, 2, true},
+      {"QUJD\n\n\n\nQUJD", "\n\n", 8, 0, true},
+      // A longer break, and one of its start without its rest.
+      {"QUJD--\r\nQUJD-\r\nQQ==--\r\n", "--\r\n", 15, 2, true},
+  };
+  for (const auto& c : cases) {
+    const JoinedBase64 measure = MeasureJoinedBase64(c.body, c.lineBreak);
+    EXPECT_EQ(measure.length, c.length) << c.body;
+    EXPECT_EQ(measure.padBytes, c.padBytes) << c.body;
+    EXPECT_EQ(measure.wholeGroupLines, c.wholeGroupLines) << c.body;
   }
 }
 
