@@ -24,4 +24,9 @@ void EncodeLinesSsse3(const unsigned char* in, std::size_t lines, std::size_t gr
   EncodeLinesWith(EncodeBlocksSsse3, in, lines, groupsPerLine, lineBreak, out);
 }
 
+std::size_t FindAnyQuadSsse3(const char* text, std::size_t size, std::size_t from,
+                         const char (&quads)[3][4]) {
+  return FindAnyQuadWith<NarrowOps>(text, size, from, quads);
+}
+
 }  // namespace carvemontrix

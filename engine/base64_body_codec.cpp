@@ -465,36 +465,14 @@ struct GroupEncoding {
 // all of them.
 std::size_t FindAnyEncoding(std::string_view body, const GroupEncoding (&encodings)[3],
                             std::size_t from) {
-  const auto standsAt = [&](std::size_t at) {
-    for (const GroupEncoding& encoding : encodings)
-      if (std::memcmp(body.data() + at, encoding.chars, 4) == 0) return true;
-    return false;
-  };
-  std::size_t at = from;
+  char quads[3][4];
+  for (std::size_t k = 0; k < 3; ++k) std::memcpy(quads[k], encodings[k].chars, 4);
 #if defined(CARVEMONTRIX_VECTOR_BASE64)
-  // Candidates where an encoding's first and last characters both stand.
-  __m128i firsts[3];
-  __m128i lasts[3];
-  for (std::size_t k = 0; k < 3; ++k) {
-    firsts[k] = _mm_set1_epi8(encodings[k].chars[0]);
-    lasts[k] = _mm_set1_epi8(encodings[k].chars[3]);
-  }
-  for (; at + 19 <= body.size(); at += 16) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at + 3));
-    __m128i candidates = _mm_setzero_si128();
-    for (std::size_t k = 0; k < 3; ++k)
-      candidates = _mm_or_si128(candidates, _mm_and_si128(_mm_cmpeq_epi8(head, firsts[k]),
-                                                          _mm_cmpeq_epi8(tail, lasts[k])));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates)); mask != 0;
-         mask &= mask - 1) {
-      const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (standsAt(candidate)) return candidate;
-    }
-  }
+  if (HasVectorCodec()) return VectorLoops().findAnyQuad(body.data(), body.size(), from, quads);
 #endif
-  for (; at + 4 <= body.size(); ++at)
-    if (standsAt(at)) return at;
+  for (std::size_t at = from; at + 4 <= body.size(); ++at)
+    for (const auto& quad : quads)
+      if (std::memcmp(body.data() + at, quad, 4) == 0) return at;
   return std::string_view::npos;
 }
 

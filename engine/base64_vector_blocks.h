@@ -39,6 +39,13 @@ void EncodeLinesSsse3(const unsigned char* in, std::size_t lines, std::size_t gr
 void EncodeLinesAvx2(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
                      std::string_view lineBreak, char* out);
 
+// The first place at or after `from` in the `size` characters at `text` where one of the three
+// `quads` (four characters each) stands, or npos.
+std::size_t FindAnyQuadSsse3(const char* text, std::size_t size, std::size_t from,
+                             const char (&quads)[3][4]);
+std::size_t FindAnyQuadAvx2(const char* text, std::size_t size, std::size_t from,
+                            const char (&quads)[3][4]);
+
 // One width's loops, as the codec calls them.
 struct Base64VectorLoops {
   std::size_t (*decodeBlocks)(const char* in, std::size_t blocks, char* out);
@@ -47,10 +54,14 @@ struct Base64VectorLoops {
   void (*encodeBlocks)(const unsigned char* in, std::size_t blocks, char* out);
   void (*encodeLines)(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
                       std::string_view lineBreak, char* out);
+  std::size_t (*findAnyQuad)(const char* text, std::size_t size, std::size_t from,
+                             const char (&quads)[3][4]);
 };
 inline constexpr Base64VectorLoops kSsse3Loops{DecodeBlocksSsse3, DecodeLinesSsse3,
-                                               EncodeBlocksSsse3, EncodeLinesSsse3};
-inline constexpr Base64VectorLoops kAvx2Loops{DecodeBlocksAvx2, DecodeLinesAvx2, EncodeBlocksAvx2,
-                                              EncodeLinesAvx2};
+                                               EncodeBlocksSsse3, EncodeLinesSsse3,
+                                               FindAnyQuadSsse3};
+inline constexpr Base64VectorLoops kAvx2Loops{DecodeBlocksAvx2,  DecodeLinesAvx2,
+                                              EncodeBlocksAvx2,  EncodeLinesAvx2,
+                                              FindAnyQuadAvx2};
 
 }  // namespace carvemontrix

@@ -27,6 +27,9 @@ struct NarrowOps {
                       char j, char k, char l, char m, char n, char o, char p) {
     return _mm_setr_epi8(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p);
   }
+  static constexpr std::size_t kWidth = 16;
+  static Vector Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const Vector*>(at)); }
+  static unsigned Mask(Vector a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
   static Vector Bytes(char c) { return _mm_set1_epi8(c); }
   static Vector Words(int w) { return _mm_set1_epi32(w); }
   static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
@@ -54,6 +57,11 @@ struct WideOps {
     return _mm256_broadcastsi128_si256(
         _mm_setr_epi8(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p));
   }
+  static constexpr std::size_t kWidth = 32;
+  static Vector Load(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const Vector*>(at));
+  }
+  static unsigned Mask(Vector a) { return static_cast<unsigned>(_mm256_movemask_epi8(a)); }
   static Vector Bytes(char c) { return _mm256_set1_epi8(c); }
   static Vector Words(int w) { return _mm256_set1_epi32(w); }
   static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
@@ -122,6 +130,41 @@ inline typename Ops::Vector EncodeLanes(typename Ops::Vector bytes) {
   const V capital = Ops::Greater(Ops::Bytes(26), values);
   pick = Ops::Or(pick, Ops::And(capital, Ops::Bytes(13)));
   return Ops::Add(values, Ops::Shuffle(offsets, pick));
+}
+
+// FindAnyQuad of engine/base64_vector_blocks.h, a vector of places at a time: the candidates
+// are where a quad's first and last characters both stand, each then compared whole.
+template <typename Ops>
+inline std::size_t FindAnyQuadWith(const char* text, std::size_t size, std::size_t from,
+                                   const char (&quads)[3][4]) {
+  using V = typename Ops::Vector;
+  const auto standsAt = [&](std::size_t at) {
+    for (const auto& quad : quads)
+      if (std::memcmp(text + at, quad, 4) == 0) return true;
+    return false;
+  };
+  V firsts[3];
+  V lasts[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    firsts[k] = Ops::Bytes(quads[k][0]);
+    lasts[k] = Ops::Bytes(quads[k][3]);
+  }
+  std::size_t at = from;
+  for (; at + Ops::kWidth + 3 <= size; at += Ops::kWidth) {
+    const V head = Ops::Load(text + at);
+    const V tail = Ops::Load(text + at + 3);
+    V candidates = Ops::And(Ops::Equal(head, firsts[0]), Ops::Equal(tail, lasts[0]));
+    for (std::size_t k = 1; k < 3; ++k)
+      candidates =
+          Ops::Or(candidates, Ops::And(Ops::Equal(head, firsts[k]), Ops::Equal(tail, lasts[k])));
+    for (unsigned mask = Ops::Mask(candidates); mask != 0; mask &= mask - 1) {
+      const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (standsAt(candidate)) return candidate;
+    }
+  }
+  for (; at + 4 <= size; ++at)
+    if (standsAt(at)) return at;
+  return std::string_view::npos;
 }
 
 #if defined(__SSSE3__)
