@@ -12,7 +12,7 @@ std::size_t DecodeBlocksSsse3(const char* in, std::size_t blocks, char* out) {
 
 std::size_t DecodeLinesSsse3(const char* in, std::size_t size, std::size_t lineLength,
                              std::string_view lineBreak, char* out, std::size_t room) {
-  return DecodeLinesWith(DecodeAlphabetBlocks, in, size, lineLength, lineBreak, out, room);
+  return DecodeLinesWith<NarrowOps>(in, size, lineLength, lineBreak, out, room);
 }
 
 void EncodeBlocksSsse3(const unsigned char* in, std::size_t blocks, char* out) {

@@ -19,9 +19,10 @@ std::size_t DecodeBlocksAvx2(const char* in, std::size_t blocks, char* out);
 // Decodes lines of `lineLength` characters (a multiple of four, sixteen or more) at `in`, of
 // `size` characters, each followed by `lineBreak`, while each is such a line and holds only
 // characters of the alphabet (so no "=" and no line break either); writes three bytes for every
-// group at `out`, nothing past them, and returns the lines done. It stops before a line whose
-// bytes would not fit in the `room` bytes at `out`, and a line not taken may have had bytes
-// written for it there: `out` lies a line or more before `in`, or apart from it.
+// group at `out` and four more behind a line's, and returns the lines done. It stops before a
+// line whose bytes and those four would not fit in the `room` bytes at `out`, and a line not
+// taken may have had bytes written for it there: `out` lies a line or more before `in`, or
+// apart from it.
 std::size_t DecodeLinesSsse3(const char* in, std::size_t size, std::size_t lineLength,
                              std::string_view lineBreak, char* out, std::size_t room);
 std::size_t DecodeLinesAvx2(const char* in, std::size_t size, std::size_t lineLength,

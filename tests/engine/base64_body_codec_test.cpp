@@ -500,12 +500,18 @@ TEST(Base64VectorLoops, EveryWidthGivesTheBytesOfTheGroupFunctions) {
         body += "\r\n";
       }
       if (round % 3 == 0) body[random() % body.size()] = '*';
-      std::string decoded(3 * groupsPerLine * lines, '\0');
+      // A line is taken where its bytes and four more fit in the room.
+      std::string decoded(3 * groupsPerLine * lines + 4, '\0');
       const std::size_t taken = width.loops.decodeLines(body.data(), body.size(), 4 * groupsPerLine,
                                                         "\r\n", decoded.data(), decoded.size());
       const std::size_t star = body.find('*');
       const std::size_t step = 4 * groupsPerLine + 2;
       ASSERT_EQ(taken, star == std::string::npos ? lines : star / step) << width.name;
+      std::string tight(3 * groupsPerLine * lines + 3, '\0');
+      ASSERT_EQ(width.loops.decodeLines(body.data(), body.size(), 4 * groupsPerLine, "\r\n",
+                                        tight.data(), tight.size()),
+                std::min(taken, lines - 1))
+          << width.name;
       for (std::size_t line = 0; line < taken; ++line) {
         NoProgress none;
         ASSERT_EQ(
