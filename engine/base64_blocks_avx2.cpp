@@ -43,7 +43,7 @@ void EncodeLinesAvx2(const unsigned char* in, std::size_t lines, std::size_t gro
 }
 
 std::size_t FindAnyQuadAvx2(const char* text, std::size_t size, std::size_t from,
-                         const char (&quads)[3][4]) {
+                            const char (&quads)[3][4]) {
   return FindAnyQuadWith<WideOps>(text, size, from, quads);
 }
 

@@ -25,7 +25,7 @@ void EncodeLinesSsse3(const unsigned char* in, std::size_t lines, std::size_t gr
 }
 
 std::size_t FindAnyQuadSsse3(const char* text, std::size_t size, std::size_t from,
-                         const char (&quads)[3][4]) {
+                             const char (&quads)[3][4]) {
   return FindAnyQuadWith<NarrowOps>(text, size, from, quads);
 }
 

@@ -58,11 +58,9 @@ struct Base64VectorLoops {
   std::size_t (*findAnyQuad)(const char* text, std::size_t size, std::size_t from,
                              const char (&quads)[3][4]);
 };
-inline constexpr Base64VectorLoops kSsse3Loops{DecodeBlocksSsse3, DecodeLinesSsse3,
-                                               EncodeBlocksSsse3, EncodeLinesSsse3,
-                                               FindAnyQuadSsse3};
-inline constexpr Base64VectorLoops kAvx2Loops{DecodeBlocksAvx2,  DecodeLinesAvx2,
-                                              EncodeBlocksAvx2,  EncodeLinesAvx2,
-                                              FindAnyQuadAvx2};
+inline constexpr Base64VectorLoops kSsse3Loops{
+    DecodeBlocksSsse3, DecodeLinesSsse3, EncodeBlocksSsse3, EncodeLinesSsse3, FindAnyQuadSsse3};
+inline constexpr Base64VectorLoops kAvx2Loops{DecodeBlocksAvx2, DecodeLinesAvx2, EncodeBlocksAvx2,
+                                              EncodeLinesAvx2, FindAnyQuadAvx2};
 
 }  // namespace carvemontrix

@@ -28,7 +28,9 @@ struct NarrowOps {
     return _mm_setr_epi8(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p);
   }
   static constexpr std::size_t kWidth = 16;
-  static Vector Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const Vector*>(at)); }
+  static Vector Load(const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const Vector*>(at));
+  }
   static unsigned Mask(Vector a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
   static void Store(char* at, Vector a) { _mm_storeu_si128(reinterpret_cast<Vector*>(at), a); }
   // One block's sixteen characters in every lane, and the first lane's sixteen bytes stored.
@@ -226,8 +228,7 @@ inline std::size_t DecodeLinesWith(const char* in, std::size_t size, std::size_t
   for (; size >= step && room >= 3 * groups + 4;
        size -= step, in += step, out += 3 * groups, room -= 3 * groups, ++lines) {
     bool broken = true;  // the line's break stands behind it
-    for (std::size_t i = 0; i < lineBreak.size(); ++i)
-      broken &= in[lineLength + i] == lineBreak[i];
+    for (std::size_t i = 0; i < lineBreak.size(); ++i) broken &= in[lineLength + i] == lineBreak[i];
     if (!broken) break;
     V bad = Ops::Bytes(0);
     for (std::size_t v = 0; v < vectors; ++v) {
