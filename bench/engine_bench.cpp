@@ -98,6 +98,19 @@ void Base64BodyHoldsMarker20MB(benchmark::State& state) {
 }
 BENCHMARK(Base64BodyHoldsMarker20MB)->Unit(benchmark::kMillisecond);
 
+// The two as the archive cleaner has them, the measure looking for the marker on its way.
+void Base64BodyMeasureAndHoldsMarker20MB(benchmark::State& state) {
+  const std::string& body = Base64Body20MB();
+  for (auto _ : state) {
+    const bool holds = DecodedBodyHolds(
+        body, "\r\n", MeasureJoinedBase64(body, "\r\n", MarkerPrefix), MarkerPrefix);
+    benchmark::DoNotOptimize(holds);
+    if (holds) state.SkipWithError("the body holds the marker");
+  }
+  SetBase64BodyBytes(state);
+}
+BENCHMARK(Base64BodyMeasureAndHoldsMarker20MB)->Unit(benchmark::kMillisecond);
+
 void Base64BodyDecodeLines20MB(benchmark::State& state) {
   const std::string& body = Base64Body20MB();
   const std::size_t length = MeasureJoinedBase64(body, "\r\n").length;

@@ -355,8 +355,7 @@ class BreakMasks {
   std::uint64_t ShortMask(const char* text, std::size_t places) const {
     std::uint64_t mask = 0;
     for (std::size_t i = 0; i < places; ++i)
-      mask |= static_cast<std::uint64_t>(text[i] == first_ && text[i + width_ - 1] == second_)
-              << i;
+      mask |= static_cast<std::uint64_t>(text[i] == first_ && text[i + width_ - 1] == second_) << i;
     return mask;
   }
 
@@ -476,15 +475,11 @@ std::size_t FindAnyEncoding(std::string_view body, const GroupEncoding (&encodin
   return std::string_view::npos;
 }
 
-// Whether the decoded body is sure not to hold `needle`, without decoding it. Wherever the
-// needle begins, whole groups lie inside it, from one of three places in it on. When each of
-// those places has a group with only one encoding and no line break cuts a group, the needle
-// can only be where one of those encodings stands in the body as it is, followed by the
-// encodings of the needle's further groups.
-bool CannotHold(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
-                std::string_view needle) {
-  if (!joined.wholeGroupLines || joined.length % 4 != 0) return false;
-  GroupEncoding encodings[3];
+// The groups of `needle` that, wherever it begins against the groups of a body, one of them must
+// show there in their only encoding: wherever the needle begins, whole groups lie inside it,
+// from one of three places in it on, and each place gets its first group with only one
+// encoding. False when a place has none.
+bool OnlyEncodingsOf(std::string_view needle, GroupEncoding (&encodings)[3]) {
   for (std::size_t place = 0; place < 3; ++place) {
     GroupEncoding& encoding = encodings[place];
     encoding.at = place;
@@ -493,7 +488,20 @@ bool CannotHold(std::string_view body, std::string_view lineBreak, const JoinedB
       encoding.at += 3;
     if (encoding.at + 3 > needle.size()) return false;
   }
-  for (std::size_t found = FindAnyEncoding(body, encodings, 0); found != std::string_view::npos;
+  return true;
+}
+
+// Whether the decoded body is sure not to hold `needle`, without decoding it. When no line
+// break cuts a group, the needle can only be where one of its only encodings stands in the body
+// as it is, followed by the encodings of the needle's further groups; none stands before
+// joined.needleFrom when the body was measured for this needle.
+bool CannotHold(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
+                std::string_view needle) {
+  if (!joined.wholeGroupLines || joined.length % 4 != 0) return false;
+  GroupEncoding encodings[3];
+  if (!OnlyEncodingsOf(needle, encodings)) return false;
+  const std::size_t from = joined.needle == needle ? joined.needleFrom : 0;
+  for (std::size_t found = FindAnyEncoding(body, encodings, from); found != std::string_view::npos;
        found = FindAnyEncoding(body, encodings, found + 1)) {
     for (const GroupEncoding& encoding : encodings)
       if (std::memcmp(body.data() + found, encoding.chars, 4) == 0 &&
@@ -532,9 +540,23 @@ void DecodeBase64Body(std::string_view body, std::size_t encodedLength, std::siz
   decoder.Take(body);
 }
 
-JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak) {
+// The encodings of the needle are looked for a window at a time behind the lines measured,
+// while the window is still in the cache.
+JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak,
+                                 std::string_view needle) {
+  constexpr std::size_t kNeedleWindow = 16384;
+  GroupEncoding encodings[3];
+  const bool looking = !needle.empty() && OnlyEncodingsOf(needle, encodings);
+  std::size_t lookedAt = 0;  // the places before it are looked at
+  std::size_t found = std::string_view::npos;
+  const auto lookUpTo = [&](std::size_t end) {
+    if (found == std::string_view::npos)
+      found = FindAnyEncoding(body.substr(0, std::min(end + 3, body.size())), encodings, lookedAt);
+    lookedAt = end;
+  };
+
   std::size_t length = 0;
-  std::size_t lineBefore = 0;    // the length of the line before this one
+  std::size_t lineBefore = 0;     // the length of the line before this one
   std::size_t lengthsBefore = 0;  // those of the lines before it, OR-ed together
   // Where the last two lines that are not empty end, and the last one's length: they hold the
   // last two characters.
@@ -550,15 +572,22 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
       lastEnd = line.data() + line.size();
       lastLength = line.size();
     }
+    const std::size_t end = static_cast<std::size_t>(line.data() + line.size() - body.data());
+    if (looking && end >= lookedAt + kNeedleWindow) lookUpTo(end);
   });
   const char lastCharacter = lastEnd != nullptr ? lastEnd[-1] : '\0';
-  const char secondToLast = lastLength >= 2           ? lastEnd[-2]
+  const char secondToLast = lastLength >= 2            ? lastEnd[-2]
                             : beforeLastEnd != nullptr ? beforeLastEnd[-1]
                                                        : '\0';
   JoinedBase64 joined;
   joined.length = length;
   joined.padBytes = secondToLast == kPad ? 2 : lastCharacter == kPad ? 1 : 0;
   joined.wholeGroupLines = lengthsBefore % 4 == 0;
+  if (looking) {
+    lookUpTo(body.size());
+    joined.needle = needle;
+    joined.needleFrom = std::min(found, body.size());
+  }
   return joined;
 }
 

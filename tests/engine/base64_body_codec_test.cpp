@@ -317,35 +317,48 @@ std::string InLinesOf(const std::string& encoded, std::size_t length) {
   return lines;
 }
 
+// Whether the decoded body holds `needle`, asked with the body measured alone, measured for
+// this needle, and measured for another one: all three must say the same.
+bool DecodedHolds(const std::string& body, std::string_view needle) {
+  const bool alone = DecodedBodyHolds(body, "\r\n", MeasureJoinedBase64(body, "\r\n"), needle);
+  EXPECT_EQ(DecodedBodyHolds(body, "\r\n", MeasureJoinedBase64(body, "\r\n", needle), needle),
+            alone)
+      << "measured for the needle";
+  EXPECT_EQ(DecodedBodyHolds(body, "\r\n", MeasureJoinedBase64(body, "\r\n", "<!--Other"), needle),
+            alone)
+      << "measured for another needle";
+  return alone;
+}
+
 // The needle is found wherever it begins against the groups, in lines that cut groups or not,
-// and through characters that decode as the alphabet's do; it is not found where it is not.
+// and through characters that decode as the alphabet's do; it is not found where it is not. The
+// measure for a needle looks for it 16 KB at a time: in lines of 76 the first window ends
+// after 16,456 characters, with the group that decodes to bytes 12,024 to 12,026.
 TEST(Base64BodyCodec, DecodedBodyHoldsANeedleWhereverItStands) {
   NoProgress none;
   const std::string needle = "<!--Carvemont";
-  const std::string page(6000, 'p');
+  const std::string page(40000, 'p');
+  std::vector<std::size_t> places = {0, 1, 2, 3, 4, 5, 4094, 4095, 4096, 24100, 39987};
+  for (std::size_t place = 12010; place < 12030; ++place) places.push_back(place);
   for (const std::size_t lineLength : {76u, 64u, 4u, 30u, 77u}) {
-    for (std::size_t place : {0u, 1u, 2u, 3u, 4u, 5u, 4094u, 4095u, 4096u, 5987u}) {
+    for (const std::size_t place : places) {
       std::string text = page;
       text.replace(place, needle.size(), needle);
       const std::string body = InLinesOf(EncodeBase64Body(text, 0, 0, none), lineLength);
-      const JoinedBase64 joined = MeasureJoinedBase64(body, "\r\n");
-      EXPECT_TRUE(DecodedBodyHolds(body, "\r\n", joined, needle)) << lineLength << " " << place;
+      EXPECT_TRUE(DecodedHolds(body, needle)) << lineLength << " " << place;
       // One character less of it is not the needle.
       text[place + needle.size() - 1] = 'x';
       const std::string other = InLinesOf(EncodeBase64Body(text, 0, 0, none), lineLength);
-      EXPECT_FALSE(DecodedBodyHolds(other, "\r\n", MeasureJoinedBase64(other, "\r\n"), needle))
-          << lineLength << " " << place;
+      EXPECT_FALSE(DecodedHolds(other, needle)) << lineLength << " " << place;
     }
   }
   // Bytes whose sextets are 63 decode as well from a character outside the alphabet, and a
   // first sextet 0 from "=".
-  const std::string ones = "\xFF\xFF\xFF\xFF\xFF\xFF";
-  const std::string body = "QUJD****////\r\n";
-  EXPECT_TRUE(DecodedBodyHolds(body, "\r\n", MeasureJoinedBase64(body, "\r\n"), ones));
+  EXPECT_TRUE(DecodedHolds("QUJD****////\r\n", "\xFF\xFF\xFF\xFF\xFF\xFF"));
   const std::string zeroFirst = "=QFC\r\nQUJD\r\n";  // the first group decodes to 01 01 42
-  EXPECT_TRUE(DecodedBodyHolds(zeroFirst, "\r\n", MeasureJoinedBase64(zeroFirst, "\r\n"),
-                               "\x01\x01\x42"
-                               "ABC"));
+  EXPECT_TRUE(DecodedHolds(zeroFirst,
+                           "\x01\x01\x42"
+                           "ABC"));
 }
 
 // A body is encoded in the room it will take with the text inside it: at the room's end, or at
