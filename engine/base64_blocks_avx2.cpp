@@ -39,7 +39,7 @@ void EncodeBlocksAvx2(const unsigned char* in, std::size_t blocks, char* out) {
 
 void EncodeLinesAvx2(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
                      std::string_view lineBreak, char* out) {
-  EncodeLinesWith(EncodeBlocksAvx2, in, lines, groupsPerLine, lineBreak, out);
+  EncodeLinesWith<WideOps>(in, lines, groupsPerLine, lineBreak, out);
 }
 
 std::size_t FindAnyQuadAvx2(const char* text, std::size_t size, std::size_t from,

@@ -21,7 +21,7 @@ void EncodeBlocksSsse3(const unsigned char* in, std::size_t blocks, char* out) {
 
 void EncodeLinesSsse3(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
                       std::string_view lineBreak, char* out) {
-  EncodeLinesWith(EncodeBlocksSsse3, in, lines, groupsPerLine, lineBreak, out);
+  EncodeLinesWith<NarrowOps>(in, lines, groupsPerLine, lineBreak, out);
 }
 
 std::size_t FindAnyQuadSsse3(const char* text, std::size_t size, std::size_t from,

@@ -35,6 +35,9 @@ struct NarrowOps {
   static void Store(char* at, Vector a) { _mm_storeu_si128(reinterpret_cast<Vector*>(at), a); }
   // One block's sixteen characters in every lane, and the first lane's sixteen bytes stored.
   static Vector LoadBlock(const char* at) { return Load(at); }
+  // The twelve bytes of a block at the start of each lane, the lanes' blocks one behind the
+  // other, each read with the four after it.
+  static Vector LoadBlockBytes(const char* at) { return Load(at); }
   static void StoreBlock(char* at, Vector a) { Store(at, a); }
   static Vector Bytes(char c) { return _mm_set1_epi8(c); }
   static Vector Words(int w) { return _mm_set1_epi32(w); }
@@ -76,6 +79,11 @@ struct WideOps {
   }
   static void StoreBlock(char* at, Vector a) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(a));
+  }
+  static Vector LoadBlockBytes(const char* at) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
   }
   static Vector Bytes(char c) { return _mm256_set1_epi8(c); }
   static Vector Words(int w) { return _mm256_set1_epi32(w); }
@@ -250,20 +258,30 @@ inline std::size_t DecodeLinesWith(const char* in, std::size_t size, std::size_t
   return lines;
 }
 
-// The lines loop of engine/base64_vector_blocks.h over a width's loop of blocks: each line's
-// whole blocks, then its last one to three groups as the end of one more block that begins in
-// the groups before them (written again with the same characters), then its line break.
-template <typename EncodeBlocks>
-inline void EncodeLinesWith(EncodeBlocks encodeBlocks, const unsigned char* in, std::size_t lines,
+// The encoding lines loop of engine/base64_vector_blocks.h for one width: each line's whole
+// blocks, a vector of them at a time and one alone when one is left, then its last one to three
+// groups as the end of one more block that begins in the groups before them (written again with
+// the same characters), then its line break.
+template <typename Ops>
+inline void EncodeLinesWith(const unsigned char* bytes, std::size_t lines,
                             std::size_t groupsPerLine, std::string_view lineBreak, char* out) {
+  constexpr std::size_t kBlocks = Ops::kWidth / 16;  // the blocks of one vector
+  const char* in = reinterpret_cast<const char*>(bytes);
   const std::size_t blocks = groupsPerLine / 4;
+  const std::size_t vectors = blocks / kBlocks;
+  const bool alone = blocks % kBlocks != 0;
   const std::size_t back = (4 - groupsPerLine % 4) % 4;  // groups the last block goes back
-  for (; lines > 0; --lines, in += 3 * groupsPerLine) {
-    encodeBlocks(in, blocks, out);
-    if (back > 0)
-      EncodeSingleBlocks(in + 12 * blocks - 3 * back, 0, 1, out + 16 * blocks - 4 * back);
-    out += 4 * groupsPerLine;
-    for (const char c : lineBreak) *out++ = c;
+  for (; lines > 0; --lines, in += 3 * groupsPerLine, out += 4 * groupsPerLine + lineBreak.size()) {
+    for (std::size_t v = 0; v < vectors; ++v)
+      Ops::Store(out + 16 * kBlocks * v,
+                 EncodeLanes<Ops>(Ops::LoadBlockBytes(in + 12 * kBlocks * v)));
+    // The block left alone and the last one, each in every lane: the same constants serve.
+    const auto encodeBlock = [&](std::size_t from, std::size_t to) {
+      Ops::StoreBlock(out + to, EncodeLanes<Ops>(Ops::LoadBlock(in + from)));
+    };
+    if (alone) encodeBlock(12 * (blocks - 1), 16 * (blocks - 1));
+    if (back > 0) encodeBlock(12 * blocks - 3 * back, 16 * blocks - 4 * back);
+    for (std::size_t i = 0; i < lineBreak.size(); ++i) out[4 * groupsPerLine + i] = lineBreak[i];
   }
 }
 #endif
