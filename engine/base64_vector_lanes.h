@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/base64_body_codec.h"
+
 namespace carvemontrix::base64_lanes {
 
 inline constexpr char kPad = '=';
@@ -194,6 +196,28 @@ inline std::size_t FindAnyQuadWith(const char* text, std::size_t size, std::size
   return std::string_view::npos;
 }
 
+// The groups and the break of a body's lines. The lines loops are compiled for the archive's
+// own (ArchiveLineShape, known when they are compiled, so that they unroll and keep their
+// constants in registers) and for any other (LineShape, as it comes).
+struct LineShape {
+  std::size_t groups;
+  std::string_view lineBreak;
+  std::size_t Groups() const { return groups; }
+  std::string_view Break() const { return lineBreak; }
+};
+struct ArchiveLineShape {
+  static constexpr std::size_t Groups() { return kArchiveLineLayout.groupsPerLine; }
+  static constexpr std::string_view Break() { return kArchiveLineLayout.lineBreak; }
+};
+
+// Calls `loop` with the shape of lines of `groups` groups and `lineBreak`.
+template <typename Loop>
+inline auto WithLineShape(std::size_t groups, std::string_view lineBreak, Loop&& loop) {
+  if (groups == ArchiveLineShape::Groups() && lineBreak == ArchiveLineShape::Break())
+    return loop(ArchiveLineShape{});
+  return loop(LineShape{groups, lineBreak});
+}
+
 #if defined(__SSSE3__)
 // The loops of engine/base64_vector_blocks.h one block at a time, from `block` on; the AVX2
 // ones finish with them.
@@ -222,12 +246,14 @@ inline void EncodeSingleBlocks(const unsigned char* in, std::size_t block, std::
 // the four (a vector's eight) stored behind them are written over by the next block. The last
 // block's four land on the next line's first bytes, so a line is taken only where its bytes and
 // four more fit in the room. No block reads past its line.
-template <typename Ops>
-inline std::size_t DecodeLinesWith(const char* in, std::size_t size, std::size_t lineLength,
-                                   std::string_view lineBreak, char* out, std::size_t room) {
+template <typename Ops, typename Shape>
+inline std::size_t DecodeShapedLines(const char* in, std::size_t size, Shape shape, char* out,
+                                     std::size_t room) {
   using V = typename Ops::Vector;
   constexpr std::size_t kBlocks = Ops::kWidth / 16;  // the blocks of one vector
-  const std::size_t groups = lineLength / 4;
+  const std::size_t groups = shape.Groups();
+  const std::size_t lineLength = 4 * groups;
+  const std::string_view lineBreak = shape.Break();
   const std::size_t before = (groups + 3) / 4 - 1;  // blocks before the last sixteen characters
   const std::size_t vectors = before / kBlocks;
   const bool alone = before % kBlocks != 0;
@@ -258,14 +284,25 @@ inline std::size_t DecodeLinesWith(const char* in, std::size_t size, std::size_t
   return lines;
 }
 
+// DecodeShapedLines of lines of `lineLength` characters and `lineBreak`, in their shape.
+template <typename Ops>
+inline std::size_t DecodeLinesWith(const char* in, std::size_t size, std::size_t lineLength,
+                                   std::string_view lineBreak, char* out, std::size_t room) {
+  return WithLineShape(lineLength / 4, lineBreak, [&](auto shape) {
+    return DecodeShapedLines<Ops>(in, size, shape, out, room);
+  });
+}
+
 // The encoding lines loop of engine/base64_vector_blocks.h for one width: each line's whole
 // blocks, a vector of them at a time and one alone when one is left, then its last one to three
 // groups as the end of one more block that begins in the groups before them (written again with
 // the same characters), then its line break.
-template <typename Ops>
-inline void EncodeLinesWith(const unsigned char* bytes, std::size_t lines,
-                            std::size_t groupsPerLine, std::string_view lineBreak, char* out) {
+template <typename Ops, typename Shape>
+inline void EncodeShapedLines(const unsigned char* bytes, std::size_t lines, Shape shape,
+                              char* out) {
   constexpr std::size_t kBlocks = Ops::kWidth / 16;  // the blocks of one vector
+  const std::size_t groupsPerLine = shape.Groups();
+  const std::string_view lineBreak = shape.Break();
   const char* in = reinterpret_cast<const char*>(bytes);
   const std::size_t blocks = groupsPerLine / 4;
   const std::size_t vectors = blocks / kBlocks;
@@ -283,6 +320,14 @@ inline void EncodeLinesWith(const unsigned char* bytes, std::size_t lines,
     if (back > 0) encodeBlock(12 * blocks - 3 * back, 16 * blocks - 4 * back);
     for (std::size_t i = 0; i < lineBreak.size(); ++i) out[4 * groupsPerLine + i] = lineBreak[i];
   }
+}
+
+// EncodeShapedLines of lines of `groupsPerLine` groups and `lineBreak`, in their shape.
+template <typename Ops>
+inline void EncodeLinesWith(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
+                            std::string_view lineBreak, char* out) {
+  WithLineShape(groupsPerLine, lineBreak,
+                [&](auto shape) { EncodeShapedLines<Ops>(in, lines, shape, out); });
 }
 #endif
 
