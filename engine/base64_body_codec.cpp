@@ -313,7 +313,7 @@ class JoinedDecoder {
 
 // The places in a body where a line break's first two characters stand (its first, for a break
 // of one), 64 at a time as the bits of a mask, the first place in bit 0: with SSE2 sixteen
-// places to a compare, elsewhere one at a time.
+// places to a compare, elsewhere from one first character to the next.
 class BreakMasks {
  public:
   explicit BreakMasks(std::string_view lineBreak)
@@ -346,7 +346,11 @@ class BreakMasks {
     }
     return mask;
 #else
-    return ShortMask(text, 64);
+    std::uint64_t mask = 0;
+    for (const char* at = text;
+         (at = static_cast<const char*>(std::memchr(at, first_, text + 64 - at))) != nullptr; ++at)
+      if (at[width_ - 1] == second_) mask |= std::uint64_t{1} << (at - text);
+    return mask;
 #endif
   }
 
