@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/sample_texts.h"
+#include "engine/base64_body_codec.h"
 #include "engine/cleaning.h"
 #include "engine/html_page_cleaner.h"
 #include "engine/memory_edit_buffer.h"
@@ -62,6 +63,81 @@ void Base64WebArchive5MB(benchmark::State& state) {
   MeasureCleaning(state, archive, CleanWebArchive);
 }
 BENCHMARK(Base64WebArchive5MB)->Unit(benchmark::kMillisecond);
+
+// The passes over a 20 MB Base64 body, CR LF lines of 76 as an archive has them, one at a time:
+// its measure, the look for the marker it does not hold, the decoding into a buffer of its own,
+// and the encoding of its text.
+const std::string& Base64Body20MB() {
+  static const std::string body = [] {
+    NoProgress none;
+    return EncodeBase64Body(InfectedPage(15'000'000), 0, 0, none);
+  }();
+  return body;
+}
+
+void SetBase64BodyBytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Base64Body20MB().size()));
+}
+
+void Base64BodyMeasure20MB(benchmark::State& state) {
+  const std::string& body = Base64Body20MB();
+  for (auto _ : state) benchmark::DoNotOptimize(MeasureJoinedBase64(body, "\r\n"));
+  SetBase64BodyBytes(state);
+}
+BENCHMARK(Base64BodyMeasure20MB)->Unit(benchmark::kMillisecond);
+
+void Base64BodyHoldsMarker20MB(benchmark::State& state) {
+  const std::string& body = Base64Body20MB();
+  const JoinedBase64 joined = MeasureJoinedBase64(body, "\r\n");
+  for (auto _ : state) {
+    const bool holds = DecodedBodyHolds(body, "\r\n", joined, MarkerPrefix);
+    benchmark::DoNotOptimize(holds);
+    if (holds) state.SkipWithError("the body holds the marker");
+  }
+  SetBase64BodyBytes(state);
+}
+BENCHMARK(Base64BodyHoldsMarker20MB)->Unit(benchmark::kMillisecond);
+
+// The two as the archive cleaner has them, the measure looking for the marker on its way.
+void Base64BodyMeasureAndHoldsMarker20MB(benchmark::State& state) {
+  const std::string& body = Base64Body20MB();
+  for (auto _ : state) {
+    const bool holds = DecodedBodyHolds(
+        body, "\r\n", MeasureJoinedBase64(body, "\r\n", MarkerPrefix), MarkerPrefix);
+    benchmark::DoNotOptimize(holds);
+    if (holds) state.SkipWithError("the body holds the marker");
+  }
+  SetBase64BodyBytes(state);
+}
+BENCHMARK(Base64BodyMeasureAndHoldsMarker20MB)->Unit(benchmark::kMillisecond);
+
+void Base64BodyDecodeLines20MB(benchmark::State& state) {
+  const std::string& body = Base64Body20MB();
+  const std::size_t length = MeasureJoinedBase64(body, "\r\n").length;
+  std::string decoded(DecodedBodyLength(length), '\0');
+  NoProgress none;
+  for (auto _ : state) {
+    DecodeBase64Lines(body, "\r\n", length, length / 33, none, decoded.data());
+    benchmark::ClobberMemory();
+  }
+  SetBase64BodyBytes(state);
+}
+BENCHMARK(Base64BodyDecodeLines20MB)->Unit(benchmark::kMillisecond);
+
+void Base64BodyEncode20MB(benchmark::State& state) {
+  const std::string& body = Base64Body20MB();
+  const std::size_t length = MeasureJoinedBase64(body, "\r\n").length;
+  std::string text(DecodedBodyLength(length), '\0');
+  NoProgress none;
+  DecodeBase64Lines(body, "\r\n", length, 0, none, text.data());
+  std::string encoded(EncodedBodyLength(text.size()), '\0');
+  for (auto _ : state) {
+    EncodeBase64Body(text, length, length / 33, none, encoded.data());
+    benchmark::ClobberMemory();
+  }
+  SetBase64BodyBytes(state);
+}
+BENCHMARK(Base64BodyEncode20MB)->Unit(benchmark::kMillisecond);
 
 // One search through a page too large for the caches for a text it does not hold, the way each
 // pass looks past the last fragment and the marker search looks through an unmarked page.

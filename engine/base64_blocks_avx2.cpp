@@ -6,15 +6,6 @@ namespace carvemontrix {
 
 using namespace base64_lanes;
 
-namespace {
-
-// Each lane's twelve decoded bytes, side by side, and eight more.
-__m256i SideBySide(__m256i lanes) {
-  return _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-}
-
-}  // namespace
-
 // Two blocks at a time while a block stays behind to write over the eight bytes a pair stores
 // past its twenty-four; a pair that holds "=" and the last blocks go one at a time.
 std::size_t DecodeBlocksAvx2(const char* in, std::size_t blocks, char* out) {
@@ -24,34 +15,14 @@ std::size_t DecodeBlocksAvx2(const char* in, std::size_t blocks, char* out) {
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8(kPad))) != 0) break;
     __m256i foreign;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 12 * block),
-                        SideBySide(DecodeLanes<WideOps>(chars, foreign)));
+                        WideOps::Packed(DecodeLanes<WideOps>(chars, foreign)));
   }
   return DecodeSingleBlocks(in, block, blocks, out);
 }
 
-namespace {
-
-// Two blocks at a time as DecodeBlocksAvx2 does, the last one alone; false when one held "="
-// or a character outside the alphabet.
-bool DecodeAlphabetBlocksAvx2(const char* in, std::size_t blocks, char* out) {
-  __m256i bad = _mm256_setzero_si256();
-  std::size_t block = 0;
-  for (; block + 3 <= blocks; block += 2) {
-    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 16 * block));
-    __m256i foreign;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 12 * block),
-                        SideBySide(DecodeLanes<WideOps>(chars, foreign)));
-    bad = _mm256_or_si256(bad, foreign);
-  }
-  return _mm256_movemask_epi8(bad) == 0 &&
-         DecodeAlphabetBlocks(in + 16 * block, blocks - block, out + 12 * block);
-}
-
-}  // namespace
-
 std::size_t DecodeLinesAvx2(const char* in, std::size_t size, std::size_t lineLength,
                             std::string_view lineBreak, char* out, std::size_t room) {
-  return DecodeLinesWith(DecodeAlphabetBlocksAvx2, in, size, lineLength, lineBreak, out, room);
+  return DecodeLinesWith<WideOps>(in, size, lineLength, lineBreak, out, room);
 }
 
 void EncodeBlocksAvx2(const unsigned char* in, std::size_t blocks, char* out) {
@@ -68,7 +39,12 @@ void EncodeBlocksAvx2(const unsigned char* in, std::size_t blocks, char* out) {
 
 void EncodeLinesAvx2(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
                      std::string_view lineBreak, char* out) {
-  EncodeLinesWith(EncodeBlocksAvx2, in, lines, groupsPerLine, lineBreak, out);
+  EncodeLinesWith<WideOps>(in, lines, groupsPerLine, lineBreak, out);
+}
+
+std::size_t FindAnyQuadAvx2(const char* text, std::size_t size, std::size_t from,
+                            const char (&quads)[3][4]) {
+  return FindAnyQuadWith<WideOps>(text, size, from, quads);
 }
 
 }  // namespace carvemontrix

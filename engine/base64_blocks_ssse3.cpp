@@ -12,7 +12,7 @@ std::size_t DecodeBlocksSsse3(const char* in, std::size_t blocks, char* out) {
 
 std::size_t DecodeLinesSsse3(const char* in, std::size_t size, std::size_t lineLength,
                              std::string_view lineBreak, char* out, std::size_t room) {
-  return DecodeLinesWith(DecodeAlphabetBlocks, in, size, lineLength, lineBreak, out, room);
+  return DecodeLinesWith<NarrowOps>(in, size, lineLength, lineBreak, out, room);
 }
 
 void EncodeBlocksSsse3(const unsigned char* in, std::size_t blocks, char* out) {
@@ -21,7 +21,12 @@ void EncodeBlocksSsse3(const unsigned char* in, std::size_t blocks, char* out) {
 
 void EncodeLinesSsse3(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
                       std::string_view lineBreak, char* out) {
-  EncodeLinesWith(EncodeBlocksSsse3, in, lines, groupsPerLine, lineBreak, out);
+  EncodeLinesWith<NarrowOps>(in, lines, groupsPerLine, lineBreak, out);
+}
+
+std::size_t FindAnyQuadSsse3(const char* text, std::size_t size, std::size_t from,
+                             const char (&quads)[3][4]) {
+  return FindAnyQuadWith<NarrowOps>(text, size, from, quads);
 }
 
 }  // namespace carvemontrix

@@ -311,59 +311,98 @@ class JoinedDecoder {
   char* out_;
 };
 
-// Whether `c` stands in the `length` characters at `text`.
-inline bool Holds(const char* text, std::size_t length, char c) {
+// The places in a body where a line break's first two characters stand (its first, for a break
+// of one), 64 at a time as the bits of a mask, the first place in bit 0: with SSE2 sixteen
+// places to a compare, elsewhere from one first character to the next.
+class BreakMasks {
+ public:
+  explicit BreakMasks(std::string_view lineBreak)
+      : first_(lineBreak[0]),
+        second_(lineBreak[std::min<std::size_t>(lineBreak.size(), 2) - 1]),
+        width_(std::min<std::size_t>(lineBreak.size(), 2))
 #if defined(CARVEMONTRIX_VECTOR_BASE64)
-  if (length >= 16) {
-    // Overlapping blocks, the last one ending with the text, with no branch between them.
-    const __m128i wanted = _mm_set1_epi8(c);
-    __m128i found = _mm_setzero_si128();
-    for (std::size_t at = 0; at + 16 < length; at += 16)
-      found = _mm_or_si128(
-          found,
-          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), wanted));
-    found = _mm_or_si128(
-        found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16)),
-                              wanted));
-    return _mm_movemask_epi8(found) != 0;
-  }
+        ,
+        firsts_(_mm_set1_epi8(first_)),
+        seconds_(_mm_set1_epi8(second_))
 #endif
-  return std::memchr(text, c, length) != nullptr;
-}
+  {
+  }
+
+  // The characters a place needs: a mask of `text` reads 63 + Width().
+  std::size_t Width() const { return width_; }
+
+  std::uint64_t Mask(const char* text) const {
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char* const at = text + 16 * i;
+      // With a break of one character the second compare is the first again.
+      const __m128i found = _mm_and_si128(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), firsts_),
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + width_ - 1)),
+                         seconds_));
+      mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found)))
+              << (16 * i);
+    }
+    return mask;
+#else
+    std::uint64_t mask = 0;
+    for (const char* at = text;
+         (at = static_cast<const char*>(std::memchr(at, first_, text + 64 - at))) != nullptr; ++at)
+      if (at[width_ - 1] == second_) mask |= std::uint64_t{1} << (at - text);
+    return mask;
+#endif
+  }
+
+  // The first `places` places at `text` alone, fewer than 64 or in a text too short to read a
+  // whole mask from.
+  std::uint64_t ShortMask(const char* text, std::size_t places) const {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < places; ++i)
+      mask |= static_cast<std::uint64_t>(text[i] == first_ && text[i + width_ - 1] == second_) << i;
+    return mask;
+  }
+
+ private:
+  char first_;
+  char second_;
+  std::size_t width_;
+#if defined(CARVEMONTRIX_VECTOR_BASE64)
+  __m128i firsts_;
+  __m128i seconds_;
+#endif
+};
 
 // Calls `take` with each run of characters between the line breaks of `body`, in order: each
-// line break is the first one found behind the one before. The lines of a body are mostly of
-// one length, so each break is looked for first where the line before says, and the line up to
-// it checked to hold no first character of a break.
+// line break is the first one found behind the one before. The body is read 64 places at a
+// time for where a break's first two characters stand, and each such place is a break or not.
 template <typename Take>
 void ForEachLine(std::string_view body, std::string_view lineBreak, Take&& take) {
-  const char first = lineBreak.front();
-  const auto breakAt = [&](std::size_t at) {
-    if (at + lineBreak.size() > body.size()) return false;
-    for (std::size_t i = 0; i < lineBreak.size(); ++i)
-      if (body[at + i] != lineBreak[i]) return false;
-    return true;
-  };
-  std::size_t lineStart = 0;
-  std::size_t lineBefore = std::string_view::npos;  // the length of the line before
-  for (;;) {
-    std::size_t at = lineStart + lineBefore;
-    if (lineBefore == std::string_view::npos || !breakAt(at) ||
-        Holds(body.data() + lineStart, lineBefore, first)) {
-      for (at = lineStart;; ++at) {
-        const void* found = std::memchr(body.data() + at, first, body.size() - at);
-        if (found == nullptr) {
-          if (lineStart < body.size()) take(body.substr(lineStart));
-          return;
-        }
-        at = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
-        if (breakAt(at)) break;
-      }
-    }
-    take(body.substr(lineStart, at - lineStart));
-    lineBefore = at - lineStart;
-    lineStart = at + lineBreak.size();
+  const BreakMasks masks(lineBreak);
+  const char* const text = body.data();
+  const std::size_t size = body.size();
+  if (size < masks.Width()) {
+    if (size > 0) take(body);
+    return;
   }
+  const std::size_t places = size + 1 - masks.Width();  // where a break's first two fit
+  std::size_t lineStart = 0;
+  for (std::size_t block = 0; block < places; block += 64) {
+    // The last few places as the end of one more mask, where the body is that long.
+    std::uint64_t mask = block + 64 <= places ? masks.Mask(text + block)
+                         : places >= 64 ? masks.Mask(text + places - 64) >> (64 - (places - block))
+                                        : masks.ShortMask(text + block, places - block);
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(__builtin_ctzll(mask));
+      // A place inside the break just passed is not another one's start.
+      if (at < lineStart ||
+          (lineBreak.size() > 2 && body.compare(at, lineBreak.size(), lineBreak) != 0))
+        continue;
+      take(std::string_view(text + lineStart, at - lineStart));
+      lineStart = at + lineBreak.size();
+    }
+  }
+  if (lineStart < size) take(std::string_view(text + lineStart, size - lineStart));
 }
 
 // Calls `take` with the characters of `body` joined, kJoinedBlock at a time and the rest at the
@@ -429,48 +468,22 @@ struct GroupEncoding {
 // all of them.
 std::size_t FindAnyEncoding(std::string_view body, const GroupEncoding (&encodings)[3],
                             std::size_t from) {
-  const auto standsAt = [&](std::size_t at) {
-    for (const GroupEncoding& encoding : encodings)
-      if (std::memcmp(body.data() + at, encoding.chars, 4) == 0) return true;
-    return false;
-  };
-  std::size_t at = from;
+  char quads[3][4];
+  for (std::size_t k = 0; k < 3; ++k) std::memcpy(quads[k], encodings[k].chars, 4);
 #if defined(CARVEMONTRIX_VECTOR_BASE64)
-  // Candidates where an encoding's first and last characters both stand.
-  __m128i firsts[3];
-  __m128i lasts[3];
-  for (std::size_t k = 0; k < 3; ++k) {
-    firsts[k] = _mm_set1_epi8(encodings[k].chars[0]);
-    lasts[k] = _mm_set1_epi8(encodings[k].chars[3]);
-  }
-  for (; at + 19 <= body.size(); at += 16) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at + 3));
-    __m128i candidates = _mm_setzero_si128();
-    for (std::size_t k = 0; k < 3; ++k)
-      candidates = _mm_or_si128(candidates, _mm_and_si128(_mm_cmpeq_epi8(head, firsts[k]),
-                                                          _mm_cmpeq_epi8(tail, lasts[k])));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates)); mask != 0;
-         mask &= mask - 1) {
-      const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (standsAt(candidate)) return candidate;
-    }
-  }
+  if (HasVectorCodec()) return VectorLoops().findAnyQuad(body.data(), body.size(), from, quads);
 #endif
-  for (; at + 4 <= body.size(); ++at)
-    if (standsAt(at)) return at;
+  for (std::size_t at = from; at + 4 <= body.size(); ++at)
+    for (const auto& quad : quads)
+      if (std::memcmp(body.data() + at, quad, 4) == 0) return at;
   return std::string_view::npos;
 }
 
-// Whether the decoded body is sure not to hold `needle`, without decoding it. Wherever the
-// needle begins, whole groups lie inside it, from one of three places in it on. When each of
-// those places has a group with only one encoding and no line break cuts a group, the needle
-// can only be where one of those encodings stands in the body as it is, followed by the
-// encodings of the needle's further groups.
-bool CannotHold(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
-                std::string_view needle) {
-  if (!joined.wholeGroupLines || joined.length % 4 != 0) return false;
-  GroupEncoding encodings[3];
+// The groups of `needle` that, wherever it begins against the groups of a body, one of them must
+// show there in their only encoding: wherever the needle begins, whole groups lie inside it,
+// from one of three places in it on, and each place gets its first group with only one
+// encoding. False when a place has none.
+bool OnlyEncodingsOf(std::string_view needle, GroupEncoding (&encodings)[3]) {
   for (std::size_t place = 0; place < 3; ++place) {
     GroupEncoding& encoding = encodings[place];
     encoding.at = place;
@@ -479,7 +492,20 @@ bool CannotHold(std::string_view body, std::string_view lineBreak, const JoinedB
       encoding.at += 3;
     if (encoding.at + 3 > needle.size()) return false;
   }
-  for (std::size_t found = FindAnyEncoding(body, encodings, 0); found != std::string_view::npos;
+  return true;
+}
+
+// Whether the decoded body is sure not to hold `needle`, without decoding it. When no line
+// break cuts a group, the needle can only be where one of its only encodings stands in the body
+// as it is, followed by the encodings of the needle's further groups; none stands before
+// joined.needleFrom when the body was measured for this needle.
+bool CannotHold(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
+                std::string_view needle) {
+  if (!joined.wholeGroupLines || joined.length % 4 != 0) return false;
+  GroupEncoding encodings[3];
+  if (!OnlyEncodingsOf(needle, encodings)) return false;
+  const std::size_t from = joined.needle == needle ? joined.needleFrom : 0;
+  for (std::size_t found = FindAnyEncoding(body, encodings, from); found != std::string_view::npos;
        found = FindAnyEncoding(body, encodings, found + 1)) {
     for (const GroupEncoding& encoding : encodings)
       if (std::memcmp(body.data() + found, encoding.chars, 4) == 0 &&
@@ -518,22 +544,54 @@ void DecodeBase64Body(std::string_view body, std::size_t encodedLength, std::siz
   decoder.Take(body);
 }
 
-JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak) {
-  JoinedBase64 joined;
-  char last[2] = {0, 0};
-  std::size_t lineBefore = 0;  // the length of the line before this one
-  bool first = true;
+// The encodings of the needle are looked for a window at a time behind the lines measured,
+// while the window is still in the cache.
+JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak,
+                                 std::string_view needle) {
+  constexpr std::size_t kNeedleWindow = 16384;
+  GroupEncoding encodings[3];
+  const bool looking = !needle.empty() && OnlyEncodingsOf(needle, encodings);
+  std::size_t lookedAt = 0;  // the places before it are looked at
+  std::size_t found = std::string_view::npos;
+  const auto lookUpTo = [&](std::size_t end) {
+    if (found == std::string_view::npos)
+      found = FindAnyEncoding(body.substr(0, std::min(end + 3, body.size())), encodings, lookedAt);
+    lookedAt = end;
+  };
+
+  std::size_t length = 0;
+  std::size_t lineBefore = 0;     // the length of the line before this one
+  std::size_t lengthsBefore = 0;  // those of the lines before it, OR-ed together
+  // Where the last two lines that are not empty end, and the last one's length: they hold the
+  // last two characters.
+  const char* lastEnd = nullptr;
+  const char* beforeLastEnd = nullptr;
+  std::size_t lastLength = 0;
   ForEachLine(body, lineBreak, [&](std::string_view line) {
-    if (!first && lineBefore % 4 != 0) joined.wholeGroupLines = false;
-    first = false;
+    lengthsBefore |= lineBefore;
     lineBefore = line.size();
-    for (char c : line.substr(line.size() > 2 ? line.size() - 2 : 0)) {
-      last[0] = last[1];
-      last[1] = c;
+    length += line.size();
+    if (!line.empty()) {
+      beforeLastEnd = lastEnd;
+      lastEnd = line.data() + line.size();
+      lastLength = line.size();
     }
-    joined.length += line.size();
+    const std::size_t end = static_cast<std::size_t>(line.data() + line.size() - body.data());
+    if (looking && end >= lookedAt + kNeedleWindow) lookUpTo(end);
   });
-  joined.padBytes = joined.length >= 2 && last[0] == kPad ? 2 : last[1] == kPad ? 1 : 0;
+  const char lastCharacter = lastEnd != nullptr ? lastEnd[-1] : '\0';
+  const char secondToLast = lastLength >= 2            ? lastEnd[-2]
+                            : beforeLastEnd != nullptr ? beforeLastEnd[-1]
+                                                       : '\0';
+  JoinedBase64 joined;
+  joined.length = length;
+  joined.padBytes = secondToLast == kPad ? 2 : lastCharacter == kPad ? 1 : 0;
+  joined.wholeGroupLines = lengthsBefore % 4 == 0;
+  if (looking) {
+    lookUpTo(body.size());
+    joined.needle = needle;
+    joined.needleFrom = std::min(found, body.size());
+  }
   return joined;
 }
 

@@ -59,13 +59,17 @@ std::size_t DecodedBodyLength(std::size_t bodyLength);
 
 // A body in lines as the decoder sees it, every `lineBreak` taken out: its characters, and how
 // many of the bytes they decode to are pad (2 when the second-to-last character is "=", else 1
-// when the last one is).
+// when the last one is). Given the needle DecodedBodyHolds will be asked for, the same pass over
+// the body also finds where that will have to begin looking.
 struct JoinedBase64 {
   std::size_t length = 0;
   std::size_t padBytes = 0;
   bool wholeGroupLines = true;  // every line but the last holds whole groups of four
+  std::string needle;           // the needle it was measured for
+  std::size_t needleFrom = 0;   // no encoding that needle must show in the body stands before it
 };
-JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak);
+JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak,
+                                 std::string_view needle = {});
 
 // DecodeBase64Body of `body` with every `lineBreak` taken out (found from the start on, each
 // behind the last), read where it stands; `encodedLength` is the joined length. Writes

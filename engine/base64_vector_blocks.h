@@ -19,9 +19,10 @@ std::size_t DecodeBlocksAvx2(const char* in, std::size_t blocks, char* out);
 // Decodes lines of `lineLength` characters (a multiple of four, sixteen or more) at `in`, of
 // `size` characters, each followed by `lineBreak`, while each is such a line and holds only
 // characters of the alphabet (so no "=" and no line break either); writes three bytes for every
-// group at `out`, nothing past them, and returns the lines done. It stops before a line whose
-// bytes would not fit in the `room` bytes at `out`, and a line not taken may have had bytes
-// written for it there: `out` lies a line or more before `in`, or apart from it.
+// group at `out` and four more behind a line's, and returns the lines done. It stops before a
+// line whose bytes and those four would not fit in the `room` bytes at `out`, and a line not
+// taken may have had bytes written for it there: `out` lies a line or more before `in`, or
+// apart from it.
 std::size_t DecodeLinesSsse3(const char* in, std::size_t size, std::size_t lineLength,
                              std::string_view lineBreak, char* out, std::size_t room);
 std::size_t DecodeLinesAvx2(const char* in, std::size_t size, std::size_t lineLength,
@@ -39,6 +40,13 @@ void EncodeLinesSsse3(const unsigned char* in, std::size_t lines, std::size_t gr
 void EncodeLinesAvx2(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
                      std::string_view lineBreak, char* out);
 
+// The first place at or after `from` in the `size` characters at `text` where one of the three
+// `quads` (four characters each) stands, or npos.
+std::size_t FindAnyQuadSsse3(const char* text, std::size_t size, std::size_t from,
+                             const char (&quads)[3][4]);
+std::size_t FindAnyQuadAvx2(const char* text, std::size_t size, std::size_t from,
+                            const char (&quads)[3][4]);
+
 // One width's loops, as the codec calls them.
 struct Base64VectorLoops {
   std::size_t (*decodeBlocks)(const char* in, std::size_t blocks, char* out);
@@ -47,10 +55,12 @@ struct Base64VectorLoops {
   void (*encodeBlocks)(const unsigned char* in, std::size_t blocks, char* out);
   void (*encodeLines)(const unsigned char* in, std::size_t lines, std::size_t groupsPerLine,
                       std::string_view lineBreak, char* out);
+  std::size_t (*findAnyQuad)(const char* text, std::size_t size, std::size_t from,
+                             const char (&quads)[3][4]);
 };
-inline constexpr Base64VectorLoops kSsse3Loops{DecodeBlocksSsse3, DecodeLinesSsse3,
-                                               EncodeBlocksSsse3, EncodeLinesSsse3};
+inline constexpr Base64VectorLoops kSsse3Loops{
+    DecodeBlocksSsse3, DecodeLinesSsse3, EncodeBlocksSsse3, EncodeLinesSsse3, FindAnyQuadSsse3};
 inline constexpr Base64VectorLoops kAvx2Loops{DecodeBlocksAvx2, DecodeLinesAvx2, EncodeBlocksAvx2,
-                                              EncodeLinesAvx2};
+                                              EncodeLinesAvx2, FindAnyQuadAvx2};
 
 }  // namespace carvemontrix

@@ -190,7 +190,7 @@ HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBod
       part.encoding = PartEncoding::Base64;
       const std::string_view body = archive.substr(part.start, part.length);
       part.layout.groupsPerLine = GroupsPerLine(body, leaf.lineBreak);
-      part.joined = MeasureJoinedBase64(body, leaf.lineBreak);
+      part.joined = MeasureJoinedBase64(body, leaf.lineBreak, MarkerPrefix);
       if (!leaf.closed && part.joined.length % 4 != 0) {
         part.reason = kBase64CutShort;  // the whole archive is refused
         return part;
@@ -203,8 +203,8 @@ HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBod
     }
   }
   if (part.fixedRules && part.encoding == PartEncoding::Base64)
-    part.joined =
-        MeasureJoinedBase64(archive.substr(part.start, part.length), part.layout.lineBreak);
+    part.joined = MeasureJoinedBase64(archive.substr(part.start, part.length),
+                                      part.layout.lineBreak, MarkerPrefix);
   if (part.encoding == PartEncoding::Base64 && part.joined.length == 0) {
     part.encoding = PartEncoding::Unsupported;
     part.reason = kEmptyBase64Body;

@@ -12,6 +12,8 @@
 // - In place: a body in lines, decoded where it stands to the start of the text that holds it,
 //   gives what its lines joined give, and its measure is theirs; a text encoded into a room
 //   that begins where it begins, or a little behind, gives what a room of its own gives.
+// - Needles: a body in lines holds the marker, or a piece of its own decoding, exactly when that
+//   decoding without its pad bytes does, whether it was measured for the needle or not.
 // - One group: decoding what EncodeQuad makes of a group gives its data bytes and count back,
 //   the bytes beyond the count as 0.
 // - Progress: both directions set only rising values, never below 0, and decoding never above
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/base64_body_codec.h"
 #include "engine/cleaning.h"
@@ -98,6 +101,22 @@ void CheckLenientDecoding(std::string_view body) {
   if (step > 0) FUZZ_CHECK(progress.last() <= static_cast<int>(body.size() / step));
 }
 
+// Whether a body in lines holds the marker, and a piece of its own decoding: as its decoding
+// without the pad bytes says, with the body measured alone and measured for the needle.
+void CheckHolds(std::string_view body, std::string_view lineBreak, const JoinedBase64& measure,
+                std::string_view decoded) {
+  if (measure.length == 0) return;
+  const std::string_view text = decoded.substr(0, decoded.size() - measure.padBytes);
+  std::vector<std::string> needles = {std::string(MarkerPrefix)};
+  if (text.size() >= 8) needles.emplace_back(text.substr(text.size() / 3, 2 + text.size() % 12));
+  for (const std::string& needle : needles) {
+    const bool holds = text.find(needle) != std::string_view::npos;
+    FUZZ_CHECK(DecodedBodyHolds(body, lineBreak, measure, needle) == holds);
+    FUZZ_CHECK(DecodedBodyHolds(body, lineBreak, MeasureJoinedBase64(body, lineBreak, needle),
+                                needle) == holds);
+  }
+}
+
 void CheckInPlace(std::string_view input) {
   NoProgress none;
   for (const std::string_view lineBreak : {std::string_view("\r\n"), std::string_view("\n")}) {
@@ -109,7 +128,9 @@ void CheckInPlace(std::string_view input) {
     }
     const JoinedBase64 measure = MeasureJoinedBase64(input, lineBreak);
     FUZZ_CHECK(measure.length == joined.size());
+    FUZZ_CHECK(measure.padBytes == PadCount(joined));
     const std::string expected = DecodeBase64Body(joined, joined.size(), 0, none);
+    CheckHolds(input, lineBreak, measure, expected);
     // Behind a short header and a long one, and into a buffer of its own.
     for (const std::size_t header : {4u, 300u}) {
       std::string text = std::string(header, 'h') + std::string(input);

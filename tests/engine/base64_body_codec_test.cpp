@@ -171,13 +171,18 @@ TEST(Base64BodyCodec, BodyInLinesDecodesAsItsLinesJoined) {
         const char c = alphabet[random() % (random() % 8 == 0 ? alphabet.size() : 15)];
         body += c;
       }
+      bool wholeGroupLines = true;
+      std::size_t lineBefore = 0;
       for (std::size_t at = 0; at < body.size();) {
         const std::size_t found = std::min(body.find(lineBreak, at), body.size());
+        wholeGroupLines = wholeGroupLines && lineBefore % 4 == 0;
+        lineBefore = found - at;
         joined.append(body, at, found - at);
         at = found == body.size() ? found : found + lineBreak.size();
       }
       const JoinedBase64 measure = MeasureJoinedBase64(body, lineBreak);
       ASSERT_EQ(measure.length, joined.size()) << length;
+      ASSERT_EQ(measure.wholeGroupLines, wholeGroupLines) << length;
       const std::size_t pads = joined.size() >= 2 && joined[joined.size() - 2] == '=' ? 2
                                : !joined.empty() && joined.back() == '='              ? 1
                                                                                       : 0;
@@ -195,6 +200,51 @@ TEST(Base64BodyCodec, BodyInLinesDecodesAsItsLinesJoined) {
       ASSERT_EQ(text.substr(0, expected.size()), expected) << length;
       ASSERT_EQ(fromLines.values, fromJoined.values) << length;
     }
+  }
+}
+
+// The measure of a body in lines: its characters without the breaks, the pad bytes its last two
+// characters say, and whether every line but the last holds whole groups. Each break is the
+// first one behind the one before, so breaks that could overlap do not.
+TEST(Base64BodyCodec, MeasureOfABodyInLines) {
+  const struct {
+    std::string_view body;
+    std::string_view lineBreak;
+    std::size_t length;
+    std::size_t padBytes;
+    bool wholeGroupLines;
+  } cases[] = {
+      {"", "\r\n", 0, 0, true},
+      {"\r\n\r\n", "\r\n", 0, 0, true},
+      {"QUJD\r\nQQ==\r\n", "\r\n", 8, 2, true},
+      {"QUJD\r\nQUI=", "\r\n", 8, 1, true},
+      // Empty lines after the last characters, and a pad cut across lines.
+      {"QQ==\r\n\r\n", "\r\n", 4, 2, true},
+      {"QUI=\r\n\r\n\r\n", "\r\n", 4, 1, true},
+      {"QUJDQ=\r\n=\r\n", "\r\n", 7, 2, false},
+      {"Q\r\n=\r\n\r\n=", "\r\n", 3, 2, false},
+      {"=", "\r\n", 1, 1, true},
+      // The last line may cut a group; no other may.
+      {"QUJD\r\nQUJDQ", "\r\n", 9, 0, true},
+      {"QUJDQ\r\nUJD\r\n", "\r\n", 8, 0, false},
+      // A lone CR or LF is a character of the line, a CR LF in a body of LF lines too.
+      {"QUJD\rQUJD\r\n", "\r\n", 9, 0, true},
+      {"QUJD\nQUJD\r\n", "\r\n", 9, 0, true},
+      {"QUJD\r\nQUI=", "\n", 9, 1, false},
+      {"QUJD\r\n=\r", "\r\n", 6, 2, true},
+      {"QUJD\r\n=\r", "\r", 6, 1, true},
+      // Breaks that overlap: after the first, the line goes on with the third line feed.
+      {"QUJD\n\n\nQUJD", "\n\n", 9, 0, true},
+      {"QQ==\n\n\n", "\n\n", 5, 2, true},
+      {"QUJD\n\n\n\nQUJD", "\n\n", 8, 0, true},
+      // A longer break, and one of its start without its rest.
+      {"QUJD--\r\nQUJD-\r\nQQ==--\r\n", "--\r\n", 15, 2, true},
+  };
+  for (const auto& c : cases) {
+    const JoinedBase64 measure = MeasureJoinedBase64(c.body, c.lineBreak);
+    EXPECT_EQ(measure.length, c.length) << c.body;
+    EXPECT_EQ(measure.padBytes, c.padBytes) << c.body;
+    EXPECT_EQ(measure.wholeGroupLines, c.wholeGroupLines) << c.body;
   }
 }
 
@@ -267,35 +317,48 @@ std::string InLinesOf(const std::string& encoded, std::size_t length) {
   return lines;
 }
 
+// Whether the decoded body holds `needle`, asked with the body measured alone, measured for
+// this needle, and measured for another one: all three must say the same.
+bool DecodedHolds(const std::string& body, std::string_view needle) {
+  const bool alone = DecodedBodyHolds(body, "\r\n", MeasureJoinedBase64(body, "\r\n"), needle);
+  EXPECT_EQ(DecodedBodyHolds(body, "\r\n", MeasureJoinedBase64(body, "\r\n", needle), needle),
+            alone)
+      << "measured for the needle";
+  EXPECT_EQ(DecodedBodyHolds(body, "\r\n", MeasureJoinedBase64(body, "\r\n", "<!--Other"), needle),
+            alone)
+      << "measured for another needle";
+  return alone;
+}
+
 // The needle is found wherever it begins against the groups, in lines that cut groups or not,
-// and through characters that decode as the alphabet's do; it is not found where it is not.
+// and through characters that decode as the alphabet's do; it is not found where it is not. The
+// measure for a needle looks for it 16 KB at a time: in lines of 76 the first window ends
+// after 16,456 characters, with the group that decodes to bytes 12,024 to 12,026.
 TEST(Base64BodyCodec, DecodedBodyHoldsANeedleWhereverItStands) {
   NoProgress none;
   const std::string needle = "<!--Carvemont";
-  const std::string page(6000, 'p');
+  const std::string page(40000, 'p');
+  std::vector<std::size_t> places = {0, 1, 2, 3, 4, 5, 4094, 4095, 4096, 24100, 39987};
+  for (std::size_t place = 12010; place < 12030; ++place) places.push_back(place);
   for (const std::size_t lineLength : {76u, 64u, 4u, 30u, 77u}) {
-    for (std::size_t place : {0u, 1u, 2u, 3u, 4u, 5u, 4094u, 4095u, 4096u, 5987u}) {
+    for (const std::size_t place : places) {
       std::string text = page;
       text.replace(place, needle.size(), needle);
       const std::string body = InLinesOf(EncodeBase64Body(text, 0, 0, none), lineLength);
-      const JoinedBase64 joined = MeasureJoinedBase64(body, "\r\n");
-      EXPECT_TRUE(DecodedBodyHolds(body, "\r\n", joined, needle)) << lineLength << " " << place;
+      EXPECT_TRUE(DecodedHolds(body, needle)) << lineLength << " " << place;
       // One character less of it is not the needle.
       text[place + needle.size() - 1] = 'x';
       const std::string other = InLinesOf(EncodeBase64Body(text, 0, 0, none), lineLength);
-      EXPECT_FALSE(DecodedBodyHolds(other, "\r\n", MeasureJoinedBase64(other, "\r\n"), needle))
-          << lineLength << " " << place;
+      EXPECT_FALSE(DecodedHolds(other, needle)) << lineLength << " " << place;
     }
   }
   // Bytes whose sextets are 63 decode as well from a character outside the alphabet, and a
   // first sextet 0 from "=".
-  const std::string ones = "\xFF\xFF\xFF\xFF\xFF\xFF";
-  const std::string body = "QUJD****////\r\n";
-  EXPECT_TRUE(DecodedBodyHolds(body, "\r\n", MeasureJoinedBase64(body, "\r\n"), ones));
+  EXPECT_TRUE(DecodedHolds("QUJD****////\r\n", "\xFF\xFF\xFF\xFF\xFF\xFF"));
   const std::string zeroFirst = "=QFC\r\nQUJD\r\n";  // the first group decodes to 01 01 42
-  EXPECT_TRUE(DecodedBodyHolds(zeroFirst, "\r\n", MeasureJoinedBase64(zeroFirst, "\r\n"),
-                               "\x01\x01\x42"
-                               "ABC"));
+  EXPECT_TRUE(DecodedHolds(zeroFirst,
+                           "\x01\x01\x42"
+                           "ABC"));
 }
 
 // A body is encoded in the room it will take with the text inside it: at the room's end, or at
@@ -450,12 +513,18 @@ TEST(Base64VectorLoops, EveryWidthGivesTheBytesOfTheGroupFunctions) {
         body += "\r\n";
       }
       if (round % 3 == 0) body[random() % body.size()] = '*';
-      std::string decoded(3 * groupsPerLine * lines, '\0');
+      // A line is taken where its bytes and four more fit in the room.
+      std::string decoded(3 * groupsPerLine * lines + 4, '\0');
       const std::size_t taken = width.loops.decodeLines(body.data(), body.size(), 4 * groupsPerLine,
                                                         "\r\n", decoded.data(), decoded.size());
       const std::size_t star = body.find('*');
       const std::size_t step = 4 * groupsPerLine + 2;
       ASSERT_EQ(taken, star == std::string::npos ? lines : star / step) << width.name;
+      std::string tight(3 * groupsPerLine * lines + 3, '\0');
+      ASSERT_EQ(width.loops.decodeLines(body.data(), body.size(), 4 * groupsPerLine, "\r\n",
+                                        tight.data(), tight.size()),
+                std::min(taken, lines - 1))
+          << width.name;
       for (std::size_t line = 0; line < taken; ++line) {
         NoProgress none;
         ASSERT_EQ(
