@@ -369,6 +369,8 @@ class PosixOpenedFile final : public OpenedFile {
 
   Descriptor fd_;
   FileStatus status_;
+  // Handed over at a commit, which sees the file it keeps from as const; closing is no part of
+  // what the file is.
   mutable std::array<int, kMostClosedWith> closedWith_{-1, -1};
 };
 
