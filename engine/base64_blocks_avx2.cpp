@@ -28,10 +28,7 @@ std::size_t DecodeLinesAvx2(const char* in, std::size_t size, std::size_t lineLe
 void EncodeBlocksAvx2(const unsigned char* in, std::size_t blocks, char* out) {
   std::size_t block = 0;
   for (; block + 2 <= blocks; block += 2) {
-    const unsigned char* const bytesIn = in + 12 * block;
-    const __m256i bytes = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytesIn))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytesIn + 12)), 1);
+    const __m256i bytes = WideOps::LoadBlockBytes(reinterpret_cast<const char*>(in + 12 * block));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * block), EncodeLanes<WideOps>(bytes));
   }
   EncodeSingleBlocks(in, block, blocks, out);
