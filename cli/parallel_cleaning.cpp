@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -71,8 +72,8 @@ class ItemKeeper final : public RewriteKeeper {
     ManifestEntry entry;
     entry.action = "clean";
     entry.path = item_.path;
-    entry.root = item_.root;
-    entry.relative = item_.relative;
+    entry.root = item_.root->absolute;
+    entry.relative = item_.Relative();
     RecordRewrite(entry, file.status(), before, after);
     return job_.backupDir->Keep(entry, job_.stamp, before);
   }
@@ -129,12 +130,11 @@ class Cleaning {
   bool ReportReady(std::unique_lock<std::mutex>& lock, const CleaningCallbacks& callbacks) {
     bool any = false;
     while (next_ < results_.size() && results_[next_]) {
-      const ItemResult result = std::move(*results_[next_]);
-      results_[next_].reset();
+      const std::unique_ptr<ItemResult> result = std::move(results_[next_]);
       const std::size_t index = next_++;
       ++done_;
       lock.unlock();
-      callbacks.done(index, result);
+      callbacks.done(index, *result);
       if (callbacks.poll && callbacks.poll()) stop_ = true;
       lock.lock();
       any = true;
@@ -170,15 +170,15 @@ class Cleaning {
       for (const std::size_t index : work_.chains[*chain]) {
         if (stop_) break;
         const WorkItem& item = work_.items[index];
-        ItemResult result;
+        auto result = std::make_unique<ItemResult>();
         if (item.settled) {
-          result.report = *item.settled;
+          result->report = *item.settled;
         } else {
           preview.Begin();
           collector.Take();
-          result.report = CleanItem(item, folders, dryRun, buffer, progress, settings);
-          result.preview = preview.text();
-          result.fragments = collector.Take();
+          result->report = CleanItem(item, folders, dryRun, buffer, progress, settings);
+          result->preview = preview.text();
+          result->fragments = collector.Take();
         }
         std::unique_lock lock(mutex_);
         results_[index] = std::move(result);
@@ -226,7 +226,9 @@ class Cleaning {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::optional<ItemResult>> results_;  // guarded by mutex_
+  // Each result from its item's end to its report: only those waiting for an earlier one take
+  // room. Guarded by mutex_.
+  std::vector<std::unique_ptr<ItemResult>> results_;
   std::size_t next_ = 0;                            // the next result to report; by mutex_
   std::size_t done_ = 0;                            // results reported; guarded by mutex_
   unsigned running_ = 0;                            // guarded by mutex_

@@ -412,8 +412,8 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
       ManifestEntry entry;
       entry.action = "restore";
       entry.path = item.path;
-      entry.root = item.root;
-      entry.relative = item.relative;
+      entry.root = item.root->absolute;
+      entry.relative = item.Relative();
       RecordRewrite(entry, page->status(), pageBytes, oldBytes);
       if (IoStatus kept = undo->Keep(entry, stamp, pageBytes); !kept)
         return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));

@@ -1,7 +1,9 @@
 #include "cli/work_list.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "batch/path_rules.h"
@@ -12,6 +14,12 @@ namespace {
 
 using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
+struct IdentityHash {
+  std::size_t operator()(const Identity& identity) const {
+    return std::hash<std::uint64_t>()(identity.first * 0x9E3779B97F4A7C15u ^ identity.second);
+  }
+};
+
 class Collector {
  public:
   Collector(WorkList& work, ItemSizes sizes) : work_(work), sizes_(sizes) {}
@@ -19,19 +27,27 @@ class Collector {
   // `listed`: the file's identity as a listing gave it, zeros where none did; `listedAs`, what
   // the listing said it was.
   void Add(const std::shared_ptr<const FolderTrail>& trail, std::string name, std::string path,
-           const std::string& root, const std::string& named, Identity listed = {},
+           const std::shared_ptr<const WorkRoot>& root, Identity listed = {},
            ListedAs listedAs = ListedAs::Unknown) {
-    WorkItem item{std::move(path), trail, std::move(name), listedAs, 0, {}, std::nullopt, root, {}};
-    item.relative = RelativePath(named, item.path);
-    work_.items.push_back(std::move(item));
+    work_.items.push_back(
+        {std::move(path), trail, std::move(name), listedAs, 0, {}, nullptr, root});
     listed_.push_back(listed);
     allListed_ = allListed_ && listed != Identity{};
   }
 
   void AddSettled(std::string path, FileReport report) {
-    work_.items.push_back(
-        {std::move(path), nullptr, {}, ListedAs::Unknown, 0, {}, std::move(report), {}, {}});
+    work_.items.push_back({std::move(path), nullptr, {}, ListedAs::Unknown, 0, {},
+                           std::make_unique<const FileReport>(std::move(report)), nullptr});
     listed_.emplace_back();
+  }
+
+  // Room for `count` more items, growing as adding them one by one would, but once.
+  void Expect(std::size_t count) {
+    const std::size_t needed = work_.items.size() + count;
+    if (needed <= work_.items.capacity()) return;
+    const std::size_t room = std::max(needed, 2 * work_.items.capacity());
+    work_.items.reserve(room);
+    listed_.reserve(room);
   }
 
   // Forms the chains, in item order. When every file came from a listing that numbered it and
@@ -40,6 +56,8 @@ class Collector {
   // named file have no other identity, and a listing's number need not be the file's own.
   void Finish() {
     const bool look = sizes_ == ItemSizes::Wanted || !allListed_;
+    chainOf_.reserve(work_.items.size());
+    work_.chains.reserve(work_.items.size());
     for (std::size_t index = 0; index < work_.items.size(); ++index) {
       WorkItem& item = work_.items[index];
       Identity identity;
@@ -83,7 +101,7 @@ class Collector {
   const ItemSizes sizes_;
   std::vector<Identity> listed_;  // per item
   bool allListed_ = true;
-  std::map<Identity, std::size_t> chainOf_;
+  std::unordered_map<Identity, std::size_t, IdentityHash> chainOf_;
   // The folder of the last item, open: the items of one folder come one after the other.
   std::shared_ptr<const FolderTrail> openTrail_;
   std::shared_ptr<Folder> open_;
@@ -97,14 +115,24 @@ FileReport Unreachable(const std::string& error, const IoStatus& status) {
   return report;
 }
 
+std::shared_ptr<const WorkRoot> RootOf(const std::string& named) {
+  return std::make_shared<const WorkRoot>(WorkRoot{AbsolutePath(named), named});
+}
+
 }  // namespace
+
+std::string WorkItem::Relative() const { return RelativePath(root->named, path); }
 
 WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
                      const ScanOptions& scan, ItemSizes sizes) {
   WorkList work;
   Collector collector(work, sizes);
   std::set<std::string> foldersSeen;
-  std::map<std::string, std::shared_ptr<const FolderTrail>> namedFolders;
+  struct NamedFolder {
+    std::shared_ptr<const FolderTrail> trail;
+    std::shared_ptr<const WorkRoot> root;
+  };
+  std::map<std::string, NamedFolder> namedFolders;
   const auto addFolder = [&](const std::shared_ptr<const FolderTrail>& folder) {
     if (foldersSeen.insert(folder->path()).second) work.foldersToTidy.push_back(folder);
   };
@@ -112,27 +140,27 @@ WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
     if (!files.Status(path).isFolder) {
       // A named file: its folder is opened as the user wrote it, once for all its files.
       const std::string folderPath = FolderOfFile(path);
-      std::shared_ptr<const FolderTrail>& trail = namedFolders[folderPath];
-      if (!trail) {
+      NamedFolder& folder = namedFolders[folderPath];
+      if (!folder.trail) {
         std::unique_ptr<Folder> opened;
         if (IoStatus open = files.OpenFolder(folderPath, opened); !open) {
           collector.AddSettled(path, Unreachable("cannot open its folder: ", open));
           namedFolders.erase(folderPath);
           continue;
         }
-        trail = FolderTrail::Root(std::move(opened));
+        folder = {FolderTrail::Root(std::move(opened)), RootOf(folderPath)};
       }
-      collector.Add(trail, std::string(FileNameOf(path)), path, AbsolutePath(folderPath),
-                    folderPath);
-      addFolder(trail);
+      collector.Add(folder.trail, std::string(FileNameOf(path)), path, folder.root);
+      addFolder(folder.trail);
       continue;
     }
     ScanResults found;
     ScanFolder(files, path, scan, found);
     for (const auto& folder : found.foldersWithTemps) addFolder(folder);
-    const std::string root = AbsolutePath(path);
+    const std::shared_ptr<const WorkRoot> root = RootOf(path);
+    collector.Expect(found.files.size() + found.problems.size());
     for (FoundFile& page : found.files) {
-      collector.Add(page.folder, std::move(page.name), std::move(page.path), root, path,
+      collector.Add(page.folder, std::move(page.name), std::move(page.path), root,
                     {page.device, page.inode}, page.listed);
     }
     for (ScanProblem& problem : found.problems) {

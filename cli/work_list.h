@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,13 @@
 #include "engine/file_system.h"
 
 namespace carvemontrix {
+
+// A folder the user named, or the folder of a file they named: its absolute path, and the path
+// as the user wrote it. Every item found under it shares it.
+struct WorkRoot {
+  std::string absolute;
+  std::string named;
+};
 
 struct WorkItem {
   std::string path;
@@ -31,12 +37,12 @@ struct WorkItem {
   // the step will claim; empty when the name leads to no file.
   std::string target;
   // Set for what could not be reached (a folder that could not be listed, a named path whose
-  // folder could not be opened): reported as it stands, nothing is cleaned.
-  std::optional<FileReport> settled;
-  // The absolute path of the folder the item was found under (the named folder, or the folder
-  // of a named file) and the item's path below it: where --backup-dir keeps it.
-  std::string root;
-  std::string relative;
+  // folder could not be opened): reported as it stands, nothing is cleaned. Rare, so kept apart.
+  std::unique_ptr<const FileReport> settled;
+  std::shared_ptr<const WorkRoot> root;  // where the item was found; none when settled
+
+  // The item's path below its root: where --backup-dir keeps it.
+  std::string Relative() const;
 };
 
 struct WorkList {
