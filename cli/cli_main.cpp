@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #endif
 
 #include <algorithm>
@@ -43,6 +46,18 @@ void AllowAsManyOpenFilesAsTheSystemDoes() {
   limit.rlim_cur = limit.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &limit);  // when refused, the files that find no room say so
 }
+
+// Under a limit on the address space (RLIMIT_AS, as hosting accounts have), each job's own
+// malloc arena would take 64 MiB of it, and 128 MiB for a moment while it is made: with a few
+// jobs that is room a large page's mapping may then lack, and the page would fail for want of
+// memory or not depending on when the jobs began. Two arenas in all leave the room to the pages.
+void ShareMallocArenasUnderAnAddressSpaceLimit() {
+#if defined(__GLIBC__)
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    ::mallopt(M_ARENA_MAX, 2);
+#endif
+}
 #endif
 
 int main(int argc, char** argv) {
@@ -52,6 +67,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
 #ifndef _WIN32
   AllowAsManyOpenFilesAsTheSystemDoes();
+  ShareMallocArenasUnderAnAddressSpaceLimit();
 #endif
   carvemontrix::CatchInterruptions();
   const std::vector<std::string> words(argv + 1, argv + argc);
