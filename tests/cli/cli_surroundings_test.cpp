@@ -263,5 +263,19 @@ TEST_F(CliSurroundings, LargePagesTakeTurnsWithinTheMemoryAndOneThatDoesNotFitFa
       << huge.out;
 }
 
+// Under the same kind of limit, eight jobs leave room for a large page after them: the jobs'
+// own malloc arenas (64 MiB of address space each) would have taken it.
+TEST_F(CliSurroundings, ManyJobsLeaveTheAddressSpaceToTheirPages) {
+  if (UnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer needs more address space";
+  std::vector<std::string> arguments = {"-j", "8"};
+  for (std::string& page : WritePages(40)) arguments.push_back(std::move(page));
+  WriteSparse("site/big.htm", 200 * kMiB, kMarker);
+  arguments.push_back("site/big.htm");  // last, so that every job has begun before it
+  const ProgramResult result = Run(arguments, {{}, 600 * kMiB});
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(folder_.Read("site/page39.htm"), kCleaned);
+}
+
 }  // namespace
 }  // namespace carvemontrix::test
