@@ -5,8 +5,10 @@
 #include "engine/text_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -404,6 +406,13 @@ __attribute__((target("avx2"))) void ListBlocksOf(const char* text, std::size_t 
   }
 }
 
+// ListBlocksOf for each count of needles, the count less one its index.
+template <std::size_t... Less>
+constexpr auto ListBlocksByCount(std::index_sequence<Less...>) {
+  return std::array{&ListBlocksOf<Less + 1>...};
+}
+constexpr auto kListBlocksOf = ListBlocksByCount(std::make_index_sequence<kMostWideNeedles>());
+
 // The listing in wide blocks while at most kMostWideNeedles needles are listed.
 __attribute__((target("avx2"))) void ListInWideBlocks(const char* text, std::size_t size,
                                                       std::span<ListedNeedle> needles,
@@ -415,34 +424,8 @@ __attribute__((target("avx2"))) void ListInWideBlocks(const char* text, std::siz
     std::size_t count = 0;
     for (ListedNeedle& listed : needles)
       if (listed.listing) listing[count++] = &listed;
-    switch (count) {
-      case 0:
-        return;
-      case 1:
-        ListBlocksOf<1>(text, size, listing, longest, limit, i);
-        break;
-      case 2:
-        ListBlocksOf<2>(text, size, listing, longest, limit, i);
-        break;
-      case 3:
-        ListBlocksOf<3>(text, size, listing, longest, limit, i);
-        break;
-      case 4:
-        ListBlocksOf<4>(text, size, listing, longest, limit, i);
-        break;
-      case 5:
-        ListBlocksOf<5>(text, size, listing, longest, limit, i);
-        break;
-      case 6:
-        ListBlocksOf<6>(text, size, listing, longest, limit, i);
-        break;
-      case 7:
-        ListBlocksOf<7>(text, size, listing, longest, limit, i);
-        break;
-      default:
-        ListBlocksOf<8>(text, size, listing, longest, limit, i);
-        break;
-    }
+    if (count == 0) return;
+    kListBlocksOf[count - 1](text, size, listing, longest, limit, i);
     if (i + 32 + longest - 1 > size) return;
   }
 }
