@@ -10,6 +10,8 @@
 #include "engine/fragment_removal.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "engine/edit_buffer.h"
 
@@ -119,6 +121,20 @@ std::size_t RemoveScriptBlocks(EditBuffer& buffer, RemovalHooks* hooks) {
     start = IsHit(acrossJoin) ? acrossJoin : IsHit(end.nextOpening) ? end.nextOpening - length : -1;
   }
   return removed;
+}
+
+void ExpectChosenOpenings(const CleaningContext& context, std::string_view alsoSought) {
+  const CleaningOptions& options = context.options;
+  std::array<std::string_view, 5> texts;
+  std::size_t count = 0;
+  if (!alsoSought.empty()) texts[count++] = alsoSought;
+  if (options.removeIframes) texts[count++] = kIframeOpening;
+  if (options.removeScripts) {
+    texts[count++] = kScriptOpening;
+    texts[count++] = kNoscriptOpening;
+  }
+  if (options.removeHttp) texts[count++] = kHttp;
+  context.buffer.ExpectSearches(std::span<const std::string_view>(texts.data(), count), {});
 }
 
 void TellTextBegins(const CleaningContext& context, CleanedText text) {

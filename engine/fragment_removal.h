@@ -40,6 +40,10 @@ std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::stri
                          RemovalHooks* hooks = nullptr);
 std::size_t RemoveScriptBlocks(EditBuffer& buffer, RemovalHooks* hooks = nullptr);
 
+// Tells the buffer which texts the chosen passes look for from the text's start, with
+// `alsoSought` (when not empty) among them, so that one read of the text can serve them all.
+void ExpectChosenOpenings(const CleaningContext& context, std::string_view alsoSought = {});
+
 // Tells the context's observer and keeper that the buffer now holds `text`.
 void TellTextBegins(const CleaningContext& context, CleanedText text);
 

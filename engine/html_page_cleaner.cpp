@@ -1,8 +1,6 @@
 #include "engine/html_page_cleaner.h"
 
-#include <array>
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "engine/edit_buffer.h"
@@ -17,25 +15,12 @@ constexpr Position kForwardMarkerSearchLimit = 40;
 // How far from its end a page cleaned before is looked at for its marker first.
 constexpr Position kMarkerTail = 4096;
 
-// The marker and the texts the chosen passes look for from the page's start, announced to the
-// buffer so that one read of the page can serve the marker's search and every pass.
-void ExpectPageSearches(EditBuffer& buffer, const CleaningOptions& options) {
-  std::array<std::string_view, 5> texts{MarkerPrefix};
-  std::size_t count = 1;
-  if (options.removeIframes) texts[count++] = kIframeOpening;
-  if (options.removeScripts) {
-    texts[count++] = kScriptOpening;
-    texts[count++] = kNoscriptOpening;
-  }
-  if (options.removeHttp) texts[count++] = kHttp;
-  buffer.ExpectSearches(std::span<const std::string_view>(texts.data(), count), {});
-}
-
 // Whether the page holds MarkerPrefix at a position greater than 0. One at the very first
 // character does not count: such a page is cleaned again and gets a second marker, which loses
 // nothing. The marker of a page cleaned before stands at its end, so that page's tail is looked
 // at alone first and such a page is not read as a whole.
-bool HoldsMarker(EditBuffer& buffer, const CleaningOptions& options) {
+bool HoldsMarker(const CleaningContext& context) {
+  EditBuffer& buffer = context.buffer;
   const Position length = buffer.TextLength();
   if (length <= kForwardMarkerSearchLimit)
     return buffer.SearchText(MarkerPrefix, 0, length - 1, SearchDirection::Forward) > 0;
@@ -48,7 +33,7 @@ bool HoldsMarker(EditBuffer& buffer, const CleaningOptions& options) {
     // None starts in the tail, so the rest is read only as far as one starting before it ends.
     restEnd = length - kMarkerTail + static_cast<Position>(MarkerPrefix.size()) - 2;
   }
-  ExpectPageSearches(buffer, options);
+  ExpectChosenOpenings(context, MarkerPrefix);
   return buffer.SearchText(MarkerPrefix, restEnd, 0, SearchDirection::Backward) > 0;
 }
 
@@ -58,7 +43,7 @@ void CleanHtmlPage(const CleaningContext& context) {
   EditBuffer& buffer = context.buffer;
   const CleaningOptions& options = context.options;
 
-  const bool markerFound = HoldsMarker(buffer, options);
+  const bool markerFound = HoldsMarker(context);
   if (markerFound && !options.allowRepeatedProcessing) {
     context.outcome.result = CleaningResult::AlreadyCleaned;
     return;

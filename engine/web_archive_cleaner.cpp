@@ -11,7 +11,6 @@
 #include "engine/web_archive_cleaner.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <span>
 #include <string>
@@ -85,26 +84,11 @@ std::size_t DeleteEach(char* text, std::size_t size, std::string_view pattern, s
   return kept + size - from;
 }
 
-// The openings the chosen passes look for from the text's start, announced to the buffer so
-// that one read of the text can serve them all.
-void ExpectOpenings(const CleaningContext& context) {
-  const CleaningOptions& options = context.options;
-  std::array<std::string_view, 4> openings;
-  std::size_t count = 0;
-  if (options.removeScripts) {
-    openings[count++] = kScriptOpening;
-    openings[count++] = kNoscriptOpening;
-  }
-  if (options.removeIframes) openings[count++] = kIframeOpening;
-  if (options.removeHttp) openings[count++] = kHttp;
-  context.buffer.ExpectSearches(std::span<const std::string_view>(openings.data(), count), {});
-}
-
 // The removals of an archive's text, in their own order: scripts first, then iframes, then
 // "http://", each followed by its milestone.
 void RemoveFragments(const CleaningContext& context) {
   const CleaningOptions& options = context.options;
-  ExpectOpenings(context);
+  ExpectChosenOpenings(context);
   if (options.removeScripts) {
     RemoveFragmentsOf(FragmentKind::Script, context);
     RemoveFragmentsOf(FragmentKind::Noscript, context);
