@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <emmintrin.h>
@@ -28,6 +29,9 @@ constexpr std::string_view kAlphabet =
 constexpr char kPad = '=';
 // The characters of a body in lines are gathered this many at a time (a multiple of 4).
 constexpr std::size_t kJoinedBlock = 4096;
+// A body's lines of one length are decoded this many characters at a time, so that a caller
+// can let go of what has been read as it goes.
+constexpr std::size_t kReadThroughStretch = std::size_t{2} << 20;
 constexpr unsigned kGroupsPerProgressUpdate = 20;
 constexpr int kEncodingProgressOffset = 67;  // encoding fills the progress from here on
 
@@ -268,7 +272,9 @@ class JoinedDecoder {
   // and hold only characters of the alphabet, in one call into the vector code, where the
   // decoded bytes may be written without reaching what is still to be read. Returns the
   // characters of `body` taken, their line breaks included: the body's rest begins a line.
-  std::size_t TakeLinesOfOneLength(std::string_view body, std::string_view lineBreak) {
+  // `readThrough`, when set, is told after each stretch of lines how far the body has been read.
+  std::size_t TakeLinesOfOneLength(std::string_view body, std::string_view lineBreak,
+                                   const std::function<void(std::size_t)>& readThrough) {
 #if defined(CARVEMONTRIX_VECTOR_BASE64)
     const std::size_t lineLength = FindExactly(body, lineBreak);
     const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
@@ -277,17 +283,28 @@ class JoinedDecoder {
         !(address(out_) + lineLength <= address(body.data()) ||
           address(out_) >= address(body.data() + body.size())))
       return 0;
-    // What is left to decode is what `out_` has room for.
-    const std::size_t lines = VectorLoops().decodeLines(
-        body.data(), body.size(), lineLength, lineBreak, out_, DecodedBodyLength(remaining_));
-    const std::size_t chars = lines * lineLength;
-    running_.BeforeGroups(chars / 4, remaining_, 4);
-    remaining_ -= chars;
-    out_ += chars / 4 * 3;
-    return lines * (lineLength + lineBreak.size());
+    const std::size_t step = lineLength + lineBreak.size();
+    const std::size_t stretch = std::max<std::size_t>(kReadThroughStretch / step, 1) * step;
+    std::size_t taken = 0;
+    while (taken < body.size()) {
+      // What is left to decode is what `out_` has room for.
+      const std::size_t size = std::min(stretch, body.size() - taken);
+      const std::size_t lines =
+          VectorLoops().decodeLines(body.data() + taken, size, lineLength, lineBreak, out_,
+                                    DecodedBodyLength(remaining_));
+      const std::size_t chars = lines * lineLength;
+      running_.BeforeGroups(chars / 4, remaining_, 4);
+      remaining_ -= chars;
+      out_ += chars / 4 * 3;
+      taken += lines * step;
+      if (readThrough) readThrough(taken);
+      if (lines * step < size || size < stretch) break;  // a line of another kind, or the end
+    }
+    return taken;
 #else
     static_cast<void>(body);
     static_cast<void>(lineBreak);
+    static_cast<void>(readThrough);
     return 0;
 #endif
   }
@@ -600,14 +617,16 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
 // theirs is written. Either way the bytes land behind them, so `out` may be body.data() or
 // before it.
 void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
-                       std::size_t progressStep, ProgressIndicator& progress, char* out) {
+                       std::size_t progressStep, ProgressIndicator& progress, char* out,
+                       const std::function<void(std::size_t)>& readThrough) {
   GroupProgress running(progress, encodedLength, progressStep, 0);
   JoinedDecoder decoder(running, encodedLength, out);
-  const std::size_t taken = decoder.TakeLinesOfOneLength(body, lineBreak);
+  const std::size_t taken = decoder.TakeLinesOfOneLength(body, lineBreak, readThrough);
   ForEachJoinedBlock(body.substr(taken), lineBreak, [&](std::string_view block) {
     decoder.Take(block);
     return true;
   });
+  if (readThrough && taken < body.size()) readThrough(body.size());
 }
 
 bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
@@ -653,7 +672,7 @@ std::string EncodeBase64Body(std::string_view text, std::size_t encodedLength,
 namespace {
 
 // Encodes the lines [first, last) of whole groups of a body, each with its line break, from the
-// text at `text` into the room at `out`, each line where it goes; bytes may be read up to
+// text at `text` into the room at `out`, where line `first` goes; bytes may be read up to
 // `readable`.
 void EncodeWholeLines(const unsigned char* text, std::size_t first, std::size_t last,
                       const unsigned char* readable, char* out, const Base64LineLayout& layout) {
@@ -664,17 +683,15 @@ void EncodeWholeLines(const unsigned char* text, std::size_t first, std::size_t 
   const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
   const unsigned char* const from = text + first * lineBytes;
   const unsigned char* const to = text + last * lineBytes;
-  char* const written = out + first * lineChars;
   if (HasVectorCodec() && layout.groupsPerLine >= 4 && last > first && readable - to >= 4 &&
-      (address(written + (last - first) * lineChars) <= address(from) ||
-       address(to + 4) <= address(written))) {
-    VectorLoops().encodeLines(from, last - first, layout.groupsPerLine, layout.lineBreak, written);
+      (address(out + (last - first) * lineChars) <= address(from) ||
+       address(to + 4) <= address(out))) {
+    VectorLoops().encodeLines(from, last - first, layout.groupsPerLine, layout.lineBreak, out);
     return;
   }
 #endif
-  for (std::size_t line = first; line < last; ++line) {
-    char* const end = EncodeGroups(text + line * lineBytes, layout.groupsPerLine, readable,
-                                   out + line * lineChars);
+  for (std::size_t line = first; line < last; ++line, out += lineChars) {
+    char* const end = EncodeGroups(text + line * lineBytes, layout.groupsPerLine, readable, out);
     for (std::size_t i = 0; i < layout.lineBreak.size(); ++i) end[i] = layout.lineBreak[i];
   }
 }
@@ -741,12 +758,100 @@ void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::siz
     while (start > behind &&
            address(out) + (start - 1) * lineChars >= address(in) + end * lineBytes + 4)
       --start;
-    EncodeWholeLines(in, start, end, in + text.size(), out, layout);
+    EncodeWholeLines(in, start, end, in + text.size(), out + start * lineChars, layout);
     end = start;
   }
   EncodeWholeLines(reinterpret_cast<const unsigned char*>(first.data()), 0, behind,
                    reinterpret_cast<const unsigned char*>(first.data() + first.size()), out,
                    layout);
+}
+
+
+namespace {
+
+// Writes the characters [at, to) of the groups that encode the `count` bytes at `bytes`, the
+// last group short when `count` is not a multiple of three; bytes may be read up to `readable`.
+char* EncodeGroupsStretch(const unsigned char* bytes, std::size_t count,
+                          const unsigned char* readable, std::size_t at, std::size_t to,
+                          char* out) {
+  const std::size_t whole = count / 3;
+  while (at < to) {
+    const std::size_t group = at / 4;
+    const std::size_t column = at % 4;
+    if (column == 0 && group < whole && to - at >= 4) {
+      const std::size_t groups = std::min(whole - group, (to - at) / 4);
+      out = EncodeGroups(bytes + 3 * group, groups, readable, out);
+      at += 4 * groups;
+      continue;
+    }
+    const unsigned char* const in = bytes + 3 * group;
+    const std::size_t left = std::min<std::size_t>(3, count - 3 * group);
+    char quad[4];
+    EncodeBits(BitsOf(in[0], left > 1 ? in[1] : 0, left > 2 ? in[2] : 0),
+               static_cast<unsigned>(left), quad);
+    const std::size_t taken = std::min(4 - column, to - at);
+    std::memcpy(out, quad + column, taken);
+    out += taken;
+    at += taken;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The whole lines of the stretch go straight where they are asked for; a line cut by either end
+// of it, and the body's end, a group at a time.
+void EncodeBase64Stretch(std::string_view text, const Base64LineLayout& layout, std::size_t from,
+                         std::span<char> out) {
+  const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const readable = in + text.size();
+  const std::string_view lineBreak = layout.lineBreak;
+  const std::size_t groupChars = 4 * layout.groupsPerLine;
+  const std::size_t lineBytes = 3 * layout.groupsPerLine;
+  const std::size_t lineChars = groupChars + lineBreak.size();
+  const std::size_t lines = text.size() / lineBytes;
+  const std::size_t linesEnd = lines * lineChars;
+  const std::size_t to = from + out.size();
+  char* written = out.data();
+  const auto copy = [&](std::string_view chars, std::size_t at) {
+    const std::size_t taken = std::min(chars.size() - at, to - from);
+    std::memcpy(written, chars.data() + at, taken);
+    written += taken;
+    from += taken;
+  };
+  while (from < to && from < linesEnd) {
+    const std::size_t line = from / lineChars;
+    const std::size_t column = from % lineChars;
+    if (column == 0 && to - from >= lineChars) {
+      const std::size_t count = std::min(lines - line, (to - from) / lineChars);
+      EncodeWholeLines(in, line, line + count, readable, written, layout);
+      written += count * lineChars;
+      from += count * lineChars;
+    } else if (column < groupChars) {
+      const std::size_t stop = std::min(column + (to - from), groupChars);
+      written =
+          EncodeGroupsStretch(in + line * lineBytes, lineBytes, readable, column, stop, written);
+      from += stop - column;
+    } else {
+      copy(lineBreak, column - groupChars);
+    }
+  }
+  if (from == to) return;
+  // The end: its groups, then the line break that closes it, and one more for an empty last
+  // line when a short last group fills its line.
+  const std::size_t endBytes = text.size() - lines * lineBytes;
+  const std::size_t endGroupChars = 4 * ((endBytes + 2) / 3);
+  const std::size_t column = from - linesEnd;
+  if (column < endGroupChars) {
+    const std::size_t stop = std::min(column + (to - from), endGroupChars);
+    written = EncodeGroupsStretch(in + lines * lineBytes, endBytes, readable, column, stop,
+                                  written);
+    from += stop - column;
+  }
+  if (from == to) return;
+  std::string closing(lineBreak);
+  if (endBytes % 3 != 0 && endBytes / 3 + 1 == layout.groupsPerLine) closing += lineBreak;
+  copy(closing, from - linesEnd - endGroupChars);
 }
 
 }  // namespace carvemontrix

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -74,9 +76,12 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
 // DecodeBase64Body of `body` with every `lineBreak` taken out (found from the start on, each
 // behind the last), read where it stands; `encodedLength` is the joined length. Writes
 // out[0 .. DecodedBodyLength(encodedLength)); `out` may be body.data() or lie before it, for
-// decoding a body to the start of the text that holds it.
+// decoding a body to the start of the text that holds it. `readThrough`, when set, is told now
+// and then how many characters from the body's start have been read for good, the last time
+// body.size(), so that a caller may let the memory of a mapped body go as it is decoded.
 void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
-                       std::size_t progressStep, ProgressIndicator& progress, char* out);
+                       std::size_t progressStep, ProgressIndicator& progress, char* out,
+                       const std::function<void(std::size_t)>& readThrough = nullptr);
 
 // Whether `body`, with every `lineBreak` taken out (`joined` is its measure), decoded as above
 // and without its pad bytes, holds `needle` exactly. The body is read where it stands: when its
@@ -104,5 +109,10 @@ void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::siz
                       const Base64LineLayout& layout = kArchiveLineLayout);
 std::size_t EncodedBodyLength(std::size_t textLength,
                               const Base64LineLayout& layout = kArchiveLineLayout);
+// The characters [from, from + out.size()) of EncodeBase64Body(text, ...), written into `out`
+// without encoding the rest, so that a body can be made a stretch at a time where it is wanted
+// (from + out.size() <= EncodedBodyLength(text.size(), layout)). No progress is set.
+void EncodeBase64Stretch(std::string_view text, const Base64LineLayout& layout, std::size_t from,
+                         std::span<char> out);
 
 }  // namespace carvemontrix

@@ -422,6 +422,75 @@ TEST(Base64BodyCodec, EncodeBodyLineLayout) {
   }
 }
 
+TEST(Base64BodyCodec, EncodeStretchIsThatStretchOfTheWholeBody) {
+  const Base64LineLayout layouts[] = {
+      kArchiveLineLayout, {19, "\n"}, {1, "\r\n"}, {4, "\n"}, {5, "\r\n"}, {1000, "\r\n"}};
+  std::mt19937 random(17);
+  for (const Base64LineLayout& layout : layouts) {
+    for (std::size_t length : {0, 1, 2, 3, 4, 11, 12, 13, 14, 15, 56, 57, 58, 59, 200, 3001}) {
+      std::string text(length, '\0');
+      for (char& byte : text) byte = static_cast<char>(random());
+      NoProgress none;
+      const std::string whole = EncodeBase64Body(text, 0, 0, none, layout);
+      ASSERT_EQ(whole.size(), EncodedBodyLength(length, layout));
+      const auto stretch = [&](std::size_t from, std::size_t to) {
+        std::string made(to - from, '#');
+        EncodeBase64Stretch(text, layout, from, made);
+        return made;
+      };
+      const std::string where = std::to_string(layout.groupsPerLine) + " groups a line, " +
+                                std::to_string(length) + " bytes";
+      if (whole.size() <= 120) {
+        for (std::size_t from = 0; from <= whole.size(); ++from)
+          for (std::size_t to = from; to <= whole.size(); ++to)
+            ASSERT_EQ(stretch(from, to), whole.substr(from, to - from))
+                << where << ", [" << from << ", " << to << ")";
+        continue;
+      }
+      for (int i = 0; i < 300; ++i) {
+        std::size_t from = random() % (whole.size() + 1);
+        std::size_t to = random() % (whole.size() + 1);
+        if (from > to) std::swap(from, to);
+        ASSERT_EQ(stretch(from, to), whole.substr(from, to - from))
+            << where << ", [" << from << ", " << to << ")";
+      }
+      // Made in pieces one after another, as a body is written out.
+      for (std::size_t piece : {7, 78, 1024}) {
+        std::string made;
+        for (std::size_t from = 0; from < whole.size(); from += piece)
+          made += stretch(from, std::min(from + piece, whole.size()));
+        EXPECT_EQ(made, whole) << where << ", in pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST(Base64BodyCodec, LinesDecodedAreReadThroughAsTheyGo) {
+  // Larger than one stretch of decoding, so that it is read through in several.
+  std::mt19937 random(5);
+  std::string text(5'000'000, '\0');
+  for (char& byte : text) byte = static_cast<char>(random());
+  NoProgress none;
+  for (const Base64LineLayout& layout : {kArchiveLineLayout, Base64LineLayout{16, "\n"}}) {
+    std::string body = EncodeBase64Body(text, 0, 0, none, layout);
+    const JoinedBase64 joined = MeasureJoinedBase64(body, layout.lineBreak);
+    std::string decoded(DecodedBodyLength(joined.length), '\0');
+    std::vector<std::size_t> told;
+    // What the decoder says it has read it never reads again: spoiling it changes nothing.
+    DecodeBase64Lines(body, layout.lineBreak, joined.length, 0, none, decoded.data(),
+                      [&](std::size_t readThrough) {
+                        const std::size_t from = told.empty() ? 0 : told.back();
+                        ASSERT_GE(readThrough, from);
+                        std::fill(body.begin() + from, body.begin() + readThrough, '*');
+                        told.push_back(readThrough);
+                      });
+    decoded.resize(decoded.size() - joined.padBytes);
+    EXPECT_EQ(decoded, text) << layout.groupsPerLine;
+    EXPECT_GT(told.size(), 2u) << layout.groupsPerLine;
+    EXPECT_EQ(told.back(), body.size()) << layout.groupsPerLine;
+  }
+}
+
 TEST(Base64BodyCodec, ProgressBeforeEveryTwentiethGroup) {
   RecordedProgress decoding;
   DecodeBase64Body(std::string(472, 'Q'), 472, 14, decoding);
