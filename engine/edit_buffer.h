@@ -10,9 +10,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/file_system.h"
 #include "engine/io_status.h"
+#include "engine/rebuilt_text.h"
 
 namespace carvemontrix {
 
@@ -48,6 +50,16 @@ class EditBuffer {
     return text;
   }
   virtual void PutText(std::string&& text) { SetText(text); }
+  // The whole text, leaving the buffer empty, as the buffer holds it: a file's mapping is handed
+  // over uncopied, for a cleaner that reads the text where it stands and puts back a text rebuilt
+  // from it (PutRebuiltText). A buffer that holds its text otherwise hands a copy.
+  virtual HeldText TakeHeldText() { return {TakeText(), nullptr}; }
+  // Makes the text the parts one after another, taking over `held` for the stretches of it. A
+  // buffer that can hold the parts as they are keeps them so, producing a ProducedText only where
+  // its characters are read, searched across or saved; any other builds the text whole.
+  virtual void PutRebuiltText(HeldText&& held, std::vector<RebuiltPart>&& parts) {
+    PutText(BuildText(held, parts));
+  }
   // The measure callers use for the text's end: TextLength() - 1 is the far bound of a forward
   // search and the start of a backward one.
   virtual Position TextLength() = 0;

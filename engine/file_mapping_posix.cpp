@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace carvemontrix {
@@ -140,6 +141,14 @@ bool PosixFileMapping::Changed() const {
   struct stat now {};
   return ::fstat(fd_, &now) != 0 || static_cast<std::uint64_t>(now.st_size) != seenSize_ ||
          !SameTime(now.st_mtim, seenModified_) || !SameTime(now.st_ctim, seenChanged_);
+}
+
+void PosixFileMapping::LetGo(std::size_t from, std::size_t to) const {
+  // The mapping begins on a page; the pages the stretch only touches stay.
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t first = (from + page - 1) / page * page;
+  const std::size_t end = std::min(to, size_) / page * page;
+  if (end > first) ::madvise(const_cast<char*>(data_) + first, end - first, MADV_DONTNEED);
 }
 
 }  // namespace carvemontrix

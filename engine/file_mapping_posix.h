@@ -26,6 +26,7 @@ class PosixFileMapping final : public FileMapping {
 
   std::string_view bytes() const override;
   bool Changed() const override;
+  void LetGo(std::size_t from, std::size_t to) const override;
 
  private:
   PosixFileMapping(int fd, const char* data, std::size_t size, int slot, const struct stat& seen);

@@ -78,6 +78,12 @@ class FileMapping {
   // its end then read as zeros) or was written (which the mapping shows). Text read from a
   // changed mapping is not the file's and must never be written.
   virtual bool Changed() const = 0;
+  // The bytes [from, to) may leave the process's memory: read again, they come back from the
+  // file. Only whole pages inside the stretch go.
+  virtual void LetGo(std::size_t from, std::size_t to) const {
+    static_cast<void>(from);
+    static_cast<void>(to);
+  }
 };
 
 // A file opened for reading, never through a symbolic link in its last component.

@@ -32,18 +32,6 @@ void AdviseHugePages([[maybe_unused]] const char* data, [[maybe_unused]] std::si
 #endif
 }
 
-// Lets the pages of a read-only mapping from the one that holds `from` up to the one that holds
-// `to` go from this process, that one excluded: the copy of a mapped file then never holds the
-// file twice in memory. The pages stay in the page cache; a mapping begins on a page.
-void ReleaseMappedPages([[maybe_unused]] const char* from, [[maybe_unused]] const char* to) {
-#if defined(__linux__) && defined(MADV_DONTNEED)
-  constexpr std::uintptr_t kPage = std::uintptr_t{4} << 10;
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(from) & ~(kPage - 1);
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
-  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
-#endif
-}
-
 #if defined(CARVEMONTRIX_PAGES_AHEAD)
 // Has the kernel give fresh memory its pages, a few stretches ahead of a copy into it, on other
 // processors: clearing fresh pages on their first touch is most of the time a large copy takes
@@ -147,11 +135,25 @@ IoStatus MemoryEditBuffer::LoadFile(OpenedFile& file) {
 }
 
 IoStatus MemoryEditBuffer::SaveFile(TempFile& file) {
+  // The kept pieces go in one writev; a produced piece is made a stretch at a time, each stretch
+  // written with the pieces before it.
   std::vector<std::string_view> pieces;
-  pieces.reserve(PieceCount());
-  for (std::size_t i = 0; i < PieceCount(); ++i)
-    pieces.emplace_back(PieceAt(i).data, PieceAt(i).length);
-  const IoStatus written = file.Write(pieces);
+  IoStatus written = IoStatus::Ok();
+  for (std::size_t i = 0; i < PieceCount() && written; ++i) {
+    const Piece& piece = PieceAt(i);
+    if (!piece.produced) {
+      pieces.emplace_back(piece.data, piece.length);
+      continue;
+    }
+    for (Position at = 0; at < piece.length && written; at += kProducedStretch) {
+      made_.clear();
+      AppendFromPiece(piece, at, std::min(kProducedStretch, piece.length - at), made_);
+      pieces.emplace_back(made_);
+      written = file.Write(pieces);
+      pieces.clear();
+    }
+  }
+  if (written && (!pieces.empty() || PieceCount() == 0)) written = file.Write(pieces);
   if (takenFromChangedFile_ || (mapping_ && mapping_->Changed()))
     return IoStatus::Failure("the file changed while it was read");
   return written;
@@ -180,7 +182,7 @@ std::string MemoryEditBuffer::TakeText() {
     // A mapped file is large: its copy goes to fresh memory in huge pages, as a read one does,
     // and each stretch of the mapping is let go once copied. The mapping's pieces stand in it in
     // order, so no piece comes back to a page behind the one copied.
-    constexpr std::size_t kStretch = std::size_t{2} << 20;
+    constexpr Position kStretch = Position{2} << 20;
     // With room behind it for what the cleaner adds (a web archive's part grows by the marker's
     // encoding): a string that had to grow would move to fresh memory, the file held twice.
     // Room never written costs no memory.
@@ -193,13 +195,14 @@ std::string MemoryEditBuffer::TakeText() {
     const std::string_view mapped = mapping_->bytes();
     for (std::size_t i = 0; i < PieceCount(); ++i) {
       const Piece& piece = PieceAt(i);
-      const auto length = static_cast<std::size_t>(piece.length);
-      const bool inMapping = std::less_equal<const char*>()(mapped.data(), piece.data) &&
-                             std::less<const char*>()(piece.data, mapped.data() + mapped.size());
-      for (std::size_t done = 0; done < length; done += kStretch) {
-        const std::size_t stretch = std::min(kStretch, length - done);
-        text.append(piece.data + done, stretch);
-        if (inMapping) ReleaseMappedPages(piece.data + done, piece.data + done + stretch);
+      const bool inMapping = !piece.produced && Holds(mapped, piece.data);
+      for (Position done = 0; done < piece.length; done += kStretch) {
+        const Position stretch = std::min(kStretch, piece.length - done);
+        AppendFromPiece(piece, done, stretch, text);
+        if (inMapping) {
+          const auto at = static_cast<std::size_t>(piece.data - mapped.data() + done);
+          mapping_->LetGo(at, at + static_cast<std::size_t>(stretch));
+        }
 #if defined(CARVEMONTRIX_PAGES_AHEAD)
         ahead.Copied(text.size());
 #endif
@@ -207,24 +210,25 @@ std::string MemoryEditBuffer::TakeText() {
     }
     // Pages cut from the file while they were copied read as zeros; only the mapping knows.
     fromChangedFile = fromChangedFile || mapping_->Changed();
-  } else {
-    // The source's pieces stand in it in order, each at or after where it moves to; appended
-    // text follows them.
+  } else if (SourceFirstAndInOrder()) {
+    // Each piece of the source moves to where it goes, at or before where it stands.
     std::size_t kept = 0;
     std::string tail;
     for (std::size_t i = 0; i < PieceCount(); ++i) {
       const Piece& piece = PieceAt(i);
-      const auto length = static_cast<std::size_t>(piece.length);
-      if (Holds(owned_, piece.data)) {
+      if (!piece.produced && Holds(owned_, piece.data)) {
+        const auto length = static_cast<std::size_t>(piece.length);
         std::memmove(&owned_[kept], piece.data, length);
         kept += length;
       } else {
-        tail.append(piece.data, length);
+        AppendFromPiece(piece, 0, piece.length, tail);
       }
     }
     owned_.resize(kept);
     owned_ += tail;
     text = std::move(owned_);
+  } else {
+    text = GetText();  // a rebuilt text whose stretches of the source stand otherwise
   }
   SetText({});
   takenFromChangedFile_ = fromChangedFile;
@@ -237,11 +241,62 @@ void MemoryEditBuffer::PutText(std::string&& text) {
   Reset(owned_);
 }
 
+bool MemoryEditBuffer::SourceFirstAndInOrder() const {
+  const char* behind = owned_.data();  // where the pieces of the source so far end
+  bool others = false;
+  for (std::size_t i = 0; i < PieceCount(); ++i) {
+    const Piece& piece = PieceAt(i);
+    const bool ofSource = !piece.produced && Holds(owned_, piece.data);
+    if (ofSource && (others || std::less<const char*>()(piece.data, behind))) return false;
+    if (ofSource)
+      behind = piece.data + piece.length;
+    else
+      others = true;
+  }
+  return true;
+}
+
+HeldText MemoryEditBuffer::TakeHeldText() {
+  if (!mapping_ || PieceCount() != 1 || PieceAt(0).data != source_.data() ||
+      length_ != static_cast<Position>(source_.size()))
+    return {TakeText(), nullptr};
+  HeldText held{{}, std::move(mapping_)};
+  SetText({});
+  return held;
+}
+
+void MemoryEditBuffer::PutRebuiltText(HeldText&& held, std::vector<RebuiltPart>&& parts) {
+  owned_ = std::move(held.owned);
+  mapping_ = std::move(held.mapping);
+  Reset(mapping_ ? mapping_->bytes() : std::string_view(owned_));
+  after_.clear();
+  for (RebuiltPart& part : parts) {
+    Piece piece{nullptr, 0};
+    if (const auto* stretch = std::get_if<HeldStretch>(&part)) {
+      piece.data = source_.data() + stretch->start;
+      piece.length = static_cast<Position>(stretch->length);
+    } else if (auto* own = std::get_if<std::string>(&part)) {
+      const std::string& kept = appended_.emplace_back(std::move(*own));
+      piece.data = kept.data();
+      piece.length = static_cast<Position>(kept.size());
+    } else {
+      piece.produced = produced_.emplace_back(std::move(std::get<2>(part))).get();
+      piece.length = static_cast<Position>(piece.produced->size());
+    }
+    if (piece.length == 0) continue;
+    before_.push_back(piece);
+    length_ += piece.length;
+  }
+  length_ -= static_cast<Position>(source_.size());  // Reset counted the whole source
+  cursor_ = length_;
+}
+
 void MemoryEditBuffer::Reset(std::string_view source) {
   source_ = source;
   expected_.clear();
   holdingNone_.clear();
   appended_.clear();
+  produced_.clear();
   before_.clear();
   after_.clear();
   if (!source.empty()) after_.push_back({source.data(), static_cast<Position>(source.size())});
@@ -283,11 +338,32 @@ void MemoryEditBuffer::CutAt(Position position) {
   if (position > cursor_) {
     Piece& piece = after_.back();
     const Position head = position - cursor_;
-    before_.push_back({piece.data, head});
-    piece.data += head;
-    piece.length -= head;
+    Piece front = piece;
+    front.length = head;
+    before_.push_back(front);
+    DropFront(piece, head);
     cursor_ = position;
   }
+}
+
+void MemoryEditBuffer::DropFront(Piece& piece, Position count) {
+  if (piece.produced)
+    piece.producedAt += count;
+  else
+    piece.data += count;
+  piece.length -= count;
+}
+
+void MemoryEditBuffer::AppendFromPiece(const Piece& piece, Position at, Position length,
+                                       std::string& out) {
+  if (!piece.produced) {
+    out.append(piece.data + at, static_cast<std::size_t>(length));
+    return;
+  }
+  const std::size_t end = out.size();
+  out.resize(end + static_cast<std::size_t>(length));
+  piece.produced->Produce(static_cast<std::size_t>(piece.producedAt + at),
+                          std::span<char>(out).subspan(end));
 }
 
 void MemoryEditBuffer::CopyRange(PieceSpot spot, Position from, Position to,
@@ -296,8 +372,34 @@ void MemoryEditBuffer::CopyRange(PieceSpot spot, Position from, Position to,
     const Piece& piece = PieceAt(spot.index);
     const Position end = std::min(spot.start + piece.length, to);
     if (end <= from) continue;
-    out.append(piece.data + (from - spot.start), static_cast<std::size_t>(end - from));
+    AppendFromPiece(piece, from - spot.start, end - from, out);
     from = end;
+  }
+}
+
+std::size_t MemoryEditBuffer::FindInProduced(const Piece& piece, Position at, Position length,
+                                             std::string_view needle, bool last) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (!piece.produced->MayHold(needle)) return npos;
+  // Stretches overlapping by the needle's length less one, so that none is missed between two.
+  const auto m = static_cast<Position>(needle.size());
+  const Position stretch = std::max(kProducedStretch, 2 * m);
+  const auto find = [&](Position from, Position to) {
+    made_.clear();
+    AppendFromPiece(piece, at + from, to - from, made_);
+    const std::size_t found =
+        last ? FindLastIgnoringCase(made_, needle) : FindIgnoringCase(made_, needle);
+    return found == npos ? npos : static_cast<std::size_t>(from) + found;
+  };
+  if (!last) {
+    for (Position from = 0;; from += stretch - m + 1) {
+      const Position to = std::min(from + stretch, length);
+      if (const std::size_t found = find(from, to); found != npos || to == length) return found;
+    }
+  }
+  for (Position to = length;; to -= stretch - m + 1) {
+    const Position from = std::max<Position>(to - stretch, 0);
+    if (const std::size_t found = find(from, to); found != npos || from == 0) return found;
   }
 }
 
@@ -451,8 +553,11 @@ Position MemoryEditBuffer::FindForward(std::string_view needle, Position from, P
     const Position insideEnd = std::min(end, to);
     if (insideEnd - at >= m) {
       const std::size_t found =
-          FindInPiece({piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)},
-                      needle, expected, false);
+          piece.produced
+              ? FindInProduced(piece, at - spot.start, insideEnd - at, needle, false)
+              : FindInPiece(
+                    {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)},
+                    needle, expected, false);
       if (found != std::string_view::npos) return at + static_cast<Position>(found);
     }
     if (end >= to) return -1;
@@ -488,8 +593,11 @@ Position MemoryEditBuffer::FindBackward(std::string_view needle, Position from, 
     const Position insideEnd = std::min(end, to);
     if (insideEnd - at >= m) {
       const std::size_t found =
-          FindInPiece({piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)},
-                      needle, expected, true);
+          piece.produced
+              ? FindInProduced(piece, at - spot.start, insideEnd - at, needle, true)
+              : FindInPiece(
+                    {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)},
+                    needle, expected, true);
       if (found != std::string_view::npos) return at + static_cast<Position>(found);
     }
     if (spot.start <= from) return -1;
@@ -523,8 +631,7 @@ void MemoryEditBuffer::DeleteSelection() {
       left -= piece.length;
       after_.pop_back();
     } else {
-      piece.data += left;
-      piece.length -= left;
+      DropFront(piece, left);
       left = 0;
     }
   }

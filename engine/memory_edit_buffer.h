@@ -52,6 +52,10 @@ class MemoryEditBuffer final : public EditBuffer {
   // a mapped file is copied, into huge pages.
   std::string TakeText() override;
   void PutText(std::string&& text) override;
+  // Hands over the mapping of a loaded file while its text is the whole file.
+  HeldText TakeHeldText() override;
+  // Keeps the parts as they are; a produced one is made a stretch at a time where it is read.
+  void PutRebuiltText(HeldText&& held, std::vector<RebuiltPart>&& parts) override;
   Position TextLength() override;
   Position SearchText(std::string_view text, Position start, Position end,
                       SearchDirection direction) override;
@@ -70,16 +74,25 @@ class MemoryEditBuffer final : public EditBuffer {
   Position SelectionEnd() const { return selectionEnd_; }
 
  private:
+  // Kept bytes at `data`, or, when `produced` is set, the produced text's characters from
+  // `producedAt` on.
   struct Piece {
     const char* data;
     Position length;
+    const ProducedText* produced = nullptr;
+    Position producedAt = 0;
   };
+  // A produced text is searched, and saved, this many characters at a time.
+  static constexpr Position kProducedStretch = Position{256} << 10;
   // A piece by its index in the text, and where in the text it begins.
   struct PieceSpot {
     std::size_t index;
     Position start;
   };
 
+  // Whether the pieces of the owned source come before every other piece and each after the
+  // last, as edits and appends leave them: then the text can be taken out where it stands.
+  bool SourceFirstAndInOrder() const;
   // Starts the text over as the whole of `source` (the owned string's or the mapping's bytes).
   void Reset(std::string_view source);
   std::size_t PieceCount() const { return before_.size() + after_.size(); }
@@ -90,6 +103,15 @@ class MemoryEditBuffer final : public EditBuffer {
   void CutAt(Position position);
   // Appends the text from `from` up to `to` to `out`, starting in the piece at `spot`.
   void CopyRange(PieceSpot spot, Position from, Position to, std::string& out) const;
+  // Appends `length` characters of the piece from its `at`-th on.
+  static void AppendFromPiece(const Piece& piece, Position at, Position length, std::string& out);
+  // The piece without its first `count` characters.
+  static void DropFront(Piece& piece, Position count);
+  // The first (or last) occurrence of `needle` wholly inside `length` characters of a produced
+  // piece from its `at`-th on, relative to `at`, or npos; made a stretch at a time when it may
+  // be there at all.
+  std::size_t FindInProduced(const Piece& piece, Position at, Position length,
+                             std::string_view needle, bool last);
   // Offsets [start, end) of the source.
   struct SourceStretch {
     std::size_t start;
@@ -125,6 +147,8 @@ class MemoryEditBuffer final : public EditBuffer {
   std::vector<NeedleOccurrences> expected_;
   std::vector<SourceStretch> holdingNone_;  // of the source: none of expected_ lies inside one
   std::deque<std::string> appended_;      // text appended; a deque never moves its strings
+  std::vector<std::unique_ptr<ProducedText>> produced_;  // what the produced pieces make
+  std::string made_;  // a stretch of a produced piece, while it is searched or saved
   std::vector<Piece> before_;             // the pieces before the cursor, in order
   std::vector<Piece> after_;              // the pieces from the cursor on, the last first
   Position cursor_ = 0;                   // where after_.back() begins

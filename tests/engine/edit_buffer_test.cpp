@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/buffer_files.h"
+#include "tests/support/copied_production.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_buffers.h"
@@ -226,6 +228,53 @@ TEST_P(Edit, AFailedLoadLeavesTheBufferEmpty) {
   EXPECT_EQ(loaded.error(), "Input/output error");
   EXPECT_EQ(buffer_->TextLength(), 0);
   EXPECT_EQ(Text(), "");
+}
+
+TEST_P(Edit, ARebuiltTextIsItsPartsOneAfterAnother) {
+  // Stretches of a held text, texts of their own and produced ones, empty ones among them; an
+  // occurrence runs across each kind of join.
+  std::vector<RebuiltPart> parts;
+  parts.emplace_back(HeldStretch{5, 6});  // "x<scri"
+  parts.emplace_back(Produced("pt>one<ifr"));
+  parts.emplace_back(std::string("ame>two"));
+  parts.emplace_back(HeldStretch{0, 0});
+  parts.emplace_back(Produced(""));
+  parts.emplace_back(HeldStretch{14, 7});  // " http:/"
+  parts.emplace_back(Produced("/end"));
+  const std::string expected = "x<script>one<iframe>two http://end";
+  Put("");
+  buffer_->PutRebuiltText({"held x<scri--- http:/ tail", nullptr}, std::move(parts));
+  ASSERT_EQ(Text(), expected);
+  ASSERT_EQ(buffer_->TextLength(), static_cast<Position>(expected.size()));
+  for (std::string_view sought : {"<script>", "<iframe>", "http://", "one<"})
+    EXPECT_EQ(Forward(*buffer_, sought, 0), static_cast<Position>(expected.find(sought)))
+        << sought;
+  EXPECT_EQ(Forward(*buffer_, "<SCRIPT>", 0), 1);
+  EXPECT_EQ(Backward(*buffer_, "e"), static_cast<Position>(expected.rfind('e')));
+
+  // A deletion across three parts, and the text saved.
+  buffer_->SetSelectionStart(3);
+  buffer_->SetSelectionLength(15);
+  buffer_->DeleteSelection();
+  EXPECT_EQ(Text(), "x<se>two http://end");
+  EXPECT_EQ(Forward(*buffer_, "<se>", 0), 1);
+  TempFolder folder;
+  ASSERT_TRUE(SavePath(*buffer_, *files_, folder.File("rebuilt.htm")));
+  EXPECT_EQ(folder.Read("rebuilt.htm"), "x<se>two http://end");
+  EXPECT_EQ(buffer_->TakeText(), "x<se>two http://end");
+}
+
+TEST_P(Edit, AHeldTextComesBackAsItWas) {
+  Put("abc<script>def");
+  HeldText held = buffer_->TakeHeldText();
+  EXPECT_EQ(held.bytes(), "abc<script>def");
+  EXPECT_EQ(buffer_->TextLength(), 0);
+  const std::size_t size = held.bytes().size();
+  std::vector<RebuiltPart> whole;
+  whole.emplace_back(HeldStretch{0, size});
+  buffer_->PutRebuiltText(std::move(held), std::move(whole));
+  EXPECT_EQ(Text(), "abc<script>def");
+  EXPECT_EQ(Forward(*buffer_, "<script>", 0), 3);
 }
 
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Edit);

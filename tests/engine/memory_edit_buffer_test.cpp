@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/buffer_files.h"
+#include "tests/support/copied_production.h"
 #include "tests/support/reference_search.h"
 #include "tests/support/temp_folder.h"
 
@@ -54,8 +55,34 @@ Position ModelFind(const std::string& text, const std::string& needle, Position 
 }
 
 // How the searches for some needles are announced: not at all (read as ever), listed (some
-// texts pass the listing's limit), or with stretches that hold none of them, read or listed.
-enum class Announced { No, Listed, StretchesRead, StretchesListed };
+// texts pass the listing's limit), or with stretches that hold none of them, read or listed;
+// or not at all, the text put in rebuilt from parts of each kind.
+enum class Announced { No, Listed, StretchesRead, StretchesListed, Rebuilt };
+
+// `text` as a rebuilt text cut at random into stretches of a held text (which holds them apart,
+// among other bytes), texts of their own and produced ones.
+void PutRebuilt(MemoryEditBuffer& buffer, const std::string& text, std::mt19937& random) {
+  HeldText held;
+  std::vector<RebuiltPart> parts;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = std::min<std::size_t>(random() % 12, text.size() - at);
+    const std::string part = text.substr(at, length);
+    switch (random() % 3) {
+      case 0:
+        held.owned += std::string(random() % 3, '#');
+        parts.emplace_back(HeldStretch{held.owned.size(), length});
+        held.owned += part;
+        break;
+      case 1:
+        parts.emplace_back(part);
+        break;
+      default:
+        parts.push_back(Produced(part));
+    }
+    at += length;
+  }
+  buffer.PutRebuiltText(std::move(held), std::move(parts));
+}
 
 // Stretches of `text`, in rising order, apart, each holding no occurrence of any of `needles`:
 // some as long as a needle or longer, some shorter, some touching the one before.
@@ -93,7 +120,10 @@ TEST_P(MemoryEditBufferSearches, AgreeWithAStringThroughRandomDeletionsSearchesA
     std::string model(random() % 300, ' ');
     for (char& c : model) c = alphabet[random() % alphabet.size()];
     MemoryEditBuffer buffer(listed ? 0 : std::numeric_limits<std::size_t>::max(), 1);
-    buffer.SetText(model);
+    if (announced == Announced::Rebuilt)
+      PutRebuilt(buffer, model, random);
+    else
+      buffer.SetText(model);
     if (announced == Announced::Listed) buffer.ExpectSearches(expected, {});
     if (announced == Announced::StretchesRead || announced == Announced::StretchesListed)
       buffer.ExpectSearches(expectedAroundStretches,
@@ -140,7 +170,7 @@ TEST_P(MemoryEditBufferSearches, AgreeWithAStringThroughRandomDeletionsSearchesA
 
 INSTANTIATE_TEST_SUITE_P(Announced, MemoryEditBufferSearches,
                          testing::Values(Announced::No, Announced::Listed, Announced::StretchesRead,
-                                         Announced::StretchesListed),
+                                         Announced::StretchesListed, Announced::Rebuilt),
                          [](const testing::TestParamInfo<Announced>& info) {
                            switch (info.param) {
                              case Announced::No:
@@ -150,9 +180,11 @@ INSTANTIATE_TEST_SUITE_P(Announced, MemoryEditBufferSearches,
                              case Announced::StretchesRead:
                                return "StretchesRead";
                              case Announced::StretchesListed:
+                               return "StretchesListed";
+                             case Announced::Rebuilt:
                                break;
                            }
-                           return "StretchesListed";
+                           return "Rebuilt";
                          });
 
 // A stretch said to hold none of the announced texts is not read for them, listed or not: told
@@ -245,6 +277,41 @@ TEST(MemoryEditBuffer, TakesTheTextOfAMappedFileWithItsCutsAndAppends) {
   EXPECT_EQ(buffer.TextLength(), 0);
 }
 
+// A produced text is searched and saved a stretch at a time: an occurrence across two stretches
+// is found both ways, a search for what it cannot hold does not make it, and the file saved is
+// the text.
+TEST(MemoryEditBuffer, MakesAProducedTextAStretchAtATime) {
+  constexpr std::size_t kStretch = std::size_t{256} << 10;  // the buffer's, as it stands
+  std::string made(3 * kStretch + 1000, 'a');
+  const std::size_t occurrences[] = {kStretch - 10, kStretch - 3, 2 * kStretch - 1,
+                                     3 * kStretch - 6, made.size() - 7};
+  for (std::size_t at : occurrences) made.replace(at, 7, "<script");
+  std::size_t produced = 0;
+  MemoryEditBuffer buffer;
+  std::vector<RebuiltPart> parts;
+  parts.emplace_back(std::string("x:"));
+  parts.push_back(Produced(made, &produced));
+  buffer.PutRebuiltText({}, std::move(parts));
+  const std::string text = "x:" + made;
+  const auto end = static_cast<Position>(text.size());
+  for (std::size_t at : occurrences) {
+    const auto found = static_cast<Position>(at + 2);
+    EXPECT_EQ(buffer.SearchText("<SCRIPT", found - 1, end - 1, SearchDirection::Forward), found);
+    EXPECT_EQ(buffer.SearchText("<script", found + 6, 0, SearchDirection::Backward), found);
+    EXPECT_EQ(buffer.SearchText("<script", found + 5, found, SearchDirection::Backward),
+              ModelFind(text, "<script", found, found + 6, true));
+  }
+  produced = 0;
+  EXPECT_EQ(buffer.SearchText("x:", 1, end - 1, SearchDirection::Forward), -1);
+  EXPECT_EQ(buffer.SearchText("a:", end - 1, 0, SearchDirection::Backward), -1);
+  EXPECT_EQ(produced, 2u) << "only the join's bytes are made";
+
+  TempFolder folder;
+  auto files = MakeSystemFileSystem();
+  ASSERT_TRUE(SavePath(buffer, *files, folder.File("made.htm")));
+  EXPECT_EQ(folder.Read("made.htm"), text);
+}
+
 #if !defined(_WIN32)  // files are mapped where the system is POSIX
 // A buffer that holds a file large enough to be mapped, as a web archive's cleaner gets it.
 class MemoryEditBufferMapped : public testing::Test {
@@ -268,6 +335,39 @@ TEST_F(MemoryEditBufferMapped, ATextTakenOutGrowsWhereItIs) {
   const char* const storage = text.data();
   text.resize(text.size() + text.size() / 16 + (64 << 10), '=');
   EXPECT_EQ(text.data(), storage);
+}
+
+// The web archive's cleaner reads the file where it is mapped and puts back a text rebuilt from
+// it; while anything else has been done to the text, it is handed over as a copy.
+TEST_F(MemoryEditBufferMapped, AHeldTextIsTheFilesMappingUntilTheTextChanges) {
+  HeldText held = buffer_.TakeHeldText();
+  ASSERT_NE(held.mapping, nullptr);
+  EXPECT_EQ(held.bytes(), std::string(3 << 20, 'a'));
+  EXPECT_EQ(buffer_.TextLength(), 0);
+  std::vector<RebuiltPart> parts;
+  parts.emplace_back(HeldStretch{0, 10});
+  parts.emplace_back(std::string("<!-- m -->"));
+  buffer_.PutRebuiltText(std::move(held), std::move(parts));
+  EXPECT_EQ(buffer_.GetText(), "aaaaaaaaaa<!-- m -->");
+  ASSERT_TRUE(SavePath(buffer_, *files_, folder_.File("copy.mht")));
+  EXPECT_EQ(folder_.Read("copy.mht"), "aaaaaaaaaa<!-- m -->");
+
+  ASSERT_TRUE(LoadPath(buffer_, *files_, path_));
+  buffer_.AppendText("b");
+  held = buffer_.TakeHeldText();
+  EXPECT_EQ(held.mapping, nullptr);
+  EXPECT_EQ(held.owned, std::string(3 << 20, 'a') + "b");
+}
+
+TEST_F(MemoryEditBufferMapped, ARebuiltTextOfAFileCutWhileMappedIsNeverWritten) {
+  HeldText held = buffer_.TakeHeldText();
+  ASSERT_EQ(::truncate(path_.c_str(), 1 << 20), 0);
+  std::vector<RebuiltPart> parts;
+  parts.emplace_back(HeldStretch{0, held.bytes().size()});
+  buffer_.PutRebuiltText(std::move(held), std::move(parts));
+  const IoStatus saved = SavePath(buffer_, *files_, folder_.File("copy.mht"));
+  EXPECT_FALSE(saved.ok());
+  EXPECT_NE(saved.error().find("changed while it was read"), std::string::npos) << saved.error();
 }
 
 TEST_F(MemoryEditBufferMapped, ATextTakenFromAFileCutWhileMappedIsNeverWritten) {
