@@ -114,10 +114,12 @@ BENCHMARK(Base64BodyMeasureAndHoldsMarker20MB)->Unit(benchmark::kMillisecond);
 void Base64BodyDecodeLines20MB(benchmark::State& state) {
   const std::string& body = Base64Body20MB();
   const std::size_t length = MeasureJoinedBase64(body, "\r\n").length;
-  std::string decoded(DecodedBodyLength(length), '\0');
+  std::string decoded;
+  decoded.reserve(DecodedBodyLength(length));
   NoProgress none;
   for (auto _ : state) {
-    DecodeBase64Lines(body, "\r\n", length, length / 33, none, decoded.data());
+    decoded.clear();
+    DecodeBase64Lines(body, "\r\n", length, length / 33, none, decoded);
     benchmark::ClobberMemory();
   }
   SetBase64BodyBytes(state);
@@ -127,12 +129,17 @@ BENCHMARK(Base64BodyDecodeLines20MB)->Unit(benchmark::kMillisecond);
 void Base64BodyEncode20MB(benchmark::State& state) {
   const std::string& body = Base64Body20MB();
   const std::size_t length = MeasureJoinedBase64(body, "\r\n").length;
-  std::string text(DecodedBodyLength(length), '\0');
+  std::string text;
   NoProgress none;
-  DecodeBase64Lines(body, "\r\n", length, 0, none, text.data());
-  std::string encoded(EncodedBodyLength(text.size()), '\0');
+  DecodeBase64Lines(body, "\r\n", length, 0, none, text);
+  // A stretch at a time into one room, as a rebuilt archive is written.
+  std::string room(std::size_t{256} << 10, '\0');
+  const std::size_t encodedLength = EncodedBodyLength(text.size());
   for (auto _ : state) {
-    EncodeBase64Body(text, length, length / 33, none, encoded.data());
+    SetEncodingProgress(text.size(), length, length / 33, none);
+    for (std::size_t from = 0; from < encodedLength; from += room.size())
+      EncodeBase64Stretch(text, kArchiveLineLayout, from,
+                          std::span<char>(room).first(std::min(room.size(), encodedLength - from)));
     benchmark::ClobberMemory();
   }
   SetBase64BodyBytes(state);

@@ -182,8 +182,8 @@ char* DecodeGroups(const char* in, std::size_t groups, char* out) {
 
 // Encodes `groups` whole groups at `in` into four characters each at `out` and returns the end
 // of what it wrote, which is all it writes. Bytes may be read up to `readable`, past the groups.
-// As in EncodeBase64Body, `in` may lie inside the room written when the characters written
-// never pass the group still to be read.
+// `in` may lie inside the room written when the characters written never pass the group still
+// to be read.
 char* EncodeGroups(const unsigned char* in, std::size_t groups, const unsigned char* readable,
                    char* out) {
 #if defined(CARVEMONTRIX_VECTOR_BASE64)
@@ -261,18 +261,24 @@ class GroupProgress {
 };
 
 // Decodes the characters of a body without line breaks, handed in one piece after another, into
-// `out`, with `remaining` of them left before the first. Whole groups only, but for the last
-// piece (fewer than four characters left then).
+// `out` (or onto the end of a string that grows as it is written), with `remaining` of them left
+// before the first. Whole groups only, but for the last piece (fewer than four characters left
+// then).
 class JoinedDecoder {
  public:
   JoinedDecoder(GroupProgress& running, std::size_t remaining, char* out)
       : running_(running), remaining_(remaining), out_(out) {}
+  // Onto the end of `grown`, made longer only just ahead of what is written into it, so that
+  // fresh memory is first touched a stretch at a time; Finish leaves it ending with the last
+  // byte written.
+  JoinedDecoder(GroupProgress& running, std::size_t remaining, std::string& grown)
+      : running_(running), remaining_(remaining), grown_(&grown), written_(grown.size()) {}
 
   // Takes the lines at the start of `body` that are as long as its first one, whole groups,
-  // and hold only characters of the alphabet, in one call into the vector code, where the
-  // decoded bytes may be written without reaching what is still to be read. Returns the
-  // characters of `body` taken, their line breaks included: the body's rest begins a line.
-  // `readThrough`, when set, is told after each stretch of lines how far the body has been read.
+  // and hold only characters of the alphabet, in one call into the vector code for each stretch
+  // of them, where the decoded bytes may be written without reaching what is still to be read.
+  // Returns the characters of `body` taken, their line breaks included: the body's rest begins
+  // a line. `readThrough`, when set, is told after each stretch how far the body has been read.
   std::size_t TakeLinesOfOneLength(std::string_view body, std::string_view lineBreak,
                                    const std::function<void(std::size_t)>& readThrough) {
 #if defined(CARVEMONTRIX_VECTOR_BASE64)
@@ -280,22 +286,23 @@ class JoinedDecoder {
     const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
     if (!HasVectorCodec() || lineLength == std::string_view::npos || lineLength % 4 != 0 ||
         lineLength < 16 ||
-        !(address(out_) + lineLength <= address(body.data()) ||
-          address(out_) >= address(body.data() + body.size())))
+        !(address(Room(0)) + lineLength <= address(body.data()) ||
+          address(Room(0)) >= address(body.data() + body.size())))
       return 0;
     const std::size_t step = lineLength + lineBreak.size();
     const std::size_t stretch = std::max<std::size_t>(kReadThroughStretch / step, 1) * step;
     std::size_t taken = 0;
     while (taken < body.size()) {
-      // What is left to decode is what `out_` has room for.
       const std::size_t size = std::min(stretch, body.size() - taken);
-      const std::size_t lines =
-          VectorLoops().decodeLines(body.data() + taken, size, lineLength, lineBreak, out_,
-                                    DecodedBodyLength(remaining_));
+      // Each line stores four bytes past its own; no more is left to decode than there is room.
+      const std::size_t room =
+          std::min(DecodedBodyLength(remaining_), size / step * (lineLength / 4 * 3) + 4);
+      const std::size_t lines = VectorLoops().decodeLines(body.data() + taken, size, lineLength,
+                                                          lineBreak, Room(room), room);
       const std::size_t chars = lines * lineLength;
       running_.BeforeGroups(chars / 4, remaining_, 4);
       remaining_ -= chars;
-      out_ += chars / 4 * 3;
+      Wrote(chars / 4 * 3);
       taken += lines * step;
       if (readThrough) readThrough(taken);
       if (lines * step < size || size < stretch) break;  // a line of another kind, or the end
@@ -311,21 +318,43 @@ class JoinedDecoder {
 
   void Take(std::string_view chars) {
     const std::size_t groups = chars.size() / 4;
-    out_ = DecodeGroups(chars.data(), groups, out_);
+    const std::size_t bytes = DecodedBodyLength(chars.size());
+    char* const out = Room(bytes);
+    char* const end = DecodeGroups(chars.data(), groups, out);
     running_.BeforeGroups(groups, remaining_, 4);
     remaining_ -= 4 * groups;
     if (chars.size() % 4 != 0) {
       running_.BeforeGroup(remaining_);
       const GroupValue group = DecodeGroup(chars.data() + 4 * groups, chars.size() % 4);
-      for (int i = 0; i < 3; ++i) *out_++ = static_cast<char>(GroupByte(group, i));
+      for (int i = 0; i < 3; ++i) end[i] = static_cast<char>(GroupByte(group, i));
       remaining_ -= chars.size() % 4;
     }
+    Wrote(bytes);
+  }
+
+  void Finish() {
+    if (grown_) grown_->resize(written_);
   }
 
  private:
+  // Where the next bytes go, with room for `bytes` of them.
+  char* Room(std::size_t bytes) {
+    if (!grown_) return out_;
+    if (grown_->size() < written_ + bytes) grown_->resize(written_ + bytes);
+    return grown_->data() + written_;
+  }
+  void Wrote(std::size_t bytes) {
+    if (grown_)
+      written_ += bytes;
+    else
+      out_ += bytes;
+  }
+
   GroupProgress& running_;
   std::size_t remaining_;
-  char* out_;
+  char* out_ = nullptr;
+  std::string* grown_ = nullptr;
+  std::size_t written_ = 0;
 };
 
 // The places in a body where a line break's first two characters stand (its first, for a break
@@ -613,11 +642,9 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
 }
 
 // The lines of one length at the start, most often all of them but the last, are decoded where
-// they stand; the characters of the rest are gathered a block at a time before any byte of
-// theirs is written. Either way the bytes land behind them, so `out` may be body.data() or
-// before it.
+// they stand; the characters of the rest are gathered a block at a time.
 void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
-                       std::size_t progressStep, ProgressIndicator& progress, char* out,
+                       std::size_t progressStep, ProgressIndicator& progress, std::string& out,
                        const std::function<void(std::size_t)>& readThrough) {
   GroupProgress running(progress, encodedLength, progressStep, 0);
   JoinedDecoder decoder(running, encodedLength, out);
@@ -626,6 +653,7 @@ void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::s
     decoder.Take(block);
     return true;
   });
+  decoder.Finish();
   if (readThrough && taken < body.size()) readThrough(body.size());
 }
 
@@ -664,9 +692,17 @@ std::size_t EncodedBodyLength(std::size_t textLength, const Base64LineLayout& la
 std::string EncodeBase64Body(std::string_view text, std::size_t encodedLength,
                              std::size_t progressStep, ProgressIndicator& progress,
                              const Base64LineLayout& layout) {
+  SetEncodingProgress(text.size(), encodedLength, progressStep, progress);
   std::string encoded(EncodedBodyLength(text.size(), layout), '\0');
-  EncodeBase64Body(text, encodedLength, progressStep, progress, encoded.data(), layout);
+  EncodeBase64Stretch(text, layout, 0, encoded);
   return encoded;
+}
+
+void SetEncodingProgress(std::size_t textLength, std::size_t encodedLength,
+                         std::size_t progressStep, ProgressIndicator& progress) {
+  GroupProgress running(progress, encodedLength, progressStep, kEncodingProgressOffset);
+  running.BeforeGroups(textLength / 3, textLength, 3);
+  if (textLength % 3 != 0) running.BeforeGroup(textLength % 3);
 }
 
 namespace {
@@ -695,79 +731,6 @@ void EncodeWholeLines(const unsigned char* text, std::size_t first, std::size_t 
     for (std::size_t i = 0; i < layout.lineBreak.size(); ++i) end[i] = layout.lineBreak[i];
   }
 }
-
-// Encodes the last `left` bytes at `in`, fewer than a line's, as the end of a body: their whole
-// groups, the short group of the last one or two bytes, and the line breaks that close it.
-void EncodeBodyEnd(const unsigned char* in, std::size_t left, char* out,
-                   const Base64LineLayout& layout) {
-  const std::size_t groups = left / 3;
-  out = EncodeGroups(in, groups, in + left, out);
-  in += 3 * groups;
-  left -= 3 * groups;
-  if (left > 0) {
-    EncodeBits(BitsOf(in[0], left > 1 ? in[1] : 0, 0), static_cast<unsigned>(left), out);
-    out += 4;
-    if (groups + 1 == layout.groupsPerLine) {
-      std::memcpy(out, layout.lineBreak.data(), layout.lineBreak.size());
-      out += layout.lineBreak.size();
-    }
-  }
-  std::memcpy(out, layout.lineBreak.data(), layout.lineBreak.size());
-}
-
-}  // namespace
-
-// The progress goes first, for the whole body, as if the groups were taken one by one. Then, with
-// the text after the room's start (at its end, say), the lines are encoded from the first on: the
-// characters written never pass the group still to be read (after m of G groups at most 4m +
-// m / groupsPerLine line breaks are written, and the (m + 1)-th group begins 3m characters behind
-// G + G / groupsPerLine + 1 line breaks). With the text at or before the room's start, they are
-// encoded from the last one back, each behind its own bytes: line L's characters begin at
-// L (4g + b), its bytes end at 3g (L + 1). The few first lines where that does not hold, and the
-// end of the body, are copied aside first.
-void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::size_t progressStep,
-                      ProgressIndicator& progress, char* out, const Base64LineLayout& layout) {
-  GroupProgress running(progress, encodedLength, progressStep, kEncodingProgressOffset);
-  running.BeforeGroups(text.size() / 3, text.size(), 3);
-  if (text.size() % 3 != 0) running.BeforeGroup(text.size() % 3);
-
-  const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t lineBytes = 3 * layout.groupsPerLine;
-  const std::size_t lineChars = 4 * layout.groupsPerLine + layout.lineBreak.size();
-  const std::size_t lines = text.size() / lineBytes;
-  const std::size_t endBytes = text.size() - lines * lineBytes;
-  const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
-  if (address(in) > address(out)) {
-    EncodeWholeLines(in, 0, lines, in + text.size(), out, layout);
-    EncodeBodyEnd(in + lines * lineBytes, endBytes, out + lines * lineChars, layout);
-    return;
-  }
-  // Lines [0, behind) would be written over before they are read.
-  std::size_t behind = 0;
-  while (behind < lines &&
-         address(out) + behind * lineChars < address(in) + (behind + 1) * lineBytes)
-    ++behind;
-  const std::string end(text.substr(lines * lineBytes));
-  const std::string first(text.substr(0, behind * lineBytes));
-  EncodeBodyEnd(reinterpret_cast<const unsigned char*>(end.data()), endBytes,
-                out + lines * lineChars, layout);
-  // From the end back, as many lines at a time as can be written first to last: the first
-  // one's characters must begin behind the last one's bytes (and the four read past them).
-  for (std::size_t end = lines; end > behind;) {
-    std::size_t start = end - 1;
-    while (start > behind &&
-           address(out) + (start - 1) * lineChars >= address(in) + end * lineBytes + 4)
-      --start;
-    EncodeWholeLines(in, start, end, in + text.size(), out + start * lineChars, layout);
-    end = start;
-  }
-  EncodeWholeLines(reinterpret_cast<const unsigned char*>(first.data()), 0, behind,
-                   reinterpret_cast<const unsigned char*>(first.data() + first.size()), out,
-                   layout);
-}
-
-
-namespace {
 
 // Writes the characters [at, to) of the groups that encode the `count` bytes at `bytes`, the
 // last group short when `count` is not a multiple of three; bytes may be read up to `readable`.

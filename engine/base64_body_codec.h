@@ -74,13 +74,14 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
                                  std::string_view needle = {});
 
 // DecodeBase64Body of `body` with every `lineBreak` taken out (found from the start on, each
-// behind the last), read where it stands; `encodedLength` is the joined length. Writes
-// out[0 .. DecodedBodyLength(encodedLength)); `out` may be body.data() or lie before it, for
-// decoding a body to the start of the text that holds it. `readThrough`, when set, is told now
-// and then how many characters from the body's start have been read for good, the last time
-// body.size(), so that a caller may let the memory of a mapped body go as it is decoded.
+// behind the last), read where it stands; `encodedLength` is the joined length. Appends the
+// DecodedBodyLength(encodedLength) bytes to `out`, which grows only just ahead of what is
+// written (reserved first, it never moves). `readThrough`, when set, is told now and then how
+// many characters from the body's start have been read for good, the last time body.size(), so
+// that a caller may let the memory of a mapped body go as it is decoded: the body and its
+// decoding are then never held whole at once.
 void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
-                       std::size_t progressStep, ProgressIndicator& progress, char* out,
+                       std::size_t progressStep, ProgressIndicator& progress, std::string& out,
                        const std::function<void(std::size_t)>& readThrough = nullptr);
 
 // Whether `body`, with every `lineBreak` taken out (`joined` is its measure), decoded as above
@@ -99,16 +100,12 @@ bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, const J
 std::string EncodeBase64Body(std::string_view text, std::size_t encodedLength,
                              std::size_t progressStep, ProgressIndicator& progress,
                              const Base64LineLayout& layout = kArchiveLineLayout);
-// The same, written into out[0 .. EncodedBodyLength(text.size(), layout)), so that a caller can
-// encode straight into the room it has made for the body. `text` may lie inside that room when
-// it ends where the room ends, or begin at or before where the room begins: each group is read
-// before anything is written over it. The progress is set for the whole body before it is
-// encoded.
-void EncodeBase64Body(std::string_view text, std::size_t encodedLength, std::size_t progressStep,
-                      ProgressIndicator& progress, char* out,
-                      const Base64LineLayout& layout = kArchiveLineLayout);
 std::size_t EncodedBodyLength(std::size_t textLength,
                               const Base64LineLayout& layout = kArchiveLineLayout);
+// The progress EncodeBase64Body sets for a text of `textLength` bytes, set without encoding it,
+// for a body that is encoded later, a stretch at a time.
+void SetEncodingProgress(std::size_t textLength, std::size_t encodedLength,
+                         std::size_t progressStep, ProgressIndicator& progress);
 // The characters [from, from + out.size()) of EncodeBase64Body(text, ...), written into `out`
 // without encoding the rest, so that a body can be made a stretch at a time where it is wanted
 // (from + out.size() <= EncodedBodyLength(text.size(), layout)). No progress is set.

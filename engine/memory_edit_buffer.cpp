@@ -5,98 +5,10 @@
 #include <cstring>
 #include <functional>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-#include <atomic>
-#include <system_error>
-#include <thread>
-#include <vector>
-#define CARVEMONTRIX_PAGES_AHEAD 1
-#endif
+#include "engine/large_text.h"
 
 namespace carvemontrix {
 namespace {
-
-// Asks for the memory of a large text, not touched yet, in huge pages where the system gives
-// them: a first touch then costs one fault for every 2 MiB instead of every 4 KiB, which for a
-// text of a hundred megabytes is a tenth of the whole cleaning.
-void AdviseHugePages([[maybe_unused]] const char* data, [[maybe_unused]] std::size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
-  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
-}
-
-#if defined(CARVEMONTRIX_PAGES_AHEAD)
-// Has the kernel give fresh memory its pages, a few stretches ahead of a copy into it, on other
-// processors: clearing fresh pages on their first touch is most of the time a large copy takes
-// (on a virtual machine whose host takes back freed memory, by far the most), and the clearing
-// of different stretches runs side by side. Never more than a few stretches ahead, so that the
-// copy's source, let go as it is copied, and the copy are not held whole at once. Where the
-// system cannot populate ahead (before Linux 5.14), the copy touches its pages itself.
-class PagesAhead {
- public:
-  static constexpr std::size_t kStretch = std::size_t{2} << 20;
-  static constexpr std::size_t kStretchesAhead = 2;
-
-  // For the `size` bytes at `memory`; the copy says how far it is with Copied.
-  PagesAhead(char* memory, std::size_t size) : memory_(memory), size_(size) {
-    // One for each stretch that may be under way ahead of the copy.
-    const unsigned workers =
-        std::min(static_cast<unsigned>(kStretchesAhead), std::thread::hardware_concurrency());
-    if (size < kLeastSize || workers < 2) return;
-    try {
-      for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Populate(); });
-    } catch (const std::system_error&) {
-      // Without more threads the copy touches its pages itself.
-    }
-  }
-  ~PagesAhead() {
-    copied_.store(size_);
-    copied_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-  }
-  PagesAhead(const PagesAhead&) = delete;
-  PagesAhead& operator=(const PagesAhead&) = delete;
-
-  void Copied(std::size_t bytes) {
-    copied_.store(bytes);
-    copied_.notify_all();
-  }
-
- private:
-  static constexpr std::size_t kLeastSize = 4 * kStretch;
-
-  void Populate() {
-    constexpr std::uintptr_t kPage = 4096;
-    for (;;) {
-      const std::size_t from = next_.fetch_add(kStretch);
-      if (from >= size_) return;
-      for (std::size_t copied = copied_.load();
-           from >= copied + kStretchesAhead * kStretch && copied < size_; copied = copied_.load())
-        copied_.wait(copied);
-      if (copied_.load() > from) continue;  // the copy has been there already
-      const auto start =
-          (reinterpret_cast<std::uintptr_t>(memory_) + from + kPage - 1) & ~(kPage - 1);
-      const auto end = reinterpret_cast<std::uintptr_t>(memory_) + std::min(from + kStretch, size_);
-      if (end > start && ::madvise(reinterpret_cast<void*>(start), (end - start) & ~(kPage - 1),
-                                   MADV_POPULATE_WRITE) != 0)
-        return;
-    }
-  }
-
-  char* const memory_;
-  const std::size_t size_;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> copied_{0};
-  std::vector<std::thread> workers_;
-};
-#endif
 
 bool Holds(std::string_view text, const char* at) {
   const std::less_equal<const char*> notAfter;
@@ -121,10 +33,8 @@ IoStatus MemoryEditBuffer::LoadFile(OpenedFile& file) {
     Reset(mapping_->bytes());
     return IoStatus::Ok();
   }
-  if (static_cast<std::size_t>(status.size) + 1 > owned_.capacity()) {
-    owned_.reserve(static_cast<std::size_t>(status.size) + 1);
-    AdviseHugePages(owned_.data(), owned_.capacity());
-  }
+  if (static_cast<std::size_t>(status.size) + 1 > owned_.capacity())
+    ReserveLargeText(owned_, static_cast<std::size_t>(status.size) + 1);
   IoStatus read = file.ReadAll(owned_);
   if (!read.ok() || owned_.size() > static_cast<std::size_t>(limit_)) {
     owned_.clear();
@@ -183,15 +93,12 @@ std::string MemoryEditBuffer::TakeText() {
     // and each stretch of the mapping is let go once copied. The mapping's pieces stand in it in
     // order, so no piece comes back to a page behind the one copied.
     constexpr Position kStretch = Position{2} << 20;
-    // With room behind it for what the cleaner adds (a web archive's part grows by the marker's
-    // encoding): a string that had to grow would move to fresh memory, the file held twice.
-    // Room never written costs no memory.
+    // With room behind it for what the cleaner adds (a web archive cleaned as one text gets its
+    // marker and a line break): a string that had to grow would move to fresh memory, the file
+    // held twice. Room never written costs no memory.
     const auto textLength = static_cast<std::size_t>(length_);
-    text.reserve(textLength + 1 + textLength / 16 + (std::size_t{64} << 10));
-    AdviseHugePages(text.data(), text.capacity());
-#if defined(CARVEMONTRIX_PAGES_AHEAD)
+    ReserveLargeText(text, textLength + 1 + textLength / 16 + (std::size_t{64} << 10));
     PagesAhead ahead(text.data(), textLength);
-#endif
     const std::string_view mapped = mapping_->bytes();
     for (std::size_t i = 0; i < PieceCount(); ++i) {
       const Piece& piece = PieceAt(i);
@@ -203,9 +110,7 @@ std::string MemoryEditBuffer::TakeText() {
           const auto at = static_cast<std::size_t>(piece.data - mapped.data() + done);
           mapping_->LetGo(at, at + static_cast<std::size_t>(stretch));
         }
-#if defined(CARVEMONTRIX_PAGES_AHEAD)
-        ahead.Copied(text.size());
-#endif
+        ahead.Written(text.size());
       }
     }
     // Pages cut from the file while they were copied read as zeros; only the mapping knows.

@@ -1,13 +1,14 @@
-// The archive is taken out of the buffer once and walked once; each HTML body goes back into it
-// alone for the removal passes, and the rebuilt archive replaces it at the end. The searches of
-// the fixed rules are exact and case-sensitive, unlike the buffer's; the walker's are not.
+// The archive is taken out of the buffer as it is held (a large one stays in its file's mapping)
+// and walked once; each HTML body goes into the buffer alone for the removal passes, and a text
+// rebuilt from the archive's own stretches around the cleaned bodies replaces it at the end. The
+// searches of the fixed rules are exact and case-sensitive, unlike the buffer's; the walker's are
+// not.
 //
-// So that a large archive is never held twice, the largest body to clean keeps the archive's own
-// storage: it is decoded from its lines where they stand to the start of that storage, cleaned
-// there, and encoded from there straight to where it goes in the rebuilt archive, which is then
-// completed around it. The rest of the archive (headers, the other parts) and the other bodies are
-// copied out first. Every step is a single pass over its text; the last "http://" pass reads only
-// what lies around the bodies it encoded.
+// So that a large archive is never held twice, a Base64 body is decoded from its lines where
+// they stand, its pages let go as they are read, and its cleaned page goes back unencoded: the
+// buffer makes its encoding only where it is read, and the file is written a stretch of it at a
+// time. Every step is a single pass over its text; the last "http://" pass does not read the
+// bodies it encoded.
 #include "engine/web_archive_cleaner.h"
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "engine/base64_body_codec.h"
 #include "engine/edit_buffer.h"
 #include "engine/fragment_removal.h"
+#include "engine/large_text.h"
 #include "engine/mime_walker.h"
+#include "engine/rebuilt_text.h"
 #include "engine/text_search.h"
 
 namespace carvemontrix {
@@ -39,8 +42,6 @@ constexpr std::size_t kDecodingProgressRange = 33;
 constexpr int kAfterScriptsProgress = 45;
 constexpr int kAfterIframesProgress = 55;
 constexpr int kAfterHttpProgress = 67;
-// The last pass's one text, announced with the bodies that cannot hold it.
-constexpr std::string_view kLinkSearch[] = {kHttp};
 
 // The first exact occurrence of `needle` at or after `from`, or npos.
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0) {
@@ -248,105 +249,100 @@ void CleanText(std::string& text, bool markerFound, std::string_view lineBreak, 
   text.resize(DeleteEach(text.data(), text.size(), emptyLine, lineBreak.size()));
 }
 
-// Cleans the HTML body that lies at storage[start .. start + part.length) and leaves the new
-// body at storage[at ..], the storage ending with it; what lies before `at` is left for the rest
-// of the archive. The body's text to clean is taken to the start of the storage first: a Base64
-// one is decoded there straight from the lines where it stands.
-void CleanBody(std::string& storage, std::size_t start, std::size_t at, const HtmlPart& part,
-               const CleaningContext& context) {
+// A cleaned page's Base64 encoding in the lines of its part, made where it is read. It holds
+// only the alphabet, "=" and its line breaks, so a search for a text with any other character
+// need not make it: none of "http://" lies inside it.
+class EncodedPage final : public ProducedText {
+ public:
+  EncodedPage(std::string page, const Base64LineLayout& layout)
+      : page_(std::move(page)),
+        lineBreak_(layout.lineBreak),
+        layout_{layout.groupsPerLine, lineBreak_},
+        size_(EncodedBodyLength(page_.size(), layout_)) {}
+  EncodedPage(const EncodedPage&) = delete;
+  EncodedPage& operator=(const EncodedPage&) = delete;
+
+  std::size_t size() const override { return size_; }
+  void Produce(std::size_t from, std::span<char> out) const override {
+    EncodeBase64Stretch(page_, layout_, from, out);
+  }
+  bool MayHold(std::string_view needle) const override {
+    constexpr std::string_view kCharacters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+    return std::all_of(needle.begin(), needle.end(), [&](char c) {
+      return kCharacters.find(c) != npos || lineBreak_.find(c) != npos;
+    });
+  }
+
+ private:
+  const std::string page_;
+  const std::string lineBreak_;
+  const Base64LineLayout layout_;  // its line break is lineBreak_
+  const std::size_t size_;
+};
+
+// Cleans the HTML body of `part` in `archive` and gives what takes its place: a quoted-printable
+// text cleaned as it stands, or a Base64 body's cleaned page to be encoded where it is written.
+RebuiltPart CleanBody(const HeldText& archive, const HtmlPart& part,
+                      const CleaningContext& context) {
+  const std::string_view body = archive.bytes().substr(part.start, part.length);
   const std::string_view lineBreak = part.layout.lineBreak;
   if (part.encoding != PartEncoding::Base64) {
-    std::memmove(storage.data(), storage.data() + start, part.length);
-    storage.resize(part.length);
-    CleanText(storage, part.markerFound, lineBreak, CleanedText::ArchiveHtmlPart, context);
-    storage += lineBreak;
-    const std::size_t length = storage.size();
-    storage.resize(at + length);
-    std::memmove(storage.data() + at, storage.data(), length);
-    return;
+    std::string text(body);
+    CleanText(text, part.markerFound, lineBreak, CleanedText::ArchiveHtmlPart, context);
+    return text += lineBreak;
   }
   const std::size_t encodedLength = part.joined.length;
   const std::size_t progressStep = encodedLength / kDecodingProgressRange;
   const std::size_t decodedLength = DecodedBodyLength(encodedLength);
-  // Only a body of a few characters without line breaks decodes to more than its room.
-  if (decodedLength > storage.size()) storage.resize(decodedLength);
-  DecodeBase64Lines({storage.data() + start, part.length}, lineBreak, encodedLength, progressStep,
-                    context.progress, storage.data());
-  storage.resize(decodedLength - part.joined.padBytes);
+  // With room for the marker, so that the cleaned page taken out of the buffer stays where it is.
+  std::string page;
+  ReserveLargeText(page, decodedLength + CleanedMarker.size());
+  // The body's pages go as it is decoded, so that the archive is not held beside its page, and
+  // the page's are made ready a little ahead.
+  PagesAhead ahead(page.data(), decodedLength);
+  DecodeBase64Lines(body, lineBreak, encodedLength, progressStep, context.progress, page,
+                    [&](std::size_t read) {
+                      archive.LetGo(part.start, part.start + read);
+                      ahead.Written(page.size());
+                    });
+  page.resize(decodedLength - part.joined.padBytes);
   // The page inside keeps the line breaks it was encoded with, whatever the archive's became.
-  const std::size_t firstBreak = storage.find('\n');
+  const std::size_t firstBreak = page.find('\n');
   const bool lfPage = !part.fixedRules && firstBreak != std::string::npos &&
-                      (firstBreak == 0 || storage[firstBreak - 1] != '\r');
-  CleanText(storage, part.markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
+                      (firstBreak == 0 || page[firstBreak - 1] != '\r');
+  CleanText(page, part.markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
             context);
-  // Encoded in the same storage, from the text at its start to the body's room behind `at`.
-  const std::size_t cleanedLength = storage.size();
-  storage.resize(at + EncodedBodyLength(cleanedLength, part.layout));
-  EncodeBase64Body({storage.data(), cleanedLength}, encodedLength, progressStep, context.progress,
-                   storage.data() + at, part.layout);
+  SetEncodingProgress(page.size(), encodedLength, progressStep, context.progress);
+  return std::unique_ptr<ProducedText>(new EncodedPage(std::move(page), part.layout));
 }
 
-// Cleans the parts of `toClean` (indices into plan.parts), puts the rebuilt archive into the
-// buffer and notes where its newly encoded bodies lie in it.
-void CleanParts(std::string archive, const std::vector<HtmlPart>& parts,
-                const std::vector<std::size_t>& toClean, const CleaningContext& context,
-                std::vector<TextStretch>& encodedBodies) {
-  // The largest body keeps the archive's storage; the others and the frame around them are
-  // copied out.
-  std::size_t largest = 0;
-  for (std::size_t i = 1; i < toClean.size(); ++i)
-    if (parts[toClean[i]].length > parts[toClean[largest]].length) largest = i;
-  std::string frame;
-  std::vector<std::size_t> frameEnds;  // where each piece of the frame ends in it
-  std::vector<std::string> bodies(toClean.size());
+// Cleans the parts of `toClean` (indices into `parts`, in the archive's order) and puts the
+// rebuilt archive into the buffer: the archive's stretches around them, and the new bodies.
+void CleanParts(HeldText archive, const std::vector<HtmlPart>& parts,
+                const std::vector<std::size_t>& toClean, const CleaningContext& context) {
+  std::vector<RebuiltPart> rebuilt;
   std::size_t from = 0;
-  for (std::size_t i = 0; i < toClean.size(); ++i) {
-    const HtmlPart& part = parts[toClean[i]];
-    frame.append(archive, from, part.start - from);
-    frameEnds.push_back(frame.size());
-    if (i != largest) bodies[i].assign(archive, part.start, part.length);
+  for (const std::size_t index : toClean) {
+    const HtmlPart& part = parts[index];
+    rebuilt.emplace_back(HeldStretch{from, part.start - from});
+    rebuilt.push_back(CleanBody(archive, part, context));
     from = part.start + part.length;
   }
-  frame.append(archive, from);
+  rebuilt.emplace_back(HeldStretch{from, archive.bytes().size() - from});
+  context.buffer.PutRebuiltText(std::move(archive), std::move(rebuilt));
+}
 
-  // The bodies are cleaned in the archive's order; the largest one is put where it goes in the
-  // rebuilt archive, behind the frame and the bodies before it, and the rest is copied around it.
-  std::size_t keptAt = 0;
-  for (std::size_t i = 0; i < toClean.size(); ++i) {
-    const HtmlPart& part = parts[toClean[i]];
-    if (i == largest) {
-      keptAt += frameEnds[i];
-      CleanBody(archive, part.start, keptAt, part, context);
-    } else {
-      CleanBody(bodies[i], 0, 0, part, context);
-      if (i < largest) keptAt += bodies[i].size();
-    }
-  }
-  const std::size_t keptLength = archive.size() - keptAt;
-  std::size_t total = frame.size();
-  for (std::size_t i = 0; i < bodies.size(); ++i)
-    total += i == largest ? keptLength : bodies[i].size();
-  archive.resize(total);
-  std::size_t at = 0;
-  std::size_t frameFrom = 0;
-  for (std::size_t i = 0; i <= bodies.size(); ++i) {
-    const std::size_t frameTo = i < bodies.size() ? frameEnds[i] : frame.size();
-    std::memcpy(archive.data() + at, frame.data() + frameFrom, frameTo - frameFrom);
-    at += frameTo - frameFrom;
-    frameFrom = frameTo;
-    if (i == bodies.size()) break;
-    if (i != largest) std::memcpy(archive.data() + at, bodies[i].data(), bodies[i].size());
-    const std::size_t length = i == largest ? keptLength : bodies[i].size();
-    if (parts[toClean[i]].encoding == PartEncoding::Base64)
-      encodedBodies.push_back({static_cast<Position>(at), static_cast<Position>(length)});
-    at += length;
-  }
-  context.buffer.PutText(std::move(archive));
+// The archive back into the buffer as it was.
+void PutBack(HeldText archive, const CleaningContext& context) {
+  std::vector<RebuiltPart> whole;
+  whole.emplace_back(HeldStretch{0, archive.bytes().size()});
+  context.buffer.PutRebuiltText(std::move(archive), std::move(whole));
 }
 
 // An archive that is not cleaned goes back into the buffer as it was.
-void LeaveAsItWas(std::string archive, CleaningResult result, const CleaningContext& context) {
-  context.buffer.PutText(std::move(archive));
+void LeaveAsItWas(HeldText archive, CleaningResult result, const CleaningContext& context) {
+  PutBack(std::move(archive), context);
   context.outcome.result = result;
 }
 
@@ -354,7 +350,7 @@ void LeaveAsItWas(std::string archive, CleaningResult result, const CleaningCont
 bool CleanWholeText(std::string archive, const CleaningContext& context) {
   const bool markerFound = Find(archive, MarkerPrefix) != npos;
   if (markerFound && !context.options.allowRepeatedProcessing) {
-    LeaveAsItWas(std::move(archive), CleaningResult::AlreadyCleaned, context);
+    LeaveAsItWas({std::move(archive), nullptr}, CleaningResult::AlreadyCleaned, context);
     return false;
   }
   CleanText(archive, markerFound, kLineBreak, CleanedText::WholeFile, context);
@@ -365,7 +361,7 @@ bool CleanWholeText(std::string archive, const CleaningContext& context) {
 
 // The parts to clean: every HTML part in an encoding we read, less the marked ones unless
 // repeats are allowed. Notes the first unread part's reason and whether any part was marked.
-std::vector<std::size_t> PartsToClean(const std::string& archive, std::vector<HtmlPart>& parts,
+std::vector<std::size_t> PartsToClean(std::string_view archive, std::vector<HtmlPart>& parts,
                                       const CleaningContext& context, bool& anyMarked) {
   std::vector<std::size_t> toClean;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -374,7 +370,7 @@ std::vector<std::size_t> PartsToClean(const std::string& archive, std::vector<Ht
       if (context.outcome.reason.empty()) context.outcome.reason = part.reason;
       continue;
     }
-    const std::string_view body(archive.data() + part.start, part.length);
+    const std::string_view body = archive.substr(part.start, part.length);
     part.markerFound =
         part.encoding == PartEncoding::Base64
             ? DecodedBodyHolds(body, part.layout.lineBreak, part.joined, MarkerPrefix)
@@ -389,10 +385,11 @@ std::vector<std::size_t> PartsToClean(const std::string& archive, std::vector<Ht
 }
 
 // Cleans the archive's HTML parts; false when none was cleaned and the archive is as it was.
-bool CleanHtmlParts(std::string archive, std::vector<HtmlPart>& parts,
-                    const CleaningContext& context, std::vector<TextStretch>& encodedBodies) {
+bool CleanHtmlParts(HeldText archive, std::vector<HtmlPart>& parts,
+                    const CleaningContext& context) {
   bool anyMarked = false;
-  const std::vector<std::size_t> toClean = PartsToClean(archive, parts, context, anyMarked);
+  const std::vector<std::size_t> toClean =
+      PartsToClean(archive.bytes(), parts, context, anyMarked);
   if (toClean.empty()) {
     if (anyMarked) context.outcome.reason = {};
     LeaveAsItWas(std::move(archive),
@@ -400,17 +397,14 @@ bool CleanHtmlParts(std::string archive, std::vector<HtmlPart>& parts,
                  context);
     return false;
   }
-  CleanParts(std::move(archive), parts, toClean, context, encodedBodies);
+  CleanParts(std::move(archive), parts, toClean, context);
   return true;
 }
 
-// The headers and the other parts may carry links too. A body just encoded is letters, digits,
-// "+", "/", "=" and its line breaks: it holds no ":", so no "http://", and the buffer may leave
-// it unread.
-void RemoveLinksFromWholeArchive(const CleaningContext& context,
-                                 std::span<const TextStretch> encodedBodies) {
+// The headers and the other parts may carry links too; the buffer does not read the bodies
+// just encoded for them (EncodedPage).
+void RemoveLinksFromWholeArchive(const CleaningContext& context) {
   if (!context.options.removeHttp) return;
-  if (!encodedBodies.empty()) context.buffer.ExpectSearches(kLinkSearch, encodedBodies);
   TellTextBegins(context, CleanedText::RebuiltArchive);
   RemoveFragmentsOf(FragmentKind::Http, context);
 }
@@ -418,22 +412,23 @@ void RemoveLinksFromWholeArchive(const CleaningContext& context,
 }  // namespace
 
 void CleanWebArchive(const CleaningContext& context) {
-  std::string archive = context.buffer.TakeText();
-  ArchivePlan plan = PlanArchive(archive);
-  std::vector<TextStretch> encodedBodies;
+  HeldText archive = context.buffer.TakeHeldText();
+  ArchivePlan plan = PlanArchive(archive.bytes());
   switch (plan.kind) {
     case ArchivePlan::Kind::Refused:
       context.outcome.reason = plan.reason;
       LeaveAsItWas(std::move(archive), CleaningResult::NotApplicable, context);
       return;
     case ArchivePlan::Kind::WholeText:
-      if (!CleanWholeText(std::move(archive), context)) return;
+      // Cleaned as one text, taken out of the buffer as a page is.
+      PutBack(std::move(archive), context);
+      if (!CleanWholeText(context.buffer.TakeText(), context)) return;
       break;
     case ArchivePlan::Kind::Parts:
-      if (!CleanHtmlParts(std::move(archive), plan.parts, context, encodedBodies)) return;
+      if (!CleanHtmlParts(std::move(archive), plan.parts, context)) return;
       break;
   }
-  RemoveLinksFromWholeArchive(context, encodedBodies);
+  RemoveLinksFromWholeArchive(context);
 }
 
 }  // namespace carvemontrix

@@ -9,9 +9,9 @@
 //   the web-archive cleaner's pad count says gives the text back.
 // - Decoding any body gives three bytes per group of up to four characters, exactly as the
 //   lenient rules of LenientBase64Decode say, whatever the body holds.
-// - In place: a body in lines, decoded where it stands to the start of the text that holds it,
-//   gives what its lines joined give, and its measure is theirs; a text encoded into a room
-//   that begins where it begins, or a little behind, gives what a room of its own gives.
+// - Lines and stretches: a body in lines, decoded onto the end of a text, gives what its lines
+//   joined give, and its measure is theirs; any stretch of an encoded body, made alone, is that
+//   stretch of the whole, in lines of 76, 4 and 20 characters.
 // - Needles: a body in lines holds the marker, or a piece of its own decoding, exactly when that
 //   decoding without its pad bytes does, whether it was measured for the needle or not.
 // - One group: decoding what EncodeQuad makes of a group gives its data bytes and count back,
@@ -117,7 +117,7 @@ void CheckHolds(std::string_view body, std::string_view lineBreak, const JoinedB
   }
 }
 
-void CheckInPlace(std::string_view input) {
+void CheckLinesAndStretches(std::string_view input) {
   NoProgress none;
   for (const std::string_view lineBreak : {std::string_view("\r\n"), std::string_view("\n")}) {
     std::string joined;
@@ -131,24 +131,21 @@ void CheckInPlace(std::string_view input) {
     FUZZ_CHECK(measure.padBytes == PadCount(joined));
     const std::string expected = DecodeBase64Body(joined, joined.size(), 0, none);
     CheckHolds(input, lineBreak, measure, expected);
-    // Behind a short header and a long one, and into a buffer of its own.
-    for (const std::size_t header : {4u, 300u}) {
-      std::string text = std::string(header, 'h') + std::string(input);
-      text.resize(std::max(text.size(), header + expected.size()));
-      DecodeBase64Lines(std::string_view(text).substr(header, input.size()), lineBreak,
-                        joined.size(), 0, none, text.data());
-      FUZZ_CHECK(text.compare(0, expected.size(), expected) == 0);
-    }
-    std::string apart(expected.size(), '\0');
-    DecodeBase64Lines(input, lineBreak, joined.size(), 0, none, apart.data());
-    FUZZ_CHECK(apart == expected);
+    // Onto the end of a text, which grows as the bytes come.
+    std::string text = "head";
+    DecodeBase64Lines(input, lineBreak, joined.size(), 0, none, text);
+    FUZZ_CHECK(text.size() == 4 + expected.size() && text.compare(4, expected.size(), expected) == 0);
   }
-  const std::string encoded = EncodeBase64Body(input, 0, 0, none);
-  for (const std::size_t behind : {0u, 5u, 200u}) {
-    std::string storage(input);
-    storage.resize(behind + encoded.size());
-    EncodeBase64Body({storage.data(), input.size()}, 0, 0, none, storage.data() + behind);
-    FUZZ_CHECK(storage.compare(behind, encoded.size(), encoded) == 0);
+  // Any stretch of an encoded body is that stretch of the whole, in every layout.
+  for (const Base64LineLayout layout : {kArchiveLineLayout, Base64LineLayout{1, "\n"},
+                                        Base64LineLayout{5, "\r\n"}}) {
+    const std::string encoded = EncodeBase64Body(input, 0, 0, none, layout);
+    for (std::size_t from = 0; from < encoded.size(); from += 1 + encoded.size() / 7) {
+      const std::size_t length = std::min(encoded.size() - from, 3 + from % 97);
+      std::string stretch(length, '\0');
+      EncodeBase64Stretch(input, layout, from, stretch);
+      FUZZ_CHECK(encoded.compare(from, length, stretch) == 0);
+    }
   }
 }
 
@@ -174,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   carvemontrix::fuzzing::CheckRoundTrip(input);
   carvemontrix::fuzzing::CheckLenientDecoding(input);
-  carvemontrix::fuzzing::CheckInPlace(input);
+  carvemontrix::fuzzing::CheckLinesAndStretches(input);
   carvemontrix::fuzzing::CheckQuad(input.substr(0, 4));
   return 0;
 }

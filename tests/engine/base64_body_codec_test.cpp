@@ -191,13 +191,10 @@ TEST(Base64BodyCodec, BodyInLinesDecodesAsItsLinesJoined) {
       const std::size_t step = joined.size() / 33;
       RecordedProgress fromJoined;
       const std::string expected = DecodeBase64Body(joined, joined.size(), step, fromJoined);
-      // Decoded where the body stands, to the start of the text that holds it.
-      std::string text = "head" + body;
-      text.resize(std::max(text.size(), 4 + DecodedBodyLength(joined.size())));
+      std::string text;
       RecordedProgress fromLines;
-      DecodeBase64Lines(std::string_view(text).substr(4, body.size()), lineBreak, joined.size(),
-                        step, fromLines, text.data());
-      ASSERT_EQ(text.substr(0, expected.size()), expected) << length;
+      DecodeBase64Lines(body, lineBreak, joined.size(), step, fromLines, text);
+      ASSERT_EQ(text, expected) << length;
       ASSERT_EQ(fromLines.values, fromJoined.values) << length;
     }
   }
@@ -296,15 +293,9 @@ TEST(Base64BodyCodec, LinesOfOneLengthDecodeAsTheirLinesJoined) {
     const std::string expected = DecodeBase64Body(joined, joined.size(), 0, none);
     ASSERT_EQ(MeasureJoinedBase64(body, c.lineBreak).length, joined.size()) << c.name;
 
-    std::string apart(expected.size(), '\0');
-    DecodeBase64Lines(body, c.lineBreak, joined.size(), 0, none, apart.data());
-    EXPECT_EQ(apart, expected) << c.name << ", into a buffer of its own";
-
-    const std::string header(100, 'h');
-    std::string text = header + body;
-    DecodeBase64Lines(std::string_view(text).substr(header.size()), c.lineBreak, joined.size(), 0,
-                      none, text.data());
-    EXPECT_EQ(text.substr(0, expected.size()), expected) << c.name << ", in place";
+    std::string decoded = "before";
+    DecodeBase64Lines(body, c.lineBreak, joined.size(), 0, none, decoded);
+    EXPECT_EQ(decoded, "before" + expected) << c.name;
   }
 }
 
@@ -365,33 +356,6 @@ TEST(Base64BodyCodec, DecodedBodyHoldsANeedleWhereverItStands) {
 // its start or a little before it (the cleaner's text begins where the archive's storage does,
 // the room behind the headers). Every line layout gives what encoding into a room of its own
 // gives.
-TEST(Base64BodyCodec, EncodeBodyInPlace) {
-  NoProgress none;
-  std::mt19937 random(3);
-  for (const Base64LineLayout layout : {kArchiveLineLayout, Base64LineLayout{16, "\n"},
-                                        Base64LineLayout{1, "\r\n"}, Base64LineLayout{5, "\n"}}) {
-    for (std::size_t length = 0; length < 700; ++length) {
-      std::string text(length, '\0');
-      for (char& byte : text) byte = static_cast<char>(random());
-      const std::string expected = EncodeBase64Body(text, 0, 0, none, layout);
-      const std::size_t size = EncodedBodyLength(length, layout);
-      ASSERT_EQ(size, expected.size());
-      std::string room(size, '\0');
-      std::copy(text.begin(), text.end(), room.end() - static_cast<std::ptrdiff_t>(length));
-      EncodeBase64Body({room.data() + room.size() - length, length}, 0, 0, none, room.data(),
-                       layout);
-      ASSERT_EQ(room, expected) << "at the end " << length << " " << layout.groupsPerLine;
-      for (const std::size_t before : {0u, 1u, 7u, 300u}) {
-        std::string storage = text;
-        storage.resize(before + size);
-        EncodeBase64Body({storage.data(), length}, 0, 0, none, storage.data() + before, layout);
-        ASSERT_EQ(storage.substr(before), expected)
-            << "behind " << before << " " << length << " " << layout.groupsPerLine;
-      }
-    }
-  }
-}
-
 TEST(Base64BodyCodec, EncodeBodyLineLayout) {
   const struct {
     std::size_t length;
@@ -474,10 +438,10 @@ TEST(Base64BodyCodec, LinesDecodedAreReadThroughAsTheyGo) {
   for (const Base64LineLayout& layout : {kArchiveLineLayout, Base64LineLayout{16, "\n"}}) {
     std::string body = EncodeBase64Body(text, 0, 0, none, layout);
     const JoinedBase64 joined = MeasureJoinedBase64(body, layout.lineBreak);
-    std::string decoded(DecodedBodyLength(joined.length), '\0');
+    std::string decoded;
     std::vector<std::size_t> told;
     // What the decoder says it has read it never reads again: spoiling it changes nothing.
-    DecodeBase64Lines(body, layout.lineBreak, joined.length, 0, none, decoded.data(),
+    DecodeBase64Lines(body, layout.lineBreak, joined.length, 0, none, decoded,
                       [&](std::size_t readThrough) {
                         const std::size_t from = told.empty() ? 0 : told.back();
                         ASSERT_GE(readThrough, from);
