@@ -312,6 +312,45 @@ TEST(MemoryEditBuffer, MakesAProducedTextAStretchAtATime) {
   EXPECT_EQ(folder.Read("made.htm"), text);
 }
 
+// A new file that takes its first `good` writes and refuses the rest.
+class RefusingTempFile final : public TempFile {
+ public:
+  explicit RefusingTempFile(int good) : good_(good) {}
+  IoStatus Write(const std::vector<std::string_view>& pieces) override {
+    if (++writes > good_) return IoStatus::Failure("No space left on device");
+    for (std::string_view piece : pieces) bytes.append(piece);
+    return IoStatus::Ok();
+  }
+  std::uint64_t size() const override { return bytes.size(); }
+  IoStatus Commit(const std::string&, const OpenedFile*, bool) override {
+    return IoStatus::Failure("not made to be committed");
+  }
+  IoStatus SetModified(std::int64_t) override { return IoStatus::Ok(); }
+  IoStatus Discard() override { return IoStatus::Ok(); }
+
+  int writes = 0;
+  std::string bytes;
+
+ private:
+  int good_;
+};
+
+// A produced text written a stretch at a time stops at the first write refused and says why.
+TEST(MemoryEditBuffer, SavingAProducedTextStopsAtARefusedWrite) {
+  MemoryEditBuffer buffer;
+  std::vector<RebuiltPart> parts;
+  parts.emplace_back(std::string("head "));
+  parts.push_back(Produced(std::string(std::size_t{3} << 20, 'b')));
+  parts.emplace_back(std::string(" tail"));
+  buffer.PutRebuiltText({}, std::move(parts));
+  RefusingTempFile file(1);
+  const IoStatus saved = buffer.SaveFile(file);
+  EXPECT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), "No space left on device");
+  EXPECT_EQ(file.writes, 2);
+  EXPECT_EQ(file.bytes.substr(0, 6), "head b");
+}
+
 #if !defined(_WIN32)  // files are mapped where the system is POSIX
 // A buffer that holds a file large enough to be mapped, as a web archive's cleaner gets it.
 class MemoryEditBufferMapped : public testing::Test {
