@@ -21,12 +21,6 @@ namespace carvemontrix {
 // A zero-based index of a character in the buffer's text, as the buffer counts it.
 using Position = std::ptrdiff_t;
 
-// `length` characters of the text from `start` on.
-struct TextStretch {
-  Position start = 0;
-  Position length = 0;
-};
-
 enum class SearchDirection { Forward, Backward };
 
 class EditBuffer {
@@ -71,15 +65,11 @@ class EditBuffer {
   virtual Position SearchText(std::string_view text, Position start, Position end,
                               SearchDirection direction) = 0;
   // Says that the searches to come, until the text is replaced, look for these texts over the
-  // whole text as it stands and as deletions leave it, and that none of them lies wholly inside
-  // any one of `holdingNone` (stretches of the text as it stands, in rising order, none
-  // overlapping another). A buffer may read the text once for all of them, or leave those
-  // stretches unread, so that each search need not read the whole text again; no result
-  // changes. The strings must outlive those searches.
-  virtual void ExpectSearches(std::span<const std::string_view> texts,
-                              std::span<const TextStretch> holdingNone) {
+  // whole text as it stands and as deletions leave it. A buffer may read the text once for all
+  // of them, so that each search need not read the whole text again; no result changes. The
+  // strings must outlive those searches.
+  virtual void ExpectSearches(std::span<const std::string_view> texts) {
     static_cast<void>(texts);
-    static_cast<void>(holdingNone);
   }
 
   // The caret stands before the character at `position`; nothing is selected.

@@ -134,7 +134,7 @@ void ExpectChosenOpenings(const CleaningContext& context, std::string_view alsoS
     texts[count++] = kNoscriptOpening;
   }
   if (options.removeHttp) texts[count++] = kHttp;
-  context.buffer.ExpectSearches(std::span<const std::string_view>(texts.data(), count), {});
+  context.buffer.ExpectSearches(std::span<const std::string_view>(texts.data(), count));
 }
 
 void TellTextBegins(const CleaningContext& context, CleanedText text) {

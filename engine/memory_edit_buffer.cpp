@@ -199,7 +199,6 @@ void MemoryEditBuffer::PutRebuiltText(HeldText&& held, std::vector<RebuiltPart>&
 void MemoryEditBuffer::Reset(std::string_view source) {
   source_ = source;
   expected_.clear();
-  holdingNone_.clear();
   appended_.clear();
   produced_.clear();
   before_.clear();
@@ -308,65 +307,18 @@ std::size_t MemoryEditBuffer::FindInProduced(const Piece& piece, Position at, Po
   }
 }
 
-void MemoryEditBuffer::ExpectSearches(std::span<const std::string_view> texts,
-                                      std::span<const TextStretch> holdingNone) {
+void MemoryEditBuffer::ExpectSearches(std::span<const std::string_view> texts) {
   expected_.clear();
-  holdingNone_.clear();
-  // The stretches are of the text as it stands, which is the source while nothing is cut from it
-  // or added to it. One out of order or outside the text is left out, and so is a short one,
-  // which costs less read than stepped over.
-  if (PieceCount() == 1 && PieceAt(0).data == source_.data() &&
-      length_ == static_cast<Position>(source_.size())) {
-    Position end = 0;
-    for (const TextStretch& stretch : holdingNone) {
-      if (stretch.start < end || stretch.length < leastUnread_ ||
-          stretch.length > length_ - stretch.start)
-        continue;
-      end = stretch.start + stretch.length;
-      holdingNone_.push_back(
-          {static_cast<std::size_t>(stretch.start), static_cast<std::size_t>(end)});
-    }
-  }
-  if (holdingNone_.empty() && source_.size() < listedFrom_) return;  // each search reads as ever
+  if (source_.size() < listedFrom_) return;  // each search reads as ever
   for (std::string_view text : texts)
-    if (!text.empty()) expected_.push_back({text, {}, false});
-  if (source_.size() >= listedFrom_) ListExpected();
+    if (!text.empty()) expected_.push_back({text, {}, true});
+  ListExpected();
 }
 
 void MemoryEditBuffer::ListExpected() {
-  std::size_t longest = 0;
-  for (const NeedleOccurrences& expected : expected_)
-    longest = std::max(longest, expected.needle.size());
-  if (longest == 0) return;
-  // No occurrence starts where the longest needle would lie inside a stretch that holds none.
-  // The other starts are read in runs, each with the m - 1 bytes behind its last start.
-  std::vector<SourceStretch> runs;  // of starts
-  std::size_t from = 0;
-  for (const SourceStretch& stretch : holdingNone_) {
-    if (stretch.end - stretch.start < longest) continue;
-    if (stretch.start > from) runs.push_back({from, stretch.start});
-    from = stretch.end - longest + 1;
-  }
-  runs.push_back({from, source_.size()});
+  if (expected_.empty()) return;
   const std::size_t limit = source_.size() / kBytesPerListedOccurrence + 16;
-  for (NeedleOccurrences& expected : expected_) expected.complete = true;
-  std::vector<NeedleOccurrences> inRun(expected_.size());
-  for (const SourceStretch& run : runs) {
-    for (std::size_t i = 0; i < expected_.size(); ++i) inRun[i].needle = expected_[i].needle;
-    const std::size_t bytesEnd = std::min(run.end + longest - 1, source_.size());
-    ListOccurrencesIgnoringCase(source_.substr(run.start, bytesEnd - run.start), inRun, limit);
-    for (std::size_t i = 0; i < expected_.size(); ++i) {
-      NeedleOccurrences& expected = expected_[i];
-      if (!expected.complete) continue;
-      if (!inRun[i].complete || expected.offsets.size() + inRun[i].offsets.size() > limit) {
-        expected.complete = false;
-        std::vector<std::size_t>().swap(expected.offsets);
-        continue;
-      }
-      // None starts behind the run's last start: it would lie inside the stretch there.
-      for (std::size_t offset : inRun[i].offsets) expected.offsets.push_back(run.start + offset);
-    }
-  }
+  ListOccurrencesIgnoringCase(source_, expected_, limit);
 }
 
 const NeedleOccurrences* MemoryEditBuffer::Expected(std::string_view needle) const {
@@ -377,13 +329,9 @@ const NeedleOccurrences* MemoryEditBuffer::Expected(std::string_view needle) con
 
 std::size_t MemoryEditBuffer::FindInPiece(std::string_view bytes, std::string_view needle,
                                           const NeedleOccurrences* expected, bool last) const {
-  if (!expected || !Holds(source_, bytes.data()) || (!expected->complete && holdingNone_.empty()))
+  if (!expected || !expected->complete || !Holds(source_, bytes.data()))
     return last ? FindLastIgnoringCase(bytes, needle) : FindIgnoringCase(bytes, needle);
   const auto begin = static_cast<std::size_t>(bytes.data() - source_.data());
-  if (!expected->complete) {
-    const std::size_t found = ReadOutsideStretches(begin, begin + bytes.size(), needle, last);
-    return found == std::string_view::npos ? found : found - begin;
-  }
   // The occurrences starting in the bytes' first `starts` places lie wholly inside them.
   const std::size_t starts = bytes.size() - needle.size() + 1;
   const std::vector<std::size_t>& offsets = expected->offsets;
@@ -395,54 +343,6 @@ std::size_t MemoryEditBuffer::FindInPiece(std::string_view bytes, std::string_vi
   const auto found = std::lower_bound(offsets.begin(), offsets.end(), begin);
   if (found == offsets.end() || *found >= begin + starts) return std::string_view::npos;
   return *found - begin;
-}
-
-// A stretch [start, end) that holds none lets the starts [start, end - m] go unlooked at; the
-// starts between such runs are read with the m - 1 bytes behind the last of them.
-std::size_t MemoryEditBuffer::ReadOutsideStretches(std::size_t from, std::size_t to,
-                                                   std::string_view needle, bool last) const {
-  const std::size_t m = needle.size();
-  // Where the starts a stretch lets go end: every start below it there lies inside it.
-  const auto skippedTo = [m](const SourceStretch& stretch) { return stretch.end + 1 - m; };
-  // Looks for the needle starting in [first, end), end <= to - m + 1.
-  const auto read = [&](std::size_t first, std::size_t end) {
-    const std::string_view bytes = source_.substr(first, end + m - 1 - first);
-    const std::size_t found =
-        last ? FindLastIgnoringCase(bytes, needle) : FindIgnoringCase(bytes, needle);
-    return found == std::string_view::npos ? found : first + found;
-  };
-  const std::size_t startsEnd = to - m + 1;
-  if (!last) {
-    // The stretches whose starts let go reach past `from`, in order.
-    auto stretch = std::partition_point(holdingNone_.begin(), holdingNone_.end(),
-                                        [&](const SourceStretch& s) { return s.end < from + m; });
-    for (std::size_t at = from; at < startsEnd; ++stretch) {
-      const bool more = stretch != holdingNone_.end() && stretch->start < startsEnd;
-      const std::size_t readEnd = more ? std::max(at, stretch->start) : startsEnd;
-      if (readEnd > at) {
-        const std::size_t found = read(at, readEnd);
-        if (found != std::string_view::npos) return found;
-      }
-      if (!more) break;
-      at = std::max(readEnd, std::min(skippedTo(*stretch), startsEnd));
-    }
-    return std::string_view::npos;
-  }
-  // From the top down: the stretches that begin below the starts not looked at yet.
-  auto stretch = std::partition_point(holdingNone_.begin(), holdingNone_.end(),
-                                      [&](const SourceStretch& s) { return s.start < startsEnd; });
-  for (std::size_t top = startsEnd; top > from;) {
-    const bool more = stretch != holdingNone_.begin() && (stretch - 1)->end + 1 > from + m;
-    if (!more) return read(from, top);
-    --stretch;
-    const std::size_t readFrom = std::max(std::min(skippedTo(*stretch), top), stretch->start);
-    if (readFrom < top) {
-      const std::size_t found = read(std::max(readFrom, from), top);
-      if (found != std::string_view::npos) return found;
-    }
-    top = std::max(stretch->start, from);
-  }
-  return std::string_view::npos;
 }
 
 // Each piece is searched for the occurrences wholly inside it, and then the bytes about its end

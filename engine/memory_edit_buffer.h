@@ -4,13 +4,14 @@
 // was unless a deletion removes it. TextLength is the byte count and positions are byte offsets.
 // The text is a list of pieces, the spans of the source that are kept, and the source is never
 // written: a large file is cleaned in a read-only mapping of it (no copy, no fresh memory to
-// zero), a deletion only cuts a piece, and saving writes the pieces with one writev. Searches
-// look inside each piece and, at each join, at the few bytes either side of it. The list is
-// held split at a cursor, the last edit's place, so that the edits of a pass, which move
-// forward, each cost a constant time however many pieces there are. The texts a cleaner says it
-// will search for are listed in one read of the source, and a search inside a piece of the
-// source then looks them up instead of reading the piece; the stretches the cleaner says hold
-// none of them are left unread by both.
+// zero), a deletion only cuts a piece, and saving writes the pieces with one writev. A text
+// rebuilt from parts (engine/rebuilt_text.h) keeps a produced part as a piece that is made a
+// stretch at a time where it is read, searched or saved, and left unmade by a search for a text
+// it cannot hold. Searches look inside each piece and, at each join, at the few bytes either
+// side of it. The list is held split at a cursor, the last edit's place, so that the edits of a
+// pass, which move forward, each cost a constant time however many pieces there are. The texts a
+// cleaner says it will search for are listed in one read of the source, and a search inside a
+// piece of the source then looks them up instead of reading the piece.
 #pragma once
 
 #include <deque>
@@ -33,15 +34,9 @@ class MemoryEditBuffer final : public EditBuffer {
   // text is read by each search as ever, where the listing was not seen to pay.
   static constexpr std::size_t kListedFromBytes = std::size_t{8} << 20;
 
-  // A stretch said to hold none of the expected searches' texts is left unread from this length
-  // on; a shorter one costs less read than stepped over.
-  static constexpr Position kLeastUnreadBytes = 4096;
-
-  // `listedFrom`: the fewest bytes of a text whose expected searches are listed; `leastUnread`:
-  // of a stretch left unread.
-  explicit MemoryEditBuffer(std::size_t listedFrom = kListedFromBytes,
-                            Position leastUnread = kLeastUnreadBytes)
-      : listedFrom_(listedFrom), leastUnread_(leastUnread) {}
+  // `listedFrom`: the fewest bytes of a text whose expected searches are listed.
+  explicit MemoryEditBuffer(std::size_t listedFrom = kListedFromBytes)
+      : listedFrom_(listedFrom) {}
 
   IoStatus LoadFile(OpenedFile& file) override;
   // Fails, writing what it may, when the mapped file changed while it was read.
@@ -59,8 +54,7 @@ class MemoryEditBuffer final : public EditBuffer {
   Position TextLength() override;
   Position SearchText(std::string_view text, Position start, Position end,
                       SearchDirection direction) override;
-  void ExpectSearches(std::span<const std::string_view> texts,
-                      std::span<const TextStretch> holdingNone) override;
+  void ExpectSearches(std::span<const std::string_view> texts) override;
   void SetSelectionStart(Position position) override;
   void SetSelectionLength(Position length) override;
   void DeleteSelection() override;
@@ -112,11 +106,6 @@ class MemoryEditBuffer final : public EditBuffer {
   // be there at all.
   std::size_t FindInProduced(const Piece& piece, Position at, Position length,
                              std::string_view needle, bool last);
-  // Offsets [start, end) of the source.
-  struct SourceStretch {
-    std::size_t start;
-    std::size_t end;
-  };
   // The expected search for `needle` (its occurrences when `complete`), or null when there is
   // none.
   const NeedleOccurrences* Expected(std::string_view needle) const;
@@ -125,11 +114,7 @@ class MemoryEditBuffer final : public EditBuffer {
   // when there is none.
   std::size_t FindInPiece(std::string_view bytes, std::string_view needle,
                           const NeedleOccurrences* expected, bool last) const;
-  // The same by reading source_[from, to), but for the occurrences that lie wholly inside one
-  // of holdingNone_, where there are none.
-  std::size_t ReadOutsideStretches(std::size_t from, std::size_t to, std::string_view needle,
-                                   bool last) const;
-  // Lists the expected needles' occurrences in the source outside holdingNone_.
+  // Lists the expected needles' occurrences in the source.
   void ListExpected();
   Position FindForward(std::string_view needle, Position from, Position to);
   Position FindBackward(std::string_view needle, Position from, Position to);
@@ -141,11 +126,9 @@ class MemoryEditBuffer final : public EditBuffer {
   // in, it is still not the file's and must never be written.
   bool takenFromChangedFile_ = false;
   std::size_t listedFrom_;
-  Position leastUnread_;
   std::string_view source_;               // the bytes the pieces of the source point into
   // The expected searches, with their occurrences in the source when they are listed.
   std::vector<NeedleOccurrences> expected_;
-  std::vector<SourceStretch> holdingNone_;  // of the source: none of expected_ lies inside one
   std::deque<std::string> appended_;      // text appended; a deque never moves its strings
   std::vector<std::unique_ptr<ProducedText>> produced_;  // what the produced pieces make
   std::string made_;  // a stretch of a produced piece, while it is searched or saved

@@ -54,10 +54,10 @@ Position ModelFind(const std::string& text, const std::string& needle, Position 
   return found == std::string_view::npos ? -1 : begin + static_cast<Position>(found);
 }
 
-// How the searches for some needles are announced: not at all (read as ever), listed (some
-// texts pass the listing's limit), or with stretches that hold none of them, read or listed;
-// or not at all, the text put in rebuilt from parts of each kind.
-enum class Announced { No, Listed, StretchesRead, StretchesListed, Rebuilt };
+// How the searches for some needles are announced: not at all (read as ever), or listed (some
+// texts pass the listing's limit); or not at all, the text put in rebuilt from parts of each
+// kind.
+enum class Announced { No, Listed, Rebuilt };
 
 // `text` as a rebuilt text cut at random into stretches of a held text (which holds them apart,
 // among other bytes), texts of their own and produced ones.
@@ -84,50 +84,26 @@ void PutRebuilt(MemoryEditBuffer& buffer, const std::string& text, std::mt19937&
   buffer.PutRebuiltText(std::move(held), std::move(parts));
 }
 
-// Stretches of `text`, in rising order, apart, each holding no occurrence of any of `needles`:
-// some as long as a needle or longer, some shorter, some touching the one before.
-std::vector<TextStretch> StretchesHoldingNone(const std::string& text,
-                                              std::span<const std::string_view> needles,
-                                              std::mt19937& random) {
-  std::vector<TextStretch> stretches;
-  for (Position at = 0; at < static_cast<Position>(text.size());) {
-    const Position length =
-        std::min<Position>(1 + random() % 20, static_cast<Position>(text.size()) - at);
-    const std::string_view inside = std::string_view(text).substr(at, length);
-    const bool holdsNone = std::none_of(needles.begin(), needles.end(), [&](std::string_view n) {
-      return ReferenceFind(inside, n, false) != std::string_view::npos;
-    });
-    if (holdsNone && random() % 3 != 0) stretches.push_back({at, length});
-    at += length + (random() % 2 == 0 ? 0 : random() % 5);
-  }
-  return stretches;
-}
-
 class MemoryEditBufferSearches : public testing::TestWithParam<Announced> {};
 
 TEST_P(MemoryEditBufferSearches, AgreeWithAStringThroughRandomDeletionsSearchesAndAppends) {
   // Texts of a few letters cut into many short pieces, so that occurrences run across one join
   // or several; the searches start and end anywhere.
   const Announced announced = GetParam();
-  const bool listed = announced == Announced::Listed || announced == Announced::StretchesListed;
+  const bool listed = announced == Announced::Listed;
   const std::string_view expected[] = {"<script", "s", "<s<s"};
-  // Around stretches, texts that leave room for long ones, of lengths that differ.
-  const std::string_view expectedAroundStretches[] = {"<script", "ip", "<s<s"};
   std::mt19937 random(17);
   const std::string alphabet = "<sScCrRiI/>pt";
   const std::string needles[] = {"<script", "</SCRIPT>", "s", "ip", "<s<s"};
   for (int round = 0; round < 400; ++round) {
     std::string model(random() % 300, ' ');
     for (char& c : model) c = alphabet[random() % alphabet.size()];
-    MemoryEditBuffer buffer(listed ? 0 : std::numeric_limits<std::size_t>::max(), 1);
+    MemoryEditBuffer buffer(listed ? 0 : std::numeric_limits<std::size_t>::max());
     if (announced == Announced::Rebuilt)
       PutRebuilt(buffer, model, random);
     else
       buffer.SetText(model);
-    if (announced == Announced::Listed) buffer.ExpectSearches(expected, {});
-    if (announced == Announced::StretchesRead || announced == Announced::StretchesListed)
-      buffer.ExpectSearches(expectedAroundStretches,
-                            StretchesHoldingNone(model, expectedAroundStretches, random));
+    if (listed) buffer.ExpectSearches(expected);
     for (int step = 0; step < 60; ++step) {
       const std::string& needle = needles[random() % std::size(needles)];
       const auto length = static_cast<Position>(model.size());
@@ -169,84 +145,18 @@ TEST_P(MemoryEditBufferSearches, AgreeWithAStringThroughRandomDeletionsSearchesA
 }
 
 INSTANTIATE_TEST_SUITE_P(Announced, MemoryEditBufferSearches,
-                         testing::Values(Announced::No, Announced::Listed, Announced::StretchesRead,
-                                         Announced::StretchesListed, Announced::Rebuilt),
+                         testing::Values(Announced::No, Announced::Listed, Announced::Rebuilt),
                          [](const testing::TestParamInfo<Announced>& info) {
                            switch (info.param) {
                              case Announced::No:
                                return "Read";
                              case Announced::Listed:
                                return "Listed";
-                             case Announced::StretchesRead:
-                               return "StretchesRead";
-                             case Announced::StretchesListed:
-                               return "StretchesListed";
                              case Announced::Rebuilt:
                                break;
                            }
                            return "Rebuilt";
                          });
-
-// A stretch said to hold none of the announced texts is not read for them, listed or not: told
-// so of one that does hold one, the buffer does not find that one. An occurrence that only
-// begins or ends in a stretch, or runs across two, is found.
-TEST(MemoryEditBuffer, LeavesStretchesThatHoldNoneUnread) {
-  const std::string text = "xhttp://yhttp://z";  // occurrences at 1 and 9
-  const std::string_view announced[] = {"http://"};
-  const struct {
-    std::vector<TextStretch> holdingNone;
-    Position first, last;  // the occurrences found forward from 0 and backward from the end
-  } cases[] = {
-      {{{1, 7}}, 9, 9},           // the first one wholly inside: only the second is found
-      {{{9, 7}}, 1, 1},           // the second one wholly inside
-      {{{0, 17}}, -1, -1},        // both
-      {{{2, 6}, {10, 6}}, 1, 9},  // each cut short by a character: both found
-      {{{0, 7}, {8, 9}}, 1, 1},   // the first ends behind its stretch, the second inside one
-      {{{0, 5}, {5, 3}}, 1, 9},   // the first across two stretches that touch
-      {{{3, 1}, {12, 2}}, 1, 9},  // stretches shorter than the text
-      {{{1, 7}, {8, 1}, {9, 7}}, -1, -1},
-  };
-  for (bool listing : {false, true}) {
-    for (const auto& c : cases) {
-      MemoryEditBuffer buffer(listing ? 0 : std::numeric_limits<std::size_t>::max(), 1);
-      buffer.SetText(text);
-      buffer.ExpectSearches(announced, c.holdingNone);
-      const Position end = buffer.TextLength() - 1;
-      EXPECT_EQ(buffer.SearchText("http://", 0, end, SearchDirection::Forward), c.first)
-          << listing << " " << c.holdingNone.front().start;
-      EXPECT_EQ(buffer.SearchText("http://", end, 0, SearchDirection::Backward), c.last)
-          << listing << " " << c.holdingNone.front().start;
-      // Another text is read as ever.
-      EXPECT_EQ(buffer.SearchText("http", 0, end, SearchDirection::Forward), 1);
-    }
-  }
-}
-
-// A short stretch is read all the same: stepping over it would cost more.
-TEST(MemoryEditBuffer, ReadsAStretchShorterThanItsLeastUnread) {
-  const std::string_view announced[] = {"http://"};
-  const TextStretch lie[] = {{1, 7}};  // said to hold none, and holds one
-  for (const Position leastUnread : {Position{7}, Position{8}}) {
-    MemoryEditBuffer buffer(MemoryEditBuffer::kListedFromBytes, leastUnread);
-    buffer.SetText("xhttp://yz");
-    buffer.ExpectSearches(announced, lie);
-    EXPECT_EQ(buffer.SearchText("http://", 0, buffer.TextLength() - 1, SearchDirection::Forward),
-              leastUnread == 7 ? -1 : 1);
-  }
-}
-
-// The stretches are of the text as it was when they were told: after a cut, none are taken.
-TEST(MemoryEditBuffer, TakesStretchesOnlyOfTheTextAsPutIn) {
-  const std::string_view announced[] = {"http://"};
-  const TextStretch first[] = {{1, 7}};
-  MemoryEditBuffer buffer(MemoryEditBuffer::kListedFromBytes, 1);
-  buffer.SetText("xhttp://yhttp://z");
-  buffer.SetSelectionStart(0);
-  buffer.SetSelectionLength(1);
-  buffer.DeleteSelection();
-  buffer.ExpectSearches(announced, first);
-  EXPECT_EQ(buffer.SearchText("http://", 0, buffer.TextLength() - 1, SearchDirection::Forward), 0);
-}
 
 TEST(MemoryEditBuffer, TakesTheTextOfAMappedFileWithItsCutsAndAppends) {
   // Large enough to be mapped and copied in several stretches, with the pages of those ahead
