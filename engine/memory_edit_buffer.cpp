@@ -174,7 +174,8 @@ void MemoryEditBuffer::PutRebuiltText(HeldText&& held, std::vector<RebuiltPart>&
   owned_ = std::move(held.owned);
   mapping_ = std::move(held.mapping);
   Reset(mapping_ ? mapping_->bytes() : std::string_view(owned_));
-  after_.clear();
+  after_.clear();  // the pieces are the parts, all before the cursor at the end
+  length_ = 0;
   for (RebuiltPart& part : parts) {
     Piece piece{nullptr, 0};
     if (const auto* stretch = std::get_if<HeldStretch>(&part)) {
@@ -192,7 +193,6 @@ void MemoryEditBuffer::PutRebuiltText(HeldText&& held, std::vector<RebuiltPart>&
     before_.push_back(piece);
     length_ += piece.length;
   }
-  length_ -= static_cast<Position>(source_.size());  // Reset counted the whole source
   cursor_ = length_;
 }
 
@@ -312,10 +312,6 @@ void MemoryEditBuffer::ExpectSearches(std::span<const std::string_view> texts) {
   if (source_.size() < listedFrom_) return;  // each search reads as ever
   for (std::string_view text : texts)
     if (!text.empty()) expected_.push_back({text, {}, true});
-  ListExpected();
-}
-
-void MemoryEditBuffer::ListExpected() {
   if (expected_.empty()) return;
   const std::size_t limit = source_.size() / kBytesPerListedOccurrence + 16;
   ListOccurrencesIgnoringCase(source_, expected_, limit);

@@ -114,8 +114,6 @@ class MemoryEditBuffer final : public EditBuffer {
   // when there is none.
   std::size_t FindInPiece(std::string_view bytes, std::string_view needle,
                           const NeedleOccurrences* expected, bool last) const;
-  // Lists the expected needles' occurrences in the source.
-  void ListExpected();
   Position FindForward(std::string_view needle, Position from, Position to);
   Position FindBackward(std::string_view needle, Position from, Position to);
   Position Clamp(Position position) const;
