@@ -162,7 +162,7 @@ bool MemoryEditBuffer::SourceFirstAndInOrder() const {
 }
 
 HeldText MemoryEditBuffer::TakeHeldText() {
-  if (!mapping_ || PieceCount() != 1 || PieceAt(0).data != source_.data() ||
+  if (!mapping_ || PieceCount() != 1 || PieceAt(0).produced || PieceAt(0).data != source_.data() ||
       length_ != static_cast<Position>(source_.size()))
     return {TakeText(), nullptr};
   HeldText held{{}, std::move(mapping_)};
@@ -186,6 +186,7 @@ void MemoryEditBuffer::PutRebuiltText(HeldText&& held, std::vector<RebuiltPart>&
       piece.data = kept.data();
       piece.length = static_cast<Position>(kept.size());
     } else {
+      piece.producedAt = 0;
       piece.produced = produced_.emplace_back(std::move(std::get<2>(part))).get();
       piece.length = static_cast<Position>(piece.produced->size());
     }

@@ -69,12 +69,15 @@ class MemoryEditBuffer final : public EditBuffer {
 
  private:
   // Kept bytes at `data`, or, when `produced` is set, the produced text's characters from
-  // `producedAt` on.
+  // `producedAt` on. The two share their place: a piece is copied at every edit, and a text of
+  // many edits holds many pieces.
   struct Piece {
-    const char* data;
+    union {
+      const char* data;
+      Position producedAt;
+    };
     Position length;
     const ProducedText* produced = nullptr;
-    Position producedAt = 0;
   };
   // A produced text is searched, and saved, this many characters at a time.
   static constexpr Position kProducedStretch = Position{256} << 10;
@@ -104,8 +107,9 @@ class MemoryEditBuffer final : public EditBuffer {
   // The first (or last) occurrence of `needle` wholly inside `length` characters of a produced
   // piece from its `at`-th on, relative to `at`, or npos; made a stretch at a time when it may
   // be there at all.
-  std::size_t FindInProduced(const Piece& piece, Position at, Position length,
-                             std::string_view needle, bool last);
+  // Kept out of line, so that the searches of the other pieces stay as small as they were.
+  [[gnu::noinline]] std::size_t FindInProduced(const Piece& piece, Position at, Position length,
+                                               std::string_view needle, bool last);
   // The expected search for `needle` (its occurrences when `complete`), or null when there is
   // none.
   const NeedleOccurrences* Expected(std::string_view needle) const;
