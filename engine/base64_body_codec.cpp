@@ -29,8 +29,8 @@ constexpr std::string_view kAlphabet =
 constexpr char kPad = '=';
 // The characters of a body in lines are gathered this many at a time (a multiple of 4).
 constexpr std::size_t kJoinedBlock = 4096;
-// A body's lines of one length are decoded this many characters at a time, so that a caller
-// can let go of what has been read as it goes.
+// A body is decoded this many characters at a time, so that a caller can let go of what has been
+// read as it goes.
 constexpr std::size_t kReadThroughStretch = std::size_t{2} << 20;
 constexpr unsigned kGroupsPerProgressUpdate = 20;
 constexpr int kEncodingProgressOffset = 67;  // encoding fills the progress from here on
@@ -452,8 +452,9 @@ void ForEachLine(std::string_view body, std::string_view lineBreak, Take&& take)
 }
 
 // Calls `take` with the characters of `body` joined, kJoinedBlock at a time and the rest at the
-// end, each block gathered into a buffer of its own before the call; `take` returns false to
-// stop. The last block holds what is left.
+// end, each block gathered into a buffer of its own before the call, and how many characters of
+// `body` have been gathered by then; `take` returns false to stop. The last block holds what is
+// left.
 template <typename Take>
 void ForEachJoinedBlock(std::string_view body, std::string_view lineBreak, Take&& take) {
   char block[kJoinedBlock];
@@ -466,12 +467,13 @@ void ForEachJoinedBlock(std::string_view body, std::string_view lineBreak, Take&
       held += taken;
       line.remove_prefix(taken);
       if (held == kJoinedBlock) {
-        going = take(std::string_view(block, held));
+        going = take(std::string_view(block, held),
+                     static_cast<std::size_t>(line.data() - body.data()));
         held = 0;
       }
     }
   });
-  if (going && held > 0) take(std::string_view(block, held));
+  if (going && held > 0) take(std::string_view(block, held), body.size());
 }
 
 // The four characters of the only whole group that decodes to these three bytes, or false when
@@ -649,12 +651,17 @@ void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::s
   GroupProgress running(progress, encodedLength, progressStep, 0);
   JoinedDecoder decoder(running, encodedLength, out);
   const std::size_t taken = decoder.TakeLinesOfOneLength(body, lineBreak, readThrough);
-  ForEachJoinedBlock(body.substr(taken), lineBreak, [&](std::string_view block) {
+  std::size_t told = taken;  // the body read through, as last told
+  ForEachJoinedBlock(body.substr(taken), lineBreak, [&](std::string_view block, std::size_t read) {
     decoder.Take(block);
+    if (readThrough && taken + read >= told + kReadThroughStretch) {
+      told = taken + read;
+      readThrough(told);
+    }
     return true;
   });
   decoder.Finish();
-  if (readThrough && taken < body.size()) readThrough(body.size());
+  if (readThrough && told < body.size()) readThrough(body.size());
 }
 
 bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,
@@ -670,7 +677,7 @@ bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, const J
   bool found = false;
   NoProgress none;
   GroupProgress running(none, 0, 0, 0);
-  ForEachJoinedBlock(body, lineBreak, [&](std::string_view block) {
+  ForEachJoinedBlock(body, lineBreak, [&](std::string_view block, std::size_t) {
     JoinedDecoder decoder(running, block.size(), decoded.data() + carried);
     decoder.Take(block);
     const std::size_t length = carried + std::min(DecodedBodyLength(block.size()), keep);

@@ -435,13 +435,24 @@ TEST(Base64BodyCodec, LinesDecodedAreReadThroughAsTheyGo) {
   std::string text(5'000'000, '\0');
   for (char& byte : text) byte = static_cast<char>(random());
   NoProgress none;
-  for (const Base64LineLayout& layout : {kArchiveLineLayout, Base64LineLayout{16, "\n"}}) {
-    std::string body = EncodeBase64Body(text, 0, 0, none, layout);
-    const JoinedBase64 joined = MeasureJoinedBase64(body, layout.lineBreak);
+  const std::string archiveLines = EncodeBase64Body(text, 0, 0, none);
+  const struct {
+    const char* name;
+    std::string body;
+    std::string_view lineBreak;
+  } cases[] = {
+      {"lines of 76", archiveLines, "\r\n"},
+      {"lines of 64 with LF", EncodeBase64Body(text, 0, 0, none, {16, "\n"}), "\n"},
+      // Not whole groups: gathered a block at a time, as wherever the vector code is not.
+      {"lines of 75", InLinesOf(archiveLines, 75), "\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string body = c.body;
+    const JoinedBase64 joined = MeasureJoinedBase64(body, c.lineBreak);
     std::string decoded;
     std::vector<std::size_t> told;
     // What the decoder says it has read it never reads again: spoiling it changes nothing.
-    DecodeBase64Lines(body, layout.lineBreak, joined.length, 0, none, decoded,
+    DecodeBase64Lines(body, c.lineBreak, joined.length, 0, none, decoded,
                       [&](std::size_t readThrough) {
                         const std::size_t from = told.empty() ? 0 : told.back();
                         ASSERT_GE(readThrough, from);
@@ -449,9 +460,9 @@ TEST(Base64BodyCodec, LinesDecodedAreReadThroughAsTheyGo) {
                         told.push_back(readThrough);
                       });
     decoded.resize(decoded.size() - joined.padBytes);
-    EXPECT_EQ(decoded, text) << layout.groupsPerLine;
-    EXPECT_GT(told.size(), 2u) << layout.groupsPerLine;
-    EXPECT_EQ(told.back(), body.size()) << layout.groupsPerLine;
+    EXPECT_EQ(decoded, text) << c.name;
+    EXPECT_GT(told.size(), 2u) << c.name;
+    EXPECT_EQ(told.back(), body.size()) << c.name;
   }
 }
 
