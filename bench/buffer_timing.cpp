@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/discarded_file.h"
 #include "bench/sample_texts.h"
 #include "engine/cleaning.h"
 #include "engine/html_page_cleaner.h"
@@ -44,22 +45,6 @@ const Workload kWorkloads[] = {
     {"archive", InfectedWebArchive, CleanWebArchive},
 };
 const std::size_t kSizes[] = {250'000, 500'000, 1'000'000};
-
-// Where the cleaned text is written: nowhere, so that the disk takes no part in the time.
-class DiscardedFile final : public TempFile {
- public:
-  IoStatus Write(const std::vector<std::string_view>& pieces) override {
-    for (std::string_view piece : pieces) size_ += piece.size();
-    return IoStatus::Ok();
-  }
-  std::uint64_t size() const override { return size_; }
-  IoStatus Commit(const std::string&, const OpenedFile*, bool) override { return IoStatus::Ok(); }
-  IoStatus SetModified(std::int64_t) override { return IoStatus::Ok(); }
-  IoStatus Discard() override { return IoStatus::Ok(); }
-
- private:
-  std::uint64_t size_ = 0;
-};
 
 struct Timing {
   double seconds = 0;

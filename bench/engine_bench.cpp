@@ -3,15 +3,12 @@
 // times show that doubling the input at most doubles the work.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "bench/discarded_file.h"
 #include "bench/sample_texts.h"
 #include "engine/base64_body_codec.h"
 #include "engine/cleaning.h"
-#include "engine/file_system.h"
 #include "engine/html_page_cleaner.h"
 #include "engine/memory_edit_buffer.h"
 #include "engine/text_search.h"
@@ -21,23 +18,6 @@ namespace carvemontrix::bench {
 namespace {
 
 using Cleaner = void (*)(const CleaningContext&);
-
-// A new file that keeps nothing of what it is given but its size: saving into it costs only
-// what the buffer does to hand its text over.
-class CountingFile final : public TempFile {
- public:
-  IoStatus Write(const std::vector<std::string_view>& pieces) override {
-    for (std::string_view piece : pieces) size_ += piece.size();
-    return IoStatus::Ok();
-  }
-  std::uint64_t size() const override { return size_; }
-  IoStatus Commit(const std::string&, const OpenedFile*, bool) override { return IoStatus::Ok(); }
-  IoStatus SetModified(std::int64_t) override { return IoStatus::Ok(); }
-  IoStatus Discard() override { return IoStatus::Ok(); }
-
- private:
-  std::uint64_t size_ = 0;
-};
 
 // Cleans `text` once per iteration with all removals on, and saves it. Loading the text into
 // the buffer is not timed: the run reads a file there, which costs the same for every cleaner.
@@ -51,7 +31,7 @@ void MeasureCleaning(benchmark::State& state, const std::string& text, Cleaner c
     state.PauseTiming();
     buffer.SetText(text);
     outcome = {};
-    CountingFile file;
+    DiscardedFile file;
     state.ResumeTiming();
     clean({buffer, options, progress, outcome});
     if (!buffer.SaveFile(file)) state.SkipWithError("the text was not saved");

@@ -106,8 +106,7 @@ class MemoryEditBuffer final : public EditBuffer {
   static void DropFront(Piece& piece, Position count);
   // The first (or last) occurrence of `needle` wholly inside `length` characters of a produced
   // piece from its `at`-th on, relative to `at`, or npos; made a stretch at a time when it may
-  // be there at all.
-  // Kept out of line, so that the searches of the other pieces stay as small as they were.
+  // be there at all. Kept out of line, so that the search loops over the other pieces stay small.
   [[gnu::noinline]] std::size_t FindInProduced(const Piece& piece, Position at, Position length,
                                                std::string_view needle, bool last);
   // The expected search for `needle` (its occurrences when `complete`), or null when there is
