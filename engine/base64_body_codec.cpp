@@ -24,9 +24,6 @@
 namespace carvemontrix {
 namespace {
 
-constexpr std::string_view kAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kPad = '=';
 // The characters of a body in lines are gathered this many at a time (a multiple of 4).
 constexpr std::size_t kJoinedBlock = 4096;
 // A body is decoded this many characters at a time, so that a caller can let go of what has been
@@ -47,9 +44,10 @@ constexpr PlacedTables MakePlacedTables() {
   for (int i = 0; i < 4; ++i) {
     const int shift = 18 - 6 * i;
     for (std::uint32_t& entry : tables[i]) entry = kForeignValue << shift;
-    for (std::size_t c = 0; c < kAlphabet.size(); ++c)
-      tables[i][static_cast<unsigned char>(kAlphabet[c])] = static_cast<std::uint32_t>(c) << shift;
-    tables[i][static_cast<unsigned char>(kPad)] = kPadMark;
+    for (std::size_t c = 0; c < kBase64Alphabet.size(); ++c)
+      tables[i][static_cast<unsigned char>(kBase64Alphabet[c])] = static_cast<std::uint32_t>(c)
+                                                                  << shift;
+    tables[i][static_cast<unsigned char>(kBase64Pad)] = kPadMark;
   }
   return tables;
 }
@@ -63,7 +61,8 @@ inline std::uint32_t Placed(int index, char c) {
 using PairTable = std::array<std::array<char, 2>, 4096>;
 constexpr PairTable MakePairTable() {
   PairTable pairs{};
-  for (std::size_t v = 0; v < pairs.size(); ++v) pairs[v] = {kAlphabet[v >> 6], kAlphabet[v & 63]};
+  for (std::size_t v = 0; v < pairs.size(); ++v)
+    pairs[v] = {kBase64Alphabet[v >> 6], kBase64Alphabet[v & 63]};
   return pairs;
 }
 constexpr PairTable kPairs = MakePairTable();
@@ -73,7 +72,7 @@ constexpr PairTable kPairs = MakePairTable();
 inline void EncodeBits(std::uint32_t bits, unsigned count, char* out) {
   std::memcpy(out, kPairs[bits >> 12].data(), 2);
   std::memcpy(out + 2, kPairs[bits & 4095].data(), 2);
-  for (unsigned i = count; i < 3; ++i) out[i + 1] = kPad;
+  for (unsigned i = count; i < 3; ++i) out[i + 1] = kBase64Pad;
 }
 
 inline std::uint32_t BitsOf(unsigned char first, unsigned char second, unsigned char third) {
@@ -487,7 +486,7 @@ bool OnlyGroupOf(std::string_view bytes, char (&chars)[4]) {
   for (int i = 0; i < 4; ++i) {
     const std::uint32_t sextet = bits >> (18 - 6 * i) & 63;
     if (sextet == 0 || sextet == kForeignValue) return false;
-    chars[i] = kAlphabet[sextet];
+    chars[i] = kBase64Alphabet[sextet];
   }
   return true;
 }
@@ -633,7 +632,7 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
                                                        : '\0';
   JoinedBase64 joined;
   joined.length = length;
-  joined.padBytes = secondToLast == kPad ? 2 : lastCharacter == kPad ? 1 : 0;
+  joined.padBytes = secondToLast == kBase64Pad ? 2 : lastCharacter == kBase64Pad ? 1 : 0;
   joined.wholeGroupLines = lengthsBefore % 4 == 0;
   if (looking) {
     lookUpTo(body.size());

@@ -20,6 +20,10 @@ namespace carvemontrix {
 
 class ProgressIndicator;
 
+inline constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+inline constexpr char kBase64Pad = '=';
+
 // How an encoded body is broken into lines.
 struct Base64LineLayout {
   std::size_t groupsPerLine = 19;  // 76 characters

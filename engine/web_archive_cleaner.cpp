@@ -267,10 +267,8 @@ class EncodedPage final : public ProducedText {
     EncodeBase64Stretch(page_, layout_, from, out);
   }
   bool MayHold(std::string_view needle) const override {
-    constexpr std::string_view kCharacters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
     return std::all_of(needle.begin(), needle.end(), [&](char c) {
-      return kCharacters.find(c) != npos || lineBreak_.find(c) != npos;
+      return kBase64Alphabet.find(c) != npos || c == kBase64Pad || lineBreak_.find(c) != npos;
     });
   }
 
