@@ -57,6 +57,11 @@ class EditBuffer {
   // The measure callers use for the text's end: TextLength() - 1 is the far bound of a forward
   // search and the start of a backward one.
   virtual Position TextLength() = 0;
+  // The characters from `from` on, as many as the buffer holds in one place but at least one
+  // when from < TextLength(): a view of the buffer's own bytes where it can, else read into
+  // `scratch`. A line break the buffer counts as one character reads as one LF. The view lasts
+  // until the text changes or `scratch` is used again.
+  virtual std::string_view ReadText(Position from, std::string& scratch) = 0;
 
   // Case-insensitive (letters A-Z) search. Both bounds are inclusive character positions: an
   // occurrence is found when it starts at or after the lower bound and its last character is at

@@ -1,31 +1,36 @@
-// Every search result of 0 or more is a hit, the text's very first character included. Earlier
-// versions counted only results above 0, so a page that began with its injection (an iframe
-// before <!DOCTYPE, a script saved as the whole page) kept every fragment and was marked cleaned.
+// Every search result of 0 or more is a hit, the text's very first character included: a page
+// that begins with its injection (an iframe before <!DOCTYPE, a script saved as the whole page)
+// loses it.
 //
-// An unmatched opening ends the pass. For a range that is exact, not a shortcut: no closing
-// stands at or after the opening, so none stands after any later opening either. For a script
-// block it leaves the rest of the text as it is; carrying on behind the opening could only
-// match blocks nested inside the unmatched one, and would make a text of many unclosed openings
-// cost time quadratic in its length.
+// Elements are found as a browser finds them, not by their opening texts alone: an opening that
+// a browser reads as text (in a comment, an attribute's value, a script's string) is no element,
+// and one that no closing follows is still one, which ends where the browser ends it. Stopping at
+// such an opening, as a search for openings and closings must, left every later fragment of the
+// page in place.
 #include "engine/fragment_removal.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "engine/edit_buffer.h"
 
 namespace carvemontrix {
 namespace {
 
-constexpr Position kLengthOfHttp = 7;
-// One character behind the seven of "<script": where the searches inside a block start.
+constexpr std::string_view kScriptOpening = "<script";
+constexpr std::string_view kScriptClosing = "</script>";
+// One character behind the seven of "<script": an opening or closing that begins before it
+// belongs to no count of the script's own.
 constexpr Position kBehindScriptOpening = 8;
 
 bool IsHit(Position position) { return position >= 0; }
 
-Position FindForward(EditBuffer& buffer, std::string_view text, Position start) {
-  return buffer.SearchText(text, start, buffer.TextLength() - 1, SearchDirection::Forward);
+Position FindForward(EditBuffer& buffer, std::string_view text, Position start, Position end) {
+  return buffer.SearchText(text, start, end, SearchDirection::Forward);
 }
 
 std::size_t& CountOf(FragmentCounts& counts, FragmentKind kind) {
@@ -56,84 +61,124 @@ void DeleteRange(EditBuffer& buffer, Position start, Position length, RemovalHoo
   buffer.DeleteSelection();
 }
 
-// Where the block opened at an opening ends, and the first opening behind it.
-struct ScriptBlockEnd {
-  Position closing = -1;  // the "</script>" that ends the block, or -1
-  // The first "<script" at or after the end of that closing, or -1. The last search for a nested
-  // opening found it: every search started before the closing's end and found nothing on the way.
-  Position nextOpening = -1;
-};
+// The count of a script whose text holds further "<script" openings: each moves its end one
+// "</script>" further on, and it ends at the closing that balances them all. A browser ends it
+// at its first end tag instead; the count is followed from there only across a stretch that
+// holds nothing but text, scripts and stray "</script>" end tags, and only to one of those
+// strays, so it never runs across the page's own markup.
+//
+// One survey of such a stretch serves every script in it: the closing that balances an opening
+// depends only on the text behind that opening, which the deletions before it leave as it is.
+// Positions are kept as they were when the pass began (`deleted_` is what has gone before them).
+class NestedScriptCount {
+ public:
+  NestedScriptCount(EditBuffer& buffer, MarkupScanner& scanner)
+      : buffer_(buffer), scanner_(scanner) {}
 
-ScriptBlockEnd FindScriptBlockEnd(EditBuffer& buffer, Position opening) {
-  Position closing = FindForward(buffer, kScriptClosing, opening + kBehindScriptOpening);
-  Position nested = FindForward(buffer, kScriptOpening, opening + kBehindScriptOpening);
-  // Each nested opening met before the current closing moves the end one closing further on.
-  while (IsHit(closing) && IsHit(nested) && nested < closing) {
-    closing = FindForward(buffer, kScriptClosing, closing + kBehindScriptOpening);
-    nested = FindForward(buffer, kScriptOpening, nested + kBehindScriptOpening);
+  // Where the script ends by the count, or where the browser ends it when the count does not
+  // hold there.
+  Position End(const ElementSpan& script) {
+    const Position start = script.start + deleted_;
+    const Position end = script.end + deleted_;
+    if (start < from_ || end > until_) Survey(script);
+    const auto match = std::lower_bound(
+        matches_.begin(), matches_.end(), start,
+        [](const std::pair<Position, Position>& m, Position at) { return m.first < at; });
+    if (match == matches_.end() || match->first != start) return script.end;
+    const Position closing = match->second;
+    if (closing < end || !std::binary_search(strays_.begin(), strays_.end(), closing))
+      return script.end;
+    return closing - deleted_ + static_cast<Position>(kScriptClosing.size());
   }
-  return IsHit(closing) ? ScriptBlockEnd{closing, nested} : ScriptBlockEnd{};
-}
+  // `length` characters were deleted before every position the count still looks at.
+  void Deleted(Position length) { deleted_ += length; }
+
+ private:
+  void Survey(const ElementSpan& script) {
+    strays_.clear();
+    const Position until = scanner_.ScriptsAndTextUntil(script.end, strays_);
+    // Each opening is matched by a stack with the first closing behind it that no later
+    // opening takes first.
+    const std::vector<Position> openings = Occurrences(kScriptOpening, script.start, until);
+    const std::vector<Position> closings = Occurrences(kScriptClosing, script.start, until);
+    matches_.clear();
+    std::vector<Position> open;
+    auto opening = openings.begin();
+    for (const Position closing : closings) {
+      for (; opening != openings.end() && *opening < closing; ++opening) open.push_back(*opening);
+      if (open.empty() || closing < open.back() + kBehindScriptOpening) continue;
+      matches_.emplace_back(open.back() + deleted_, closing + deleted_);
+      open.pop_back();
+    }
+    std::sort(matches_.begin(), matches_.end());
+    for (Position& stray : strays_) stray += deleted_;
+    from_ = script.start + deleted_;
+    until_ = until + deleted_;
+  }
+
+  // Where `text` begins from `from` on and before `until`.
+  std::vector<Position> Occurrences(std::string_view text, Position from, Position until) {
+    std::vector<Position> found;
+    const Position last = std::min(buffer_.TextLength(), until + static_cast<Position>(text.size()) - 1) - 1;
+    for (Position at = FindForward(buffer_, text, from, last); IsHit(at) && at < until;
+         at = FindForward(buffer_, text, at + 1, last))
+      found.push_back(at);
+    return found;
+  }
+
+  EditBuffer& buffer_;
+  MarkupScanner& scanner_;
+  Position deleted_ = 0;
+  Position from_ = 0;   // the stretch surveyed
+  Position until_ = -1;
+  std::vector<Position> strays_;                        // in order
+  std::vector<std::pair<Position, Position>> matches_;  // opening and its closing, in order
+};
 
 }  // namespace
 
-std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::string_view closing,
-                         RemovalHooks* hooks) {
+std::size_t RemoveElements(EditBuffer& buffer, ElementKind kind, RemovalHooks* hooks) {
+  MarkupScanner scanner(buffer, kind);
+  NestedScriptCount count(buffer, scanner);
   std::size_t removed = 0;
-  for (Position start = FindForward(buffer, opening, 0); IsHit(start);) {
-    Position length = kLengthOfHttp;
-    if (!closing.empty()) {
-      const Position end = FindForward(buffer, closing, start);
-      if (end <= start) break;  // unmatched opening
-      length = end - start + static_cast<Position>(closing.size());
-    }
-    if (Kept(hooks, start, length)) {
-      start = FindForward(buffer, opening, start + length);
+  while (std::optional<ElementSpan> element = scanner.NextElement()) {
+    if (element->holdsScriptOpening) element->end = count.End(*element);
+    const Position length = element->end - element->start;
+    if (Kept(hooks, element->start, length)) {
+      scanner.SkipTo(element->end);
       continue;
     }
-    DeleteRange(buffer, start, length, hooks);
+    DeleteRange(buffer, element->start, length, hooks);
     ++removed;
-    start = FindForward(buffer, opening, start);
+    count.Deleted(length);
+    scanner.Deleted(*element);
   }
   return removed;
 }
 
-std::size_t RemoveScriptBlocks(EditBuffer& buffer, RemovalHooks* hooks) {
+std::size_t RemoveOccurrences(EditBuffer& buffer, std::string_view text, RemovalHooks* hooks) {
+  const auto length = static_cast<Position>(text.size());
+  const auto next = [&](Position from) {
+    return FindForward(buffer, text, from, buffer.TextLength() - 1);
+  };
   std::size_t removed = 0;
-  for (Position start = FindForward(buffer, kScriptOpening, 0); IsHit(start);) {
-    const ScriptBlockEnd end = FindScriptBlockEnd(buffer, start);
-    if (!IsHit(end.closing)) break;  // unmatched opening
-    const Position length = end.closing - start + static_cast<Position>(kScriptClosing.size());
+  for (Position start = next(0); IsHit(start);) {
     if (Kept(hooks, start, length)) {
-      start = end.nextOpening;
+      start = next(start + length);
       continue;
     }
     DeleteRange(buffer, start, length, hooks);
     ++removed;
-    // The search after a removal starts one character before it, but never before the text.
-    // Only an opening at that character can run across the join; behind the join the text is the
-    // one after the block, whose first opening is known already.
-    const Position acrossJoin =
-        start > 0 ? buffer.SearchText(kScriptOpening, start - 1,
-                                      start - 2 + static_cast<Position>(kScriptOpening.size()),
-                                      SearchDirection::Forward)
-                  : -1;
-    start = IsHit(acrossJoin) ? acrossJoin : IsHit(end.nextOpening) ? end.nextOpening - length : -1;
+    start = next(start);
   }
   return removed;
 }
 
-void ExpectChosenOpenings(const CleaningContext& context, std::string_view alsoSought) {
-  const CleaningOptions& options = context.options;
-  std::array<std::string_view, 5> texts;
+void ExpectChosenSearches(const CleaningContext& context, std::string_view alsoSought) {
+  std::array<std::string_view, 2> texts;
   std::size_t count = 0;
   if (!alsoSought.empty()) texts[count++] = alsoSought;
-  if (options.removeIframes) texts[count++] = kIframeOpening;
-  if (options.removeScripts) {
-    texts[count++] = kScriptOpening;
-    texts[count++] = kNoscriptOpening;
-  }
-  if (options.removeHttp) texts[count++] = kHttp;
+  if (context.options.removeHttp) texts[count++] = kHttp;
   context.buffer.ExpectSearches(std::span<const std::string_view>(texts.data(), count));
 }
 
@@ -160,16 +205,16 @@ void RemoveFragmentsOf(FragmentKind kind, const CleaningContext& context) {
   std::size_t removed = 0;
   switch (kind) {
     case FragmentKind::Iframe:
-      removed = RemoveRanges(buffer, kIframeOpening, kIframeClosing, &hooks);
+      removed = RemoveElements(buffer, ElementKind::Iframe, &hooks);
       break;
     case FragmentKind::Script:
-      removed = RemoveScriptBlocks(buffer, &hooks);
+      removed = RemoveElements(buffer, ElementKind::Script, &hooks);
       break;
     case FragmentKind::Noscript:
-      removed = RemoveRanges(buffer, kNoscriptOpening, kNoscriptClosing, &hooks);
+      removed = RemoveElements(buffer, ElementKind::Noscript, &hooks);
       break;
     case FragmentKind::Http:
-      removed = RemoveRanges(buffer, kHttp, {}, &hooks);
+      removed = RemoveOccurrences(buffer, kHttp, &hooks);
       break;
   }
   CountOf(context.outcome.removed, kind) += removed;

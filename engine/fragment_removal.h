@@ -1,9 +1,9 @@
-// Fragment removal: the two passes that strip injected code from the text in an EditBuffer.
+// Fragment removal: the passes that strip injected code from the text in an EditBuffer.
 //
-// RemoveRanges deletes every range from an opening text to the first closing text after it (or
-// every occurrence of the opening alone when there is no closing); RemoveScriptBlocks deletes
-// every "<script" block up to the "</script>" that balances the openings nested inside it. Both
-// find fragments by case-insensitive search and know nothing else of HTML.
+// RemoveElements deletes every iframe, script or noscript element as a browser reads the page
+// (engine/markup_scanner.h): from its start tag through the end tag that ends it, or through the
+// text's end when none does. RemoveOccurrences deletes every occurrence of a text ("http://"),
+// found by case-insensitive search, wherever it stands.
 #pragma once
 
 #include <cstddef>
@@ -12,16 +12,11 @@
 
 #include "engine/cleaning.h"
 #include "engine/edit_buffer.h"
+#include "engine/markup_scanner.h"
 
 namespace carvemontrix {
 
-inline constexpr std::string_view kIframeOpening = "<iframe";
-inline constexpr std::string_view kIframeClosing = "</iframe>";
-inline constexpr std::string_view kNoscriptOpening = "<noscript";
-inline constexpr std::string_view kNoscriptClosing = "</noscript>";
 inline constexpr std::string_view kHttp = "http://";
-inline constexpr std::string_view kScriptOpening = "<script";
-inline constexpr std::string_view kScriptClosing = "</script>";
 
 // Told of each fragment just before it is deleted.
 using RemovalCallback = std::function<void(Position start, Position length)>;
@@ -35,14 +30,20 @@ struct RemovalHooks {
   std::size_t kept = 0;  // the fragments kept so far
 };
 
-// Returns the number of fragments removed.
-std::size_t RemoveRanges(EditBuffer& buffer, std::string_view opening, std::string_view closing,
-                         RemovalHooks* hooks = nullptr);
-std::size_t RemoveScriptBlocks(EditBuffer& buffer, RemovalHooks* hooks = nullptr);
+// Each returns the number of fragments removed.
+//
+// A script whose text holds further "<script" openings ends, as it always has, at the
+// "</script>" that balances them by count, where the text between the end a browser sees and
+// that closing is nothing but text, scripts and stray "</script>" end tags. A fragment that
+// begins right behind a "<" is followed by a search from that "<", which now stands before the
+// text behind the fragment.
+std::size_t RemoveElements(EditBuffer& buffer, ElementKind kind, RemovalHooks* hooks = nullptr);
+std::size_t RemoveOccurrences(EditBuffer& buffer, std::string_view text,
+                              RemovalHooks* hooks = nullptr);
 
-// Tells the buffer which texts the chosen passes look for from the text's start, with
+// Tells the buffer which texts the chosen passes search for from the text's start, with
 // `alsoSought` (when not empty) among them, so that one read of the text can serve them all.
-void ExpectChosenOpenings(const CleaningContext& context, std::string_view alsoSought = {});
+void ExpectChosenSearches(const CleaningContext& context, std::string_view alsoSought = {});
 
 // Tells the context's observer and keeper that the buffer now holds `text`.
 void TellTextBegins(const CleaningContext& context, CleanedText text);

@@ -33,7 +33,7 @@ bool HoldsMarker(const CleaningContext& context) {
     // None starts in the tail, so the rest is read only as far as one starting before it ends.
     restEnd = length - kMarkerTail + static_cast<Position>(MarkerPrefix.size()) - 2;
   }
-  ExpectChosenOpenings(context, MarkerPrefix);
+  ExpectChosenSearches(context, MarkerPrefix);
   return buffer.SearchText(MarkerPrefix, restEnd, 0, SearchDirection::Backward) > 0;
 }
 

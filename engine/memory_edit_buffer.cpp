@@ -453,6 +453,18 @@ void MemoryEditBuffer::AppendText(std::string_view text) {
 
 void MemoryEditBuffer::SetTextLimit(Position limit) { limit_ = limit; }
 
+std::string_view MemoryEditBuffer::ReadText(Position from, std::string& scratch) {
+  if (from < 0 || from >= length_) return {};
+  const PieceSpot spot = Locate(from);
+  const Piece& piece = PieceAt(spot.index);
+  const Position at = from - spot.start;
+  const Position length = piece.length - at;
+  if (!piece.produced) return {piece.data + at, static_cast<std::size_t>(length)};
+  scratch.clear();
+  AppendFromPiece(piece, at, std::min(kProducedStretch, length), scratch);
+  return scratch;
+}
+
 std::string MemoryEditBuffer::TextRange(Position from, Position to) const {
   from = Clamp(from);
   to = std::clamp<Position>(to, from, length_);

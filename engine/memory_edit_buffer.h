@@ -52,6 +52,8 @@ class MemoryEditBuffer final : public EditBuffer {
   // Keeps the parts as they are; a produced one is made a stretch at a time where it is read.
   void PutRebuiltText(HeldText&& held, std::vector<RebuiltPart>&& parts) override;
   Position TextLength() override;
+  // A view of the piece that holds `from`; a produced piece is made a stretch into `scratch`.
+  std::string_view ReadText(Position from, std::string& scratch) override;
   Position SearchText(std::string_view text, Position start, Position end,
                       SearchDirection direction) override;
   void ExpectSearches(std::span<const std::string_view> texts) override;

@@ -303,6 +303,14 @@ void RichEditBuffer::SetText(std::string_view text) {
 
 Position RichEditBuffer::TextLength() { return text_.TextLength() + crLfCount_; }
 
+std::string_view RichEditBuffer::ReadText(Position from, std::string& scratch) {
+  const std::string_view held = text_.ReadText(from, scratch);
+  if (!crLf_ || held.find(*crLf_) == std::string_view::npos) return held;
+  if (held.data() != scratch.data()) scratch.assign(held);
+  std::replace(scratch.begin(), scratch.end(), *crLf_, '\n');
+  return scratch;
+}
+
 Position RichEditBuffer::SearchText(std::string_view text, Position start, Position end,
                                     SearchDirection direction) {
   return text_.SearchText(text, start, end, direction);

@@ -59,6 +59,7 @@ class RichEditBuffer final : public EditBuffer {
   std::string GetText() override;
   void SetText(std::string_view text) override;
   Position TextLength() override;
+  std::string_view ReadText(Position from, std::string& scratch) override;
   Position SearchText(std::string_view text, Position start, Position end,
                       SearchDirection direction) override;
   void SetSelectionStart(Position position) override;

@@ -89,7 +89,7 @@ std::size_t DeleteEach(char* text, std::size_t size, std::string_view pattern, s
 // "http://", each followed by its milestone.
 void RemoveFragments(const CleaningContext& context) {
   const CleaningOptions& options = context.options;
-  ExpectChosenOpenings(context);
+  ExpectChosenSearches(context);
   if (options.removeScripts) {
     RemoveFragmentsOf(FragmentKind::Script, context);
     RemoveFragmentsOf(FragmentKind::Noscript, context);

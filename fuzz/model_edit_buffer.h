@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/edit_buffer.h"
@@ -18,6 +19,10 @@ class ModelEditBuffer final : public EditBuffer {
   std::string GetText() override { return text_; }
   void SetText(std::string_view text) override;
   Position TextLength() override { return static_cast<Position>(text_.size()); }
+  std::string_view ReadText(Position from, std::string&) override {
+    if (from < 0 || from >= TextLength()) return {};
+    return std::string_view(text_).substr(static_cast<std::size_t>(from));
+  }
   Position SearchText(std::string_view text, Position start, Position end,
                       SearchDirection direction) override;
   void SetSelectionStart(Position position) override;

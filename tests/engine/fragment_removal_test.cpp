@@ -1,4 +1,5 @@
-// The removal passes, on the worked examples and the edge cases that matter.
+// The removal passes: the worked examples that keep their results, and the shapes real pages
+// hold, where an element ends where a browser ends it.
 #include "engine/fragment_removal.h"
 
 #include <gtest/gtest.h>
@@ -10,97 +11,144 @@ namespace {
 
 using Removal = BufferTest;
 
-struct RangeCase {
+struct RemovalCase {
   const char* before;
-  std::string_view opening;
-  std::string_view closing;
   const char* after;
   std::size_t removed;
 };
 
-TEST_P(Removal, RemoveRangesWorkedExamplesAndEdges) {
-  const RangeCase cases[] = {
-      {"ab<IFRAME src=x></iframe>cd", kIframeOpening, kIframeClosing, "abcd", 1},
-      {"x<iframe a></iframe><iframe b></iframe>y", kIframeOpening, kIframeClosing, "xy", 2},
-      {"a<iframe 1><iframe 2></iframe>b</iframe>c", kIframeOpening, kIframeClosing,
-       "ab</iframe>c", 1},
-      {"<iframe a></iframe>x<iframe b></iframe>", kIframeOpening, kIframeClosing, "x", 2},
-      {"see http://x and HTTP://y", kHttp, {}, "see x and y", 2},
-      {"x https://a http://b", kHttp, {}, "x https://a b", 1},
-      {"hthttp://tp://x", kHttp, {}, "http://x", 1},
-      {"plain text", kIframeOpening, kIframeClosing, "plain text", 0},
-      {"a<IfRaMeS x></IFRAME>b", kIframeOpening, kIframeClosing, "ab", 1},
-      {"a</iframe>b<iframe>c</iframe>", kIframeOpening, kIframeClosing, "a</iframe>b", 1},
-      {"a<noscript>n</noscript>b", kNoscriptOpening, kNoscriptClosing, "ab", 1},
-      // An unmatched opening ends the pass and nothing after it is touched.
-      {"a<iframe x><iframe y>", kIframeOpening, kIframeClosing, "a<iframe x><iframe y>", 0},
-      {"<iframe x>a</iframe", kIframeOpening, kIframeClosing, "<iframe x>a</iframe", 0},
-      {"a<iframe></iframe>b<iframe", kIframeOpening, kIframeClosing, "ab<iframe", 1},
-      // A closing that ends the text ends its range.
-      {"a<iframe>b</iframe>", kIframeOpening, kIframeClosing, "a", 1},
-  };
-  for (const RangeCase& c : cases) {
-    Put(c.before);
-    EXPECT_EQ(RemoveRanges(*buffer_, c.opening, c.closing), c.removed) << c.before;
-    EXPECT_EQ(Text(), c.after) << c.before;
+class ElementRemoval : public BufferTest {
+ protected:
+  // Runs `kind`'s pass over each case's text.
+  void Expect(ElementKind kind, std::initializer_list<RemovalCase> cases) {
+    for (const RemovalCase& c : cases) {
+      Put(c.before);
+      EXPECT_EQ(RemoveElements(*buffer_, kind), c.removed) << c.before;
+      EXPECT_EQ(Text(), c.after) << c.before;
+    }
   }
+};
+
+TEST_P(ElementRemoval, WorkedExamplesKeepTheirResults) {
+  Expect(ElementKind::Iframe, {
+                                  {"ab<IFRAME src=x></iframe>cd", "abcd", 1},
+                                  {"x<iframe a></iframe><iframe b></iframe>y", "xy", 2},
+                                  {"a<iframe 1><iframe 2></iframe>b</iframe>c", "ab</iframe>c", 1},
+                                  {"<iframe a></iframe>x<iframe b></iframe>", "x", 2},
+                                  {"a</iframe>b<iframe>c</iframe>", "a</iframe>b", 1},
+                                  {"plain text", "plain text", 0},
+                              });
+  Expect(ElementKind::Noscript, {{"a<noscript>n</noscript>b", "ab", 1}});
+  Expect(ElementKind::Script,
+         {
+             {"ab<SCRIPT>x=1</script>cd", "abcd", 1},
+             {"a<script></script>b", "ab", 1},
+             // Nested openings are matched by count where the text after the script's first
+             // end tag is text and scripts up to the closing that balances them.
+             {"a<script>b<script>c</script>d</script>e", "ae", 1},
+             {"k<script>A<script>B</script>C<script>D</script>E</script>F", "kF", 1},
+             {"a<script>1<script>2<script>3</script></script></script>b", "ab", 1},
+             {"k<script>A<script>B</script>C</script>F<script>G</script>H", "kFH", 2},
+             {"x<script>1</script>y<script>2</script>z", "xyz", 2},
+             // A "<" before a removed script stands before the text behind it.
+             {"a<<script>x</script>script>y</script>b", "ab", 2},
+             {"<script>x</script>y<script>z</script>", "y", 2},
+             {"none here", "none here", 0},
+         });
 }
 
-TEST_P(Removal, RemoveScriptBlocksWorkedExamplesAndEdges) {
-  const struct {
-    const char* before;
-    const char* after;
-    std::size_t removed;
-  } cases[] = {
-      {"ab<SCRIPT>x=1</script>cd", "abcd", 1},
-      {"a<script></script>b", "ab", 1},
-      {"a<script>b<script>c</script>d</script>e", "ae", 1},
-      {"k<script>A<script>B</script>C<script>D</script>E</script>F", "kF", 1},
-      {"x<script>1</script>y<script>2</script>z", "xyz", 2},
-      {"a<<script>x</script>script>y</script>b", "ab", 2},
-      {"<script>x</script>y<script>z</script>", "y", 2},
-      {"<script>x</scrip", "<script>x</scrip", 0},
-      {"a<script</script>b", "a<script</script>b", 0},  // closing at p + 7 is not seen
-      {"a<scripts>x</script>b", "ab", 1},
-      {"none here", "none here", 0},
-      // Fewer closings than nested openings: unmatched, the pass ends.
-      {"a<script><script></script>b", "a<script><script></script>b", 0},
-      // Two nested openings need the third closing.
-      {"a<script>1<script>2<script>3</script></script></script>b", "ab", 1},
-      // The opening after a block is the one its end was found before, nested or not.
-      {"k<script>A<script>B</script>C</script>F<script>G</script>H", "kFH", 2},
-      {"a<script<script>x</script>b<script>y</script>", "ab", 2},  // one at p + 7 is not seen
-      {"<script>1</script><script>2</script><<script>3</script>script>", "<script>", 3},
-  };
-  for (const auto& c : cases) {
-    Put(c.before);
-    EXPECT_EQ(RemoveScriptBlocks(*buffer_), c.removed) << c.before;
-    EXPECT_EQ(Text(), c.after) << c.before;
-  }
+// Each shape seen on real pages, where the openings and closings do not balance by count.
+TEST_P(ElementRemoval, ScriptsEndWhereABrowserEndsThem) {
+  Expect(ElementKind::Script,
+         {
+             // A script that writes a script: its closing hidden from the tokenizer.
+             {"a<script>document.write(\"<script src=a.js><\\/script>\")</script>b"
+              "<script>evil()</script>c",
+              "abc", 2},
+             {"a<script>document.write(\"<script src=x></scr\"+\"ipt>\")</script>b"
+              "<script>evil()</script>c",
+              "abc", 2},
+             // Openings a browser reads as text or as another tag.
+             {"<!-- <script -->a<script>evil()</script>b", "<!-- <script -->ab", 1},
+             {"<code><script</code>a<script>evil()</script>b", "<code><script</code>ab", 1},
+             {"<a title=\"<script>\">t</a><script>e()</script>", "<a title=\"<script>\">t</a>", 1},
+             {"<a title='x'<script>e()</script>", "<a title='x'<script>e()</script>", 0},
+             {"<style>/*<script>*/</style><script>e()</script>x", "<style>/*<script>*/</style>x",
+              1},
+             {"<textarea><script>e()</script></textarea>", "<textarea><script>e()</script></textarea>",
+              0},
+             {"<title>a<script>b</title>c", "<title>a<script>b</title>c", 0},
+             {"a<scripts>x</script>b", "a<scripts>x</script>b", 0},
+             {"a<script</script>b", "a<script</script>b", 0},
+             {"<!DOCTYPE html><?php <script> ?>a<script>e()</script>",
+              "<!DOCTYPE html><?php <script> ?>a", 1},
+             // End tags a browser ends a script at.
+             {"a<script>x</script >b", "ab", 1},
+             {"a<script>x</script\n>b", "ab", 1},
+             {"a<SCRIPT>x</SCRIPT/>b", "ab", 1},
+             {"a<script>x</script foo=\">\">b", "ab", 1},
+             // A comment inside a script: an opening in it holds the end tag back.
+             {"<script><!--<script>x</script>--></script>b", "b", 1},
+             {"<script><!--</script>x", "x", 1},
+             {"<script><!-- a --></script>b", "b", 1},
+             // No end tag: the script runs to the text's end, as the browser reads it.
+             {"a<script src=evil>b", "a", 1},
+             {"a<script src=\"evil", "a", 1},
+             {"a<script>x</scrip", "a", 1},
+             // A count that would run across the page's own markup ends where the browser does.
+             {"a<script>s='<script'</script><p>text</p></script>b", "a<p>text</p></script>b", 1},
+             {"a<script>s='<script'</script>t<!--c--></script>b", "at<!--c--></script>b", 1},
+             {"a<script><script></script>b", "ab", 1},
+             // A tag-like text inside an attribute does not end the tag.
+             {"<script data-x=\"</script>\">e()</script>y", "y", 1},
+         });
 }
 
-// Every pass finds its opening at the first character, at the second and as the last fragment
-// of the text, and goes on to the occurrences after one it removed at the first character.
-TEST_P(Removal, EachPassRemovesOpeningsAtTheStartAndAtTheEnd) {
+TEST_P(ElementRemoval, IframesAndNoscriptsEndWhereABrowserEndsThem) {
+  Expect(ElementKind::Iframe,
+         {
+             {"a<iframe src=x>b", "a", 1},
+             {"a<iframe x><iframe y>", "a", 1},
+             {"a<iframe></iframe>b<iframe", "ab", 2},
+             {"a<iframe src=x></iframe >b", "ab", 1},
+             {"a<IFRAME src=x></IFRAME\t>b", "ab", 1},
+             {"<iframe title=\"</iframe>\">c</iframe>x", "x", 1},
+             {"<noscript><iframe src=gtm></iframe></noscript>x", "<noscript></noscript>x", 1},
+             {"<!--<iframe src=x></iframe>-->y", "<!--<iframe src=x></iframe>-->y", 0},
+             {"<script>w('<iframe src=x></iframe>')</script>", "<script>w('<iframe src=x></iframe>')</script>",
+              0},
+             {"a<IfRaMeS x></IFRAME>b", "a<IfRaMeS x></IFRAME>b", 0},
+             {"<iframe/src=x></iframe>y", "y", 1},
+             // Inside SVG an element may close itself; outside it, it does not.
+             {"<svg><iframe src='x'/></svg>y", "<svg></svg>y", 1},
+             {"<svg><iframe src=x/></svg>y", "<svg></svg>y", 1},  // "x/" is the value
+             {"<svg><g><iframe><b>y", "<svg><g><b>y", 1},
+             {"<svg><p><iframe src=x/>y</iframe>z", "<svg><p>z", 1},
+         });
+  Expect(ElementKind::Noscript,
+         {
+             {"<noscript><p>a</noscript>b", "b", 1},
+             {"<noscript>a<noscript>b</noscript>c</noscript>d", "d", 1},
+             {"<noscript><!--</noscript>-->x</noscript>y", "y", 1},
+             {"<noscript><script>'</noscript>'</script></noscript>y", "y", 1},
+             {"a<noscript>b", "a", 1},
+             {"a<NOSCRIPT>b</NOSCRIPT >c", "ac", 1},
+         });
+}
+
+// Every pass finds its element at the first character, at the second and as the last fragment
+// of the text, and goes on to the elements after one it removed at the first character.
+TEST_P(ElementRemoval, EachPassRemovesElementsAtTheStartAndAtTheEnd) {
   const struct {
-    const char* kind;
+    ElementKind kind;
     std::string fragment;
-    std::size_t (*remove)(EditBuffer&);
   } passes[] = {
-      {"iframe", "<IFRAME src=x></iframe>",
-       [](EditBuffer& b) { return RemoveRanges(b, kIframeOpening, kIframeClosing); }},
-      {"noscript", "<noscript>n</NOSCRIPT>",
-       [](EditBuffer& b) { return RemoveRanges(b, kNoscriptOpening, kNoscriptClosing); }},
-      {"script", "<Script>s<script>t</script></script>",
-       [](EditBuffer& b) { return RemoveScriptBlocks(b); }},
-      {"http", "HTTP://", [](EditBuffer& b) { return RemoveRanges(b, kHttp, {}); }},
+      {ElementKind::Iframe, "<IFRAME src=x></iframe>"},
+      {ElementKind::Noscript, "<noscript>n</NOSCRIPT>"},
+      {ElementKind::Script, "<Script>s<script>t</script></script>"},
   };
   // F stands for the pass's fragment.
-  const struct {
-    const char* before;
-    const char* after;
-    std::size_t removed;
-  } places[] = {
+  const RemovalCase places[] = {
       {"F", "", 1},           // at 0, and the whole text
       {"Fy", "y", 1},         // at 0
       {"xFy", "xy", 1},       // at 1
@@ -110,14 +158,30 @@ TEST_P(Removal, EachPassRemovesOpeningsAtTheStartAndAtTheEnd) {
       {"F\r\nF", "\r\n", 2},  // at 0 and after a line break
   };
   for (const auto& pass : passes) {
-    for (const auto& place : places) {
+    for (const RemovalCase& place : places) {
       std::string before;
       for (const char* c = place.before; *c; ++c)
         before += *c == 'F' ? pass.fragment : std::string(1, *c);
       Put(before);
-      EXPECT_EQ(pass.remove(*buffer_), place.removed) << pass.kind << ": " << place.before;
-      EXPECT_EQ(Text(), place.after) << pass.kind << ": " << place.before;
+      EXPECT_EQ(RemoveElements(*buffer_, pass.kind), place.removed) << pass.fragment << place.before;
+      EXPECT_EQ(Text(), place.after) << pass.fragment << ": " << place.before;
     }
+  }
+}
+
+TEST_P(Removal, RemoveOccurrencesTakesEveryOneOut) {
+  const RemovalCase cases[] = {
+      {"see http://x and HTTP://y", "see x and y", 2},
+      {"x https://a http://b", "x https://a b", 1},
+      {"hthttp://tp://x", "http://x", 1},  // the one the removal forms begins before the search
+      {"http://evil/<p>x</p>", "evil/<p>x</p>", 1},
+      {"http://http://", "", 2},
+      {"none", "none", 0},
+  };
+  for (const RemovalCase& c : cases) {
+    Put(c.before);
+    EXPECT_EQ(RemoveOccurrences(*buffer_, kHttp), c.removed) << c.before;
+    EXPECT_EQ(Text(), c.after) << c.before;
   }
 }
 
@@ -131,7 +195,7 @@ TEST_P(Removal, ManyFragmentsAreAllRemoved) {
     expected += "<p>" + std::to_string(i) + "\r\n";
   }
   Put(page);
-  EXPECT_EQ(RemoveRanges(*buffer_, kIframeOpening, kIframeClosing), 2000u);
+  EXPECT_EQ(RemoveElements(*buffer_, ElementKind::Iframe), 2000u);
   EXPECT_EQ(Text(), expected);
 }
 
@@ -144,21 +208,23 @@ TEST_P(Removal, AKeptFragmentStaysAndTheSearchGoesOnBehindIt) {
     const char* after;
     std::size_t removed;
     std::size_t kept;
-    bool scripts;  // the script pass, else the iframe pass
+    ElementKind kind;
   };
   const KeepCase cases[] = {
       {"a<iframe k></iframe>b<iframe x></iframe>c", "<iframe k></iframe>",
-       "a<iframe k></iframe>bc", 1, 1, false},
+       "a<iframe k></iframe>bc", 1, 1, ElementKind::Iframe},
       {"<iframe k></iframe><iframe k></iframe>", "<iframe k></iframe>",
-       "<iframe k></iframe><iframe k></iframe>", 0, 2, false},
-      // The openings inside a kept fragment are its own.
+       "<iframe k></iframe><iframe k></iframe>", 0, 2, ElementKind::Iframe},
+      // What stands inside a kept element is its own.
       {"<iframe k><iframe x></iframe>y</iframe>", "<iframe k><iframe x></iframe>",
-       "<iframe k><iframe x></iframe>y</iframe>", 0, 1, false},
+       "<iframe k><iframe x></iframe>y</iframe>", 0, 1, ElementKind::Iframe},
+      {"<noscript k><noscript>x</noscript></noscript>", "<noscript k><noscript>x</noscript></noscript>",
+       "<noscript k><noscript>x</noscript></noscript>", 0, 1, ElementKind::Noscript},
       {"<script>k</script><<script>x</script>script>z</script>", "<script>k</script>",
-       "<script>k</script>", 2, 1, true},
+       "<script>k</script>", 2, 1, ElementKind::Script},
       {"<script>a<script>b</script></script>x<script>c</script>",
        "<script>a<script>b</script></script>", "<script>a<script>b</script></script>x", 1, 1,
-       true},
+       ElementKind::Script},
   };
   for (const KeepCase& c : cases) {
     Put(c.before);
@@ -171,9 +237,7 @@ TEST_P(Removal, AKeptFragmentStaysAndTheSearchGoesOnBehindIt) {
     hooks.removing = [&](Position start, Position length) {
       told += Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
     };
-    const std::size_t removed = c.scripts ? RemoveScriptBlocks(*buffer_, &hooks)
-                                          : RemoveRanges(*buffer_, kIframeOpening, kIframeClosing,
-                                                         &hooks);
+    const std::size_t removed = RemoveElements(*buffer_, c.kind, &hooks);
     EXPECT_EQ(Text(), c.after) << c.before;
     EXPECT_EQ(removed, c.removed) << c.before;
     EXPECT_EQ(hooks.kept, c.kept) << c.before;
@@ -182,6 +246,7 @@ TEST_P(Removal, AKeptFragmentStaysAndTheSearchGoesOnBehindIt) {
 }
 
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Removal);
+CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(ElementRemoval);
 
 }  // namespace
 }  // namespace carvemontrix::test

@@ -428,12 +428,18 @@ TEST_P(ArchiveCleaner, RepeatedProcessingOfAQuotedPrintablePart) {
 }
 
 TEST_P(ArchiveCleaner, ScriptsAreRemovedBeforeIframes) {
-  // The page cleaner takes the iframe range first and leaves the script's closing behind.
-  const std::string text = "a<iframe>b<script>c</iframe>d</script>e";
-  EXPECT_EQ(Clean(text), "a<iframe>be" + kMarker + "\r\n");
+  // The archive cleaner takes the noscript whole, iframe and all; the page cleaner takes the
+  // iframe first. The text comes out the same.
+  const std::string text = "a<noscript><iframe src=x></iframe></noscript>b";
+  EXPECT_EQ(Clean(text), "ab" + kMarker + "\r\n");
+  EXPECT_EQ(outcome_.removed.noscript, 1u);
+  EXPECT_EQ(outcome_.removed.iframe, 0u);
   Put(text);
+  outcome_ = {};
   CleanHtmlPage({*buffer_, options_, progress_, outcome_});
-  EXPECT_EQ(Text(), "ad</script>e" + kMarker);
+  EXPECT_EQ(Text(), "ab" + kMarker);
+  EXPECT_EQ(outcome_.removed.noscript, 1u);
+  EXPECT_EQ(outcome_.removed.iframe, 1u);
 }
 
 TEST_P(ArchiveCleaner, MilestonesFollowTheOptions) {

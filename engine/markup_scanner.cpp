@@ -1,0 +1,501 @@
+// The tokenizer states that decide where an element ends, after the HTML standard's tokenizer:
+// data, tag open, tag name and attributes (a value in quotes may hold ">"), the comment states
+// ("<!-->", "-->", "--!>"), bogus comments ("<!x", "<?x", "</1"), the raw text states of the
+// elements whose content is no markup, and the script data states with their escaped and double
+// escaped stretches ("<script><!--<script></script>--></script>" is one script). What the tree
+// builder adds is kept to the parts that change how later text is read: which start tags switch
+// the tokenizer to raw text, and SVG and MathML, where no start tag does and a tag may close
+// itself, until an HTML tag breaks out.
+#include "engine/markup_scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace carvemontrix {
+namespace {
+
+enum class TagName {
+  Other, Script, Iframe, Noscript, Style, Xmp, Noembed, Noframes, Textarea, Title, Plaintext,
+  Svg, Math, Breakout,
+};
+
+struct NamedTag {
+  std::string_view name;
+  TagName tag;
+};
+
+// The start tags that leave SVG and MathML for HTML: "</p>" and "</br>" do too.
+constexpr std::array<std::string_view, 45> kBreakoutNames = {
+    "b",    "big",     "blockquote", "body", "br",     "center", "code",   "dd",  "div",
+    "dl",   "dt",      "em",         "embed", "h1",    "h2",     "h3",     "h4",  "h5",
+    "h6",   "head",    "hr",         "i",    "img",    "li",     "listing", "menu", "meta",
+    "nobr", "ol",      "p",          "pre",  "ruby",   "s",      "small",  "span", "strong",
+    "strike", "sub",   "sup",        "table", "tt",    "u",      "ul",     "var", "font",
+};
+
+constexpr std::array<NamedTag, 13> kNamedTags = {{
+    {"script", TagName::Script},     {"iframe", TagName::Iframe},
+    {"noscript", TagName::Noscript}, {"style", TagName::Style},
+    {"xmp", TagName::Xmp},           {"noembed", TagName::Noembed},
+    {"noframes", TagName::Noframes}, {"textarea", TagName::Textarea},
+    {"title", TagName::Title},       {"plaintext", TagName::Plaintext},
+    {"svg", TagName::Svg},           {"math", TagName::Math},
+    {"", TagName::Other},
+}};
+
+// The longest name the scanner tells apart; a longer one is some other tag.
+constexpr std::size_t kLongestName = 10;
+
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char Lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+// What may follow a tag name: a blank, "/" or ">".
+bool EndsTagName(int c) { return IsBlank(c) || c == '/' || c == '>'; }
+
+TagName TagNamed(std::string_view name) {
+  for (const NamedTag& named : kNamedTags)
+    if (named.name == name) return named.tag;
+  if (std::find(kBreakoutNames.begin(), kBreakoutNames.end(), name) != kBreakoutNames.end())
+    return TagName::Breakout;
+  return TagName::Other;
+}
+
+std::string_view NameOf(TagName tag) {
+  for (const NamedTag& named : kNamedTags)
+    if (named.tag == tag) return named.name;
+  return {};
+}
+
+TagName TagOf(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::Iframe:
+      return TagName::Iframe;
+    case ElementKind::Noscript:
+      return TagName::Noscript;
+    case ElementKind::Script:
+      break;
+  }
+  return TagName::Script;
+}
+
+struct Token {
+  enum Type { StartTag, EndTag, Markup, End };
+  Type type = End;
+  TagName name = TagName::Other;
+  Position start = 0;
+  Position end = 0;  // just behind the token; the text's end for a tag the text ends inside
+  // A start tag whose content is no markup: just behind the end tag that ends that content.
+  Position contentEnd = 0;
+  bool selfClosing = false;
+  bool holdsScriptOpening = false;  // a script's content holds a further "<script"
+};
+
+class Tokenizer {
+ public:
+  Tokenizer(TextCursor& text, Position at, int foreignDepth)
+      : text_(text), at_(at), foreignDepth_(foreignDepth) {}
+
+  Position at() const { return at_; }
+  int foreignDepth() const { return foreignDepth_; }
+
+  // The next tag or other markup from the scan position on; text between them is passed over.
+  // A start tag whose content is no markup is returned with that content passed over too.
+  Token Next();
+
+ private:
+  bool InForeignContent() const { return foreignDepth_ > 0; }
+  Token Tag(Position start, Position nameAt, Token::Type type);
+  // Just behind the ">" that ends the attributes from `from` on, or -1 when the text ends first.
+  Position AttributesEnd(Position from, bool& selfClosing);
+  Position CommentEnd(Position from);
+  Position BogusCommentEnd(Position from);
+  // Just behind the end tag named `name` that ends raw text from `from` on, or the text's end.
+  Position RawTextEnd(Position from, std::string_view name);
+  Position ScriptDataEnd(Position from, bool& holdsScriptOpening);
+  // Whether an end tag "</name", then a blank, "/" or ">", stands at `at`.
+  bool EndTagAt(Position at, std::string_view name);
+  // Behind the end tag whose name ends at `afterName`, or the text's end.
+  Position EndTagEnd(Position afterName);
+  void Enter(Token& token);
+
+  TextCursor& text_;
+  Position at_;
+  int foreignDepth_;
+};
+
+Token Tokenizer::Next() {
+  const Position length = text_.length();
+  while (at_ < length) {
+    const Position open = text_.Find(at_, '<');
+    if (open >= length) break;
+    const int next = text_.At(open + 1);
+    if (IsLetter(next)) return Tag(open, open + 1, Token::StartTag);
+    Token markup{Token::Markup};
+    markup.start = open;
+    if (next == '/') {
+      const int after = text_.At(open + 2);
+      if (IsLetter(after)) return Tag(open, open + 2, Token::EndTag);
+      if (after == '>') {  // "</>" is dropped
+        at_ = open + 3;
+        continue;
+      }
+      if (after < 0) break;
+      markup.end = BogusCommentEnd(open + 2);
+    } else if (next == '!') {
+      if (text_.At(open + 2) == '-' && text_.At(open + 3) == '-') {
+        markup.end = CommentEnd(open + 4);
+      } else if (InForeignContent() && text_.HoldsWordAt(open + 2, "[cdata[")) {
+        markup.end = length;
+        for (Position at = open + 9; (at = text_.Find(at, ']')) < length; ++at) {
+          if (text_.At(at + 1) == ']' && text_.At(at + 2) == '>') {
+            markup.end = at + 3;
+            break;
+          }
+        }
+      } else {
+        markup.end = BogusCommentEnd(open + 2);
+      }
+    } else if (next == '?') {
+      markup.end = BogusCommentEnd(open + 1);
+    } else {
+      at_ = open + 1;  // a "<" of the text
+      continue;
+    }
+    at_ = markup.end;
+    return markup;
+  }
+  at_ = length;
+  return {};
+}
+
+Token Tokenizer::Tag(Position start, Position nameAt, Token::Type type) {
+  std::array<char, kLongestName + 1> name{};
+  std::size_t nameLength = 0;
+  Position at = nameAt;
+  for (int c = text_.At(at); c >= 0 && !EndsTagName(c); c = text_.At(++at))
+    if (nameLength < name.size()) name[nameLength++] = Lower(c);
+  Token token{type};
+  token.start = start;
+  token.name = nameLength <= kLongestName ? TagNamed({name.data(), nameLength}) : TagName::Other;
+  const Position end = AttributesEnd(at, token.selfClosing);
+  token.end = end < 0 ? text_.length() : end;
+  token.contentEnd = token.end;
+  at_ = token.end;
+  if (end >= 0) Enter(token);
+  return token;
+}
+
+// What a tag does to the way the text after it is read.
+void Tokenizer::Enter(Token& token) {
+  if (token.type == Token::EndTag) {
+    if (InForeignContent() &&
+        (token.name == TagName::Svg || token.name == TagName::Math))
+      --foreignDepth_;
+    else if (InForeignContent() && token.name == TagName::Breakout)
+      foreignDepth_ = 0;  // "</p>", "</br>" and the like close the foreign elements
+    return;
+  }
+  if (InForeignContent()) {
+    if (token.name == TagName::Breakout) {
+      foreignDepth_ = 0;
+    } else {
+      if ((token.name == TagName::Svg || token.name == TagName::Math) && !token.selfClosing)
+        ++foreignDepth_;
+      return;
+    }
+  }
+  switch (token.name) {
+    case TagName::Script:
+      token.contentEnd = ScriptDataEnd(token.end, token.holdsScriptOpening);
+      break;
+    case TagName::Iframe:
+    case TagName::Style:
+    case TagName::Xmp:
+    case TagName::Noembed:
+    case TagName::Noframes:
+    case TagName::Textarea:
+    case TagName::Title:
+      token.contentEnd = RawTextEnd(token.end, NameOf(token.name));
+      break;
+    case TagName::Plaintext:
+      token.contentEnd = text_.length();
+      break;
+    case TagName::Svg:
+    case TagName::Math:
+      if (!token.selfClosing) foreignDepth_ = 1;
+      return;
+    default:
+      return;
+  }
+  at_ = token.contentEnd;
+}
+
+Position Tokenizer::AttributesEnd(Position from, bool& selfClosing) {
+  selfClosing = false;
+  Position at = from;
+  for (;;) {
+    int c = text_.At(at);
+    if (c < 0) return -1;
+    if (IsBlank(c)) {
+      ++at;
+      continue;
+    }
+    if (c == '>') return at + 1;
+    if (c == '/') {
+      if (text_.At(at + 1) == '>') {
+        selfClosing = true;
+        return at + 2;
+      }
+      ++at;
+      continue;
+    }
+    // An attribute's name: its first character may be "=", the rest may not.
+    for (c = text_.At(++at); c >= 0 && !EndsTagName(c) && c != '='; c = text_.At(++at)) {
+    }
+    while (IsBlank(c)) c = text_.At(++at);
+    if (c != '=') continue;
+    for (c = text_.At(++at); IsBlank(c); c = text_.At(++at)) {
+    }
+    if (c == '"' || c == '\'') {
+      at = text_.Find(at + 1, static_cast<char>(c));
+      if (at >= text_.length()) return -1;
+      ++at;
+    } else {
+      while (c >= 0 && !IsBlank(c) && c != '>') c = text_.At(++at);
+    }
+  }
+}
+
+Position Tokenizer::CommentEnd(Position from) {
+  const Position length = text_.length();
+  if (text_.At(from) == '>') return from + 1;  // "<!-->"
+  if (text_.At(from) == '-' && text_.At(from + 1) == '>') return from + 2;  // "<!--->"
+  for (Position at = from; (at = text_.Find(at, '-')) < length; ++at) {
+    if (text_.At(at + 1) != '-') continue;
+    const int after = text_.At(at + 2);
+    if (after == '>') return at + 3;
+    if (after == '!' && text_.At(at + 3) == '>') return at + 4;
+  }
+  return length;
+}
+
+Position Tokenizer::BogusCommentEnd(Position from) {
+  const Position close = text_.Find(from, '>');
+  return close < text_.length() ? close + 1 : close;
+}
+
+bool Tokenizer::EndTagAt(Position at, std::string_view name) {
+  return text_.At(at) == '<' && text_.At(at + 1) == '/' && text_.HoldsWordAt(at + 2, name) &&
+         EndsTagName(text_.At(at + 2 + static_cast<Position>(name.size())));
+}
+
+Position Tokenizer::EndTagEnd(Position afterName) {
+  bool selfClosing = false;
+  const Position end = AttributesEnd(afterName, selfClosing);
+  return end < 0 ? text_.length() : end;
+}
+
+Position Tokenizer::RawTextEnd(Position from, std::string_view name) {
+  const Position length = text_.length();
+  for (Position at = from; (at = text_.Find(at, '<')) < length; ++at)
+    if (EndTagAt(at, name)) return EndTagEnd(at + 2 + static_cast<Position>(name.size()));
+  return length;
+}
+
+Position Tokenizer::ScriptDataEnd(Position from, bool& holdsScriptOpening) {
+  constexpr std::string_view kScript = "script";
+  constexpr Position kBehindName = 8;  // "</script" or "<script" and the character after it
+  enum class State { Data, Escaped, EscapedDashDash, DoubleEscaped };
+  const Position length = text_.length();
+  State state = State::Data;
+  Position at = from;
+  holdsScriptOpening = false;
+  const auto opensScript = [&](Position lt) { return text_.HoldsWordAt(lt + 1, kScript); };
+  while (at < length) {
+    switch (state) {
+      case State::Data:
+        at = text_.Find(at, '<');
+        if (at >= length) return length;
+        if (EndTagAt(at, kScript)) return EndTagEnd(at + kBehindName);
+        if (opensScript(at)) holdsScriptOpening = true;
+        if (text_.At(at + 1) == '!' && text_.At(at + 2) == '-' && text_.At(at + 3) == '-') {
+          state = State::EscapedDashDash;
+          at += 4;
+        } else {
+          ++at;
+        }
+        break;
+      case State::EscapedDashDash: {
+        const int c = text_.At(at);
+        if (c == '-') {
+          ++at;
+        } else if (c == '>') {
+          state = State::Data;
+          ++at;
+        } else {
+          state = State::Escaped;
+          if (c != '<') ++at;
+        }
+        break;
+      }
+      case State::Escaped:
+        at = text_.FindEither(at, '-', '<');
+        if (at >= length) return length;
+        if (text_.At(at) == '-') {
+          if (text_.At(at + 1) == '-') {
+            state = State::EscapedDashDash;
+            ++at;
+          }
+          ++at;
+          break;
+        }
+        if (EndTagAt(at, kScript)) return EndTagEnd(at + kBehindName);
+        if (opensScript(at)) {
+          holdsScriptOpening = true;
+          if (EndsTagName(text_.At(at + 7))) {
+            state = State::DoubleEscaped;
+            at += kBehindName;
+            break;
+          }
+        }
+        ++at;
+        break;
+      case State::DoubleEscaped:
+        at = text_.FindEither(at, '-', '<');
+        if (at >= length) return length;
+        if (text_.At(at) == '-') {
+          if (text_.At(at + 1) != '-') {
+            ++at;
+            break;
+          }
+          for (at += 2; text_.At(at) == '-'; ++at) {
+          }
+          if (text_.At(at) == '>') {
+            state = State::Data;
+            ++at;
+          }
+          break;
+        }
+        if (opensScript(at)) holdsScriptOpening = true;
+        if (EndTagAt(at, kScript)) {
+          state = State::Escaped;
+          at += kBehindName + 1;
+        } else {
+          ++at;
+        }
+        break;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+void TextCursor::TextChanged() {
+  length_ = buffer_.TextLength();
+  view_ = {};
+  viewStart_ = viewEnd_ = 0;
+}
+
+bool TextCursor::Load(Position at) {
+  view_ = buffer_.ReadText(at, scratch_);
+  viewStart_ = at;
+  viewEnd_ = at + static_cast<Position>(view_.size());
+  return !view_.empty();
+}
+
+Position TextCursor::Find(Position from, char c) {
+  for (Position at = std::max<Position>(from, 0); at < length_;) {
+    if (At(at) < 0) break;
+    const std::size_t offset = static_cast<std::size_t>(at - viewStart_);
+    const void* found = std::memchr(view_.data() + offset, c, view_.size() - offset);
+    if (found) return viewStart_ + (static_cast<const char*>(found) - view_.data());
+    at = viewEnd_;
+  }
+  return length_;
+}
+
+Position TextCursor::FindEither(Position from, char a, char b) {
+  for (Position at = std::max<Position>(from, 0); at < length_;) {
+    if (At(at) < 0) break;
+    const auto first = view_.begin() + (at - viewStart_);
+    const auto found = std::find_if(first, view_.end(), [a, b](char c) { return c == a || c == b; });
+    if (found != view_.end()) return viewStart_ + (found - view_.begin());
+    at = viewEnd_;
+  }
+  return length_;
+}
+
+bool TextCursor::HoldsWordAt(Position at, std::string_view word) {
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (Lower(At(at + static_cast<Position>(i))) != word[i]) return false;
+  return true;
+}
+
+std::optional<ElementSpan> MarkupScanner::NextElement() {
+  const TagName wanted = TagOf(kind_);
+  Tokenizer tokens(text_, at_, foreignDepth_);
+  for (;;) {
+    const int depthBefore = tokens.foreignDepth();
+    const Token token = tokens.Next();
+    if (token.type == Token::End) break;
+    if (token.type != Token::StartTag || token.name != wanted) continue;
+    ElementSpan element{token.start, token.contentEnd, token.holdsScriptOpening};
+    // An element whose content is markup (a noscript, or any of them inside SVG or MathML)
+    // ends with the end tag that matches it.
+    const bool contentIsMarkup = token.contentEnd == token.end && token.end < text_.length();
+    if (contentIsMarkup && !(depthBefore > 0 && token.selfClosing)) {
+      element.end = text_.length();
+      for (int open = 1; open > 0;) {
+        const Token inner = tokens.Next();
+        if (inner.type == Token::End) break;
+        // An end tag of the SVG or MathML around it, or an HTML tag that breaks out of them,
+        // closes a foreign element.
+        if (tokens.foreignDepth() < depthBefore) {
+          element.end = inner.start;
+          break;
+        }
+        if (inner.name != wanted) continue;
+        if (inner.type == Token::StartTag && !(tokens.foreignDepth() > 0 && inner.selfClosing))
+          ++open;
+        else if (inner.type == Token::EndTag && --open == 0)
+          element.end = inner.end;
+      }
+    }
+    depthAtElement_ = depthBefore;
+    at_ = element.end;
+    foreignDepth_ = depthBefore;
+    return element;
+  }
+  at_ = tokens.at();
+  foreignDepth_ = tokens.foreignDepth();
+  return std::nullopt;
+}
+
+void MarkupScanner::Deleted(const ElementSpan& element) {
+  text_.TextChanged();
+  at_ = element.start > 0 && text_.At(element.start - 1) == '<' ? element.start - 1
+                                                                  : element.start;
+  foreignDepth_ = depthAtElement_;
+}
+
+void MarkupScanner::SkipTo(Position position) {
+  at_ = position;
+  foreignDepth_ = depthAtElement_;
+}
+
+Position MarkupScanner::ScriptsAndTextUntil(Position from, std::vector<Position>& strayClosings) {
+  constexpr std::string_view kScriptClosingText = "</script>";
+  Tokenizer tokens(text_, from, 0);
+  for (;;) {
+    const Token token = tokens.Next();
+    if (token.type == Token::End) return text_.length();
+    if (token.name != TagName::Script || token.type == Token::Markup) return token.start;
+    if (token.type == Token::EndTag && token.end - token.start ==
+                                           static_cast<Position>(kScriptClosingText.size()))
+      strayClosings.push_back(token.start);
+  }
+}
+
+}  // namespace carvemontrix
