@@ -1,6 +1,7 @@
 #include "cli/keep_list.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "cli/sha256.h"
 #include "batch/clean_file.h"
@@ -243,9 +244,12 @@ bool ListKeeper::Keeps(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t l
   // Sorted by start, a range that ends after `from` but starts at or after `to` has only such
   // ranges behind it.
   while (next_ < kept_.size() && kept_[next_].end <= from) ++next_;
+  // The fragments a pass asked of just before, those that stand inside this one, come last.
+  auto inside = added_.end();
+  while (inside != added_.begin() && std::prev(inside)->start >= from) --inside;
   // What holds a kept fragment, or lies in one, stays with it.
-  if (next_ < kept_.size() && kept_[next_].start < to) {
-    added_.push_back({from, to, {}});
+  if ((next_ < kept_.size() && kept_[next_].start < to) || inside != added_.end()) {
+    added_.insert(inside, {from, to, {}});
     return true;
   }
   std::string text = buffer_.TextRange(start, start + length);

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,17 +50,54 @@ std::size_t& CountOf(FragmentCounts& counts, FragmentKind kind) {
 }
 
 // Whether the hooks keep the fragment; counts it when they do.
-bool Kept(RemovalHooks* hooks, Position start, Position length) {
-  if (!hooks || !hooks->keeping || !hooks->keeping(start, length)) return false;
-  ++hooks->kept;
+bool Kept(RemovalHooks* hooks, FragmentKind kind, Position start, Position length) {
+  if (!hooks || !hooks->keeping || !hooks->keeping(kind, start, length)) return false;
+  ++CountOf(hooks->kept, kind);
   return true;
 }
 
-void DeleteRange(EditBuffer& buffer, Position start, Position length, RemovalHooks* hooks) {
-  if (hooks && hooks->removing) hooks->removing(start, length);
+void DeleteRange(EditBuffer& buffer, FragmentKind kind, Position start, Position length,
+                 RemovalHooks* hooks) {
+  if (hooks && hooks->removing) hooks->removing(kind, start, length);
   buffer.SetSelectionStart(start);
   buffer.SetSelectionLength(length);
   buffer.DeleteSelection();
+}
+
+// The characters from `from` up to `to`, as many as the text holds.
+std::string ReadRange(EditBuffer& buffer, Position from, Position to) {
+  std::string text;
+  std::string scratch;
+  while (from < to) {
+    const std::string_view view = buffer.ReadText(from, scratch);
+    if (view.empty()) break;
+    const std::size_t taken = std::min(view.size(), static_cast<std::size_t>(to - from));
+    text.append(view.substr(0, taken));
+    from += static_cast<Position>(taken);
+  }
+  return text;
+}
+
+// Whether the text that a deletion joined at `join` may read as markup it was not before: the
+// character before the join is one that opens or closes markup ("<", "/", "!", "-"), or the
+// join stands inside a tag's name, or the character behind it ends one (">", "-", a quote).
+// Ordinary links ("href=\"http://host", "see http://host") join none.
+bool JoinsMarkup(EditBuffer& buffer, Position join) {
+  constexpr Position kLongestTagName = 12;
+  const Position from = std::max<Position>(join - kLongestTagName, 0);
+  const std::string around = ReadRange(buffer, from, join + 1);
+  const std::string_view before = std::string_view(around).substr(0, static_cast<std::size_t>(join - from));
+  if (around.size() > before.size()) {
+    const char behind = around.back();
+    if (behind == '>' || behind == '-' || behind == '"' || behind == '\'') return true;
+  }
+  if (before.empty()) return false;
+  const char last = before.back();
+  if (last == '<' || last == '/' || last == '!' || last == '-') return true;
+  // Letters back to a "<" or "</": a tag's name.
+  std::size_t at = before.size();
+  while (at > 0 && std::isalpha(static_cast<unsigned char>(before[at - 1]))) --at;
+  return at < before.size() && at > 0 && (before[at - 1] == '<' || before[at - 1] == '/');
 }
 
 // The count of a script whose text holds further "<script" openings: each moves its end one
@@ -137,41 +176,48 @@ class NestedScriptCount {
 
 }  // namespace
 
-std::size_t RemoveElements(EditBuffer& buffer, ElementKind kind, RemovalHooks* hooks) {
-  MarkupScanner scanner(buffer, kind);
+FragmentCounts RemoveElements(EditBuffer& buffer, ElementKinds kinds, RemovalHooks* hooks) {
+  MarkupScanner scanner(buffer, kinds);
   NestedScriptCount count(buffer, scanner);
-  std::size_t removed = 0;
-  while (std::optional<ElementSpan> element = scanner.NextElement()) {
-    if (element->holdsScriptOpening) element->end = count.End(*element);
-    const Position length = element->end - element->start;
-    if (Kept(hooks, element->start, length)) {
-      scanner.SkipTo(element->end);
+  FragmentCounts removed;
+  while (std::optional<FoundElement> found = scanner.NextElement()) {
+    ElementSpan& element = found->span;
+    if (element.holdsScriptOpening) element.end = count.End(element);
+    // The hooks are asked of what the element holds first: one that holds a fragment they
+    // keep may be kept with it.
+    if (hooks && hooks->keeping)
+      for (const ElementSpan& inner : found->inner)
+        Kept(hooks, inner.kind, inner.start, inner.end - inner.start);
+    const Position length = element.end - element.start;
+    if (Kept(hooks, element.kind, element.start, length)) {
+      scanner.SkipTo(element.end);
       continue;
     }
-    DeleteRange(buffer, element->start, length, hooks);
-    ++removed;
+    DeleteRange(buffer, element.kind, element.start, length, hooks);
+    ++CountOf(removed, element.kind);
     count.Deleted(length);
-    scanner.Deleted(*element);
+    scanner.Deleted(element);
   }
   return removed;
 }
 
-std::size_t RemoveOccurrences(EditBuffer& buffer, std::string_view text, RemovalHooks* hooks) {
-  const auto length = static_cast<Position>(text.size());
+HttpRemoval RemoveHttpTexts(EditBuffer& buffer, RemovalHooks* hooks) {
+  const auto length = static_cast<Position>(kHttp.size());
   const auto next = [&](Position from) {
-    return FindForward(buffer, text, from, buffer.TextLength() - 1);
+    return FindForward(buffer, kHttp, from, buffer.TextLength() - 1);
   };
-  std::size_t removed = 0;
+  HttpRemoval removal;
   for (Position start = next(0); IsHit(start);) {
-    if (Kept(hooks, start, length)) {
+    if (Kept(hooks, FragmentKind::Http, start, length)) {
       start = next(start + length);
       continue;
     }
-    DeleteRange(buffer, start, length, hooks);
-    ++removed;
+    DeleteRange(buffer, FragmentKind::Http, start, length, hooks);
+    ++removal.removed;
+    removal.joinedMarkup = removal.joinedMarkup || JoinsMarkup(buffer, start);
     start = next(start);
   }
-  return removed;
+  return removal;
 }
 
 void ExpectChosenSearches(const CleaningContext& context, std::string_view alsoSought) {
@@ -187,38 +233,65 @@ void TellTextBegins(const CleaningContext& context, CleanedText text) {
   if (context.keeper) context.keeper->TextBegins(text);
 }
 
-void RemoveFragmentsOf(FragmentKind kind, const CleaningContext& context) {
-  EditBuffer& buffer = context.buffer;
+namespace {
+
+// The hooks that a pass of the cleaners runs with: the context's observer is told of each
+// removal, its keeper asked of each fragment and told of each removal.
+RemovalHooks ContextHooks(const CleaningContext& context) {
   RemovalHooks hooks;
   if (context.keeper) {
     context.keeper->PassBegins();
-    hooks.keeping = [&context, kind](Position start, Position length) {
+    hooks.keeping = [&context](FragmentKind kind, Position start, Position length) {
       return context.keeper->Keeps(kind, start, length);
     };
   }
   if (context.observer || context.keeper) {
-    hooks.removing = [&context, kind](Position start, Position length) {
+    hooks.removing = [&context](FragmentKind kind, Position start, Position length) {
       if (context.observer) context.observer->FragmentRemoved(kind, start, length);
       if (context.keeper) context.keeper->Removed(start, length);
     };
   }
-  std::size_t removed = 0;
-  switch (kind) {
-    case FragmentKind::Iframe:
-      removed = RemoveElements(buffer, ElementKind::Iframe, &hooks);
-      break;
-    case FragmentKind::Script:
-      removed = RemoveElements(buffer, ElementKind::Script, &hooks);
-      break;
-    case FragmentKind::Noscript:
-      removed = RemoveElements(buffer, ElementKind::Noscript, &hooks);
-      break;
-    case FragmentKind::Http:
-      removed = RemoveOccurrences(buffer, kHttp, &hooks);
-      break;
-  }
-  CountOf(context.outcome.removed, kind) += removed;
-  CountOf(context.outcome.kept, kind) += hooks.kept;
+  return hooks;
+}
+
+void AddCounts(FragmentCounts& to, const FragmentCounts& counts) {
+  to.iframe += counts.iframe;
+  to.script += counts.script;
+  to.noscript += counts.noscript;
+  to.http += counts.http;
+}
+
+}  // namespace
+
+namespace {
+
+ElementKinds ChosenElements(const CleaningOptions& options) {
+  return {options.removeIframes, options.removeScripts, options.removeScripts};
+}
+
+// The chosen elements with the context's hooks; returns what the hooks kept.
+FragmentCounts RemoveChosenElementsCounting(const CleaningContext& context) {
+  const ElementKinds kinds = ChosenElements(context.options);
+  if (!kinds.iframes && !kinds.scripts) return {};
+  RemovalHooks hooks = ContextHooks(context);
+  AddCounts(context.outcome.removed, RemoveElements(context.buffer, kinds, &hooks));
+  return hooks.kept;
+}
+
+}  // namespace
+
+void RemoveChosenElements(const CleaningContext& context) {
+  AddCounts(context.outcome.kept, RemoveChosenElementsCounting(context));
+}
+
+void RemoveChosenHttpTexts(const CleaningContext& context, bool elementsAgain) {
+  if (!context.options.removeHttp) return;
+  RemovalHooks hooks = ContextHooks(context);
+  const HttpRemoval removal = RemoveHttpTexts(context.buffer, &hooks);
+  context.outcome.removed.http += removal.removed;
+  context.outcome.kept.http += hooks.kept.http;
+  // What the hooks keep again was counted the first time.
+  if (removal.joinedMarkup && elementsAgain) RemoveChosenElementsCounting(context);
 }
 
 }  // namespace carvemontrix

@@ -18,28 +18,35 @@ namespace carvemontrix {
 
 inline constexpr std::string_view kHttp = "http://";
 
-// Told of each fragment just before it is deleted.
-using RemovalCallback = std::function<void(Position start, Position length)>;
-
 // What a pass tells and asks of each fragment it finds; either may be left empty.
 struct RemovalHooks {
-  RemovalCallback removing;
+  // Told of each fragment just before it is deleted.
+  std::function<void(FragmentKind kind, Position start, Position length)> removing;
   // Asked before the deletion: true keeps the fragment as it stands, and the search goes on
   // behind it, so a kept fragment is looked at once and the pass stays linear.
-  std::function<bool(Position start, Position length)> keeping;
-  std::size_t kept = 0;  // the fragments kept so far
+  std::function<bool(FragmentKind kind, Position start, Position length)> keeping;
+  FragmentCounts kept;  // the fragments kept so far
 };
 
-// Each returns the number of fragments removed.
+// Removes every element of the chosen kinds, in the order they stand; returns how many of each.
 //
 // A script whose text holds further "<script" openings ends, as it always has, at the
 // "</script>" that balances them by count, where the text between the end a browser sees and
 // that closing is nothing but text, scripts and stray "</script>" end tags. A fragment that
 // begins right behind a "<" is followed by a search from that "<", which now stands before the
 // text behind the fragment.
-std::size_t RemoveElements(EditBuffer& buffer, ElementKind kind, RemovalHooks* hooks = nullptr);
-std::size_t RemoveOccurrences(EditBuffer& buffer, std::string_view text,
+FragmentCounts RemoveElements(EditBuffer& buffer, ElementKinds kinds,
                               RemovalHooks* hooks = nullptr);
+
+struct HttpRemoval {
+  std::size_t removed = 0;
+  // A removal joined the text either side of it into markup it was not before: a tag's name,
+  // the end of a comment, the start of a tag or of an end tag. Elements may stand there now.
+  bool joinedMarkup = false;
+};
+
+// Removes every "http://", letters in any case.
+HttpRemoval RemoveHttpTexts(EditBuffer& buffer, RemovalHooks* hooks = nullptr);
 
 // Tells the buffer which texts the chosen passes search for from the text's start, with
 // `alsoSought` (when not empty) among them, so that one read of the text can serve them all.
@@ -48,8 +55,14 @@ void ExpectChosenSearches(const CleaningContext& context, std::string_view alsoS
 // Tells the context's observer and keeper that the buffer now holds `text`.
 void TellTextBegins(const CleaningContext& context, CleanedText text);
 
-// Removes every fragment of one kind with its pass, as the cleaners do: counts them in the
-// context's outcome, tells its observer of each and leaves those its keeper keeps.
-void RemoveFragmentsOf(FragmentKind kind, const CleaningContext& context);
+// The passes as the cleaners run them: each counts what it removes in the context's outcome,
+// tells its observer of each fragment and leaves those its keeper keeps.
+//
+// The elements the options choose: iframes, and scripts with noscripts.
+void RemoveChosenElements(const CleaningContext& context);
+// Every "http://", when the options choose it; with `elementsAgain`, the chosen elements once
+// more where a removal joined text into markup (HttpRemoval::joinedMarkup), since that may have
+// made one: a page's text, not the rebuilt archive around it.
+void RemoveChosenHttpTexts(const CleaningContext& context, bool elementsAgain);
 
 }  // namespace carvemontrix

@@ -49,14 +49,10 @@ void CleanHtmlPage(const CleaningContext& context) {
     return;
   }
   TellTextBegins(context, CleanedText::WholeFile);
-  if (options.removeIframes) RemoveFragmentsOf(FragmentKind::Iframe, context);
+  RemoveChosenElements(context);
   context.progress.SetProgress(25);
-  if (options.removeScripts) {
-    RemoveFragmentsOf(FragmentKind::Script, context);
-    RemoveFragmentsOf(FragmentKind::Noscript, context);
-    context.progress.SetProgress(60);
-  }
-  if (options.removeHttp) RemoveFragmentsOf(FragmentKind::Http, context);
+  if (options.removeScripts) context.progress.SetProgress(60);
+  RemoveChosenHttpTexts(context, true);
   context.progress.SetProgress(100);
   if (!markerFound) buffer.AppendText(CleanedMarker);
 }

@@ -67,16 +67,12 @@ std::string_view NameOf(TagName tag) {
   return {};
 }
 
-TagName TagOf(ElementKind kind) {
-  switch (kind) {
-    case ElementKind::Iframe:
-      return TagName::Iframe;
-    case ElementKind::Noscript:
-      return TagName::Noscript;
-    case ElementKind::Script:
-      break;
-  }
-  return TagName::Script;
+// The kind of element a tag opens, when the scan looks for it.
+std::optional<FragmentKind> WantedKind(TagName tag, const ElementKinds& kinds) {
+  if (tag == TagName::Iframe && kinds.iframes) return FragmentKind::Iframe;
+  if (tag == TagName::Script && kinds.scripts) return FragmentKind::Script;
+  if (tag == TagName::Noscript && kinds.noscripts) return FragmentKind::Noscript;
+  return std::nullopt;
 }
 
 struct Token {
@@ -390,6 +386,41 @@ Position Tokenizer::ScriptDataEnd(Position from, bool& holdsScriptOpening) {
   return length;
 }
 
+// Where the element opened by a start tag named `name`, whose content is markup, ends: behind
+// the end tag that matches it, or before the tag that closes the SVG or MathML it stands in, or
+// at the text's end. The elements of `kinds` met on the way go to `inner`.
+Position MarkupContentEnd(Tokenizer& tokens, TagName name, int depthBefore,
+                          const ElementKinds& kinds, std::vector<ElementSpan>& inner,
+                          Position length) {
+  std::vector<std::size_t> openInner;  // noscripts in it not ended yet
+  for (int open = 1;;) {
+    const int depth = tokens.foreignDepth();
+    const Token token = tokens.Next();
+    if (token.type == Token::End) break;
+    // An end tag of the SVG or MathML around it, or an HTML tag that breaks out of them,
+    // closes a foreign element.
+    if (tokens.foreignDepth() < depthBefore) return token.start;
+    const bool opens =
+        token.type == Token::StartTag && !(depth > 0 && token.selfClosing);
+    if (const std::optional<FragmentKind> kind = WantedKind(token.name, kinds);
+        kind && token.type == Token::StartTag) {
+      inner.push_back({*kind, token.start, token.contentEnd, token.holdsScriptOpening});
+      if (opens && *kind == FragmentKind::Noscript) openInner.push_back(inner.size() - 1);
+    }
+    if (token.type == Token::EndTag && token.name == TagName::Noscript && !openInner.empty()) {
+      inner[openInner.back()].end = token.end;
+      openInner.pop_back();
+    }
+    if (token.name != name) continue;
+    if (opens)
+      ++open;
+    else if (token.type == Token::EndTag && --open == 0)
+      return token.end;
+  }
+  for (const std::size_t index : openInner) inner[index].end = length;
+  return length;
+}
+
 }  // namespace
 
 void TextCursor::TextChanged() {
@@ -433,40 +464,26 @@ bool TextCursor::HoldsWordAt(Position at, std::string_view word) {
   return true;
 }
 
-std::optional<ElementSpan> MarkupScanner::NextElement() {
-  const TagName wanted = TagOf(kind_);
+std::optional<FoundElement> MarkupScanner::NextElement() {
   Tokenizer tokens(text_, at_, foreignDepth_);
   for (;;) {
     const int depthBefore = tokens.foreignDepth();
     const Token token = tokens.Next();
     if (token.type == Token::End) break;
-    if (token.type != Token::StartTag || token.name != wanted) continue;
-    ElementSpan element{token.start, token.contentEnd, token.holdsScriptOpening};
+    if (token.type != Token::StartTag) continue;
+    const std::optional<FragmentKind> kind = WantedKind(token.name, kinds_);
+    if (!kind) continue;
+    FoundElement found{{*kind, token.start, token.contentEnd, token.holdsScriptOpening}, {}};
     // An element whose content is markup (a noscript, or any of them inside SVG or MathML)
     // ends with the end tag that matches it.
     const bool contentIsMarkup = token.contentEnd == token.end && token.end < text_.length();
-    if (contentIsMarkup && !(depthBefore > 0 && token.selfClosing)) {
-      element.end = text_.length();
-      for (int open = 1; open > 0;) {
-        const Token inner = tokens.Next();
-        if (inner.type == Token::End) break;
-        // An end tag of the SVG or MathML around it, or an HTML tag that breaks out of them,
-        // closes a foreign element.
-        if (tokens.foreignDepth() < depthBefore) {
-          element.end = inner.start;
-          break;
-        }
-        if (inner.name != wanted) continue;
-        if (inner.type == Token::StartTag && !(tokens.foreignDepth() > 0 && inner.selfClosing))
-          ++open;
-        else if (inner.type == Token::EndTag && --open == 0)
-          element.end = inner.end;
-      }
-    }
+    if (contentIsMarkup && !(depthBefore > 0 && token.selfClosing))
+      found.span.end =
+          MarkupContentEnd(tokens, token.name, depthBefore, kinds_, found.inner, text_.length());
     depthAtElement_ = depthBefore;
-    at_ = element.end;
+    at_ = found.span.end;
     foreignDepth_ = depthBefore;
-    return element;
+    return found;
   }
   at_ = tokens.at();
   foreignDepth_ = tokens.foreignDepth();

@@ -14,17 +14,31 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cleaning.h"
 #include "engine/edit_buffer.h"
 
 namespace carvemontrix {
 
-enum class ElementKind { Iframe, Script, Noscript };
+// The kinds of element a scan looks for.
+struct ElementKinds {
+  bool iframes = false;
+  bool scripts = false;
+  bool noscripts = false;
+};
 
 struct ElementSpan {
+  FragmentKind kind = FragmentKind::Script;
   Position start = 0;  // the "<" of its start tag
   Position end = 0;    // just behind the ">" of the end tag that ends it, or the text's end
   // A script whose text holds a further "<script" (letters in any case).
   bool holdsScriptOpening = false;
+};
+
+// An element found, and the elements of the kinds looked for that stand in it, in order: a
+// noscript's content is markup, and may hold iframes, scripts and noscripts of its own.
+struct FoundElement {
+  ElementSpan span;
+  std::vector<ElementSpan> inner;
 };
 
 // The buffer's text a stretch at a time, as ReadText gives it.
@@ -63,10 +77,10 @@ class TextCursor {
 
 class MarkupScanner {
  public:
-  MarkupScanner(EditBuffer& buffer, ElementKind kind) : text_(buffer), kind_(kind) {}
+  MarkupScanner(EditBuffer& buffer, ElementKinds kinds) : text_(buffer), kinds_(kinds) {}
 
-  // The next element of the kind from where the scan stands, or none.
-  std::optional<ElementSpan> NextElement();
+  // The next element of the kinds from where the scan stands, or none.
+  std::optional<FoundElement> NextElement();
   // The last element found was deleted: the scan goes on where it began, and a "<" just before
   // it now stands before the text that followed it.
   void Deleted(const ElementSpan& element);
@@ -80,7 +94,7 @@ class MarkupScanner {
 
  private:
   TextCursor text_;
-  ElementKind kind_;
+  ElementKinds kinds_;
   Position at_ = 0;
   int foreignDepth_ = 0;        // SVG and MathML elements open around the scan
   int depthAtElement_ = 0;      // the same at the last element found

@@ -304,7 +304,9 @@ void RichEditBuffer::SetText(std::string_view text) {
 Position RichEditBuffer::TextLength() { return text_.TextLength() + crLfCount_; }
 
 std::string_view RichEditBuffer::ReadText(Position from, std::string& scratch) {
-  const std::string_view held = text_.ReadText(from, scratch);
+  // A stretch at a time: a reader that reads again behind each edit copies little.
+  constexpr std::size_t kStretch = std::size_t{64} << 10;
+  const std::string_view held = text_.ReadText(from, scratch).substr(0, kStretch);
   if (!crLf_ || held.find(*crLf_) == std::string_view::npos) return held;
   if (held.data() != scratch.data()) scratch.assign(held);
   std::replace(scratch.begin(), scratch.end(), *crLf_, '\n');

@@ -85,19 +85,14 @@ std::size_t DeleteEach(char* text, std::size_t size, std::string_view pattern, s
   return kept + size - from;
 }
 
-// The removals of an archive's text, in their own order: scripts first, then iframes, then
-// "http://", each followed by its milestone.
+// The removals of an archive's text, each kind followed by its milestone: the elements, then
+// "http://" (and the elements again where a removal joined text into markup).
 void RemoveFragments(const CleaningContext& context) {
-  const CleaningOptions& options = context.options;
   ExpectChosenSearches(context);
-  if (options.removeScripts) {
-    RemoveFragmentsOf(FragmentKind::Script, context);
-    RemoveFragmentsOf(FragmentKind::Noscript, context);
-    context.progress.SetProgress(kAfterScriptsProgress);
-  }
-  if (options.removeIframes) RemoveFragmentsOf(FragmentKind::Iframe, context);
+  RemoveChosenElements(context);
+  if (context.options.removeScripts) context.progress.SetProgress(kAfterScriptsProgress);
   context.progress.SetProgress(kAfterIframesProgress);
-  if (options.removeHttp) RemoveFragmentsOf(FragmentKind::Http, context);
+  RemoveChosenHttpTexts(context, true);
   context.progress.SetProgress(kAfterHttpProgress);
 }
 
@@ -404,7 +399,7 @@ bool CleanHtmlParts(HeldText archive, std::vector<HtmlPart>& parts,
 void RemoveLinksFromWholeArchive(const CleaningContext& context) {
   if (!context.options.removeHttp) return;
   TellTextBegins(context, CleanedText::RebuiltArchive);
-  RemoveFragmentsOf(FragmentKind::Http, context);
+  RemoveChosenHttpTexts(context, false);
 }
 
 }  // namespace

@@ -14,12 +14,12 @@
 // - The fragment observer is told of one text, P itself, and deleting the fragments it is told
 //   of from P gives C without its appended marker.
 // - A fragment at P's first character is removed like any other: with iframes removed, a P that
-//   begins with "<iframe" and holds "</iframe>" after it loses at least one iframe (that pass
-//   runs first); with "http://" removed, a P that begins with it loses at least one (the passes
-//   before it delete only ranges that begin with "<").
-// - Deleted bytes are at least 16 per iframe, 17 per script block, 20 per noscript block and
-//   exactly 7 per "http://" (the shortest fragment of each kind); the progress goes 25, 60 (only
-//   when scripts are removed), 100.
+//   begins with an iframe start tag loses at least one iframe (that pass runs first); with
+//   "http://" removed, a P that begins with it loses at least one (the passes before it delete
+//   only elements, which begin with "<").
+// - Deleted bytes are at least 7 per iframe and per script, 9 per noscript and exactly 7 per
+//   "http://" (the shortest fragment of each kind: a start tag's name that the text ends
+//   behind); the progress goes 25, 60 (only when scripts are removed), 100.
 // - Cleaning C again with repeated processing off reports AlreadyCleaned and leaves C as it is,
 //   whenever the first run appended the marker. One exception follows from the rules: a C of at
 //   most 40 bytes that begins with "<!--Carvemont" (the whole page was removed, or it began
@@ -80,12 +80,12 @@ void CheckPage(std::string_view page, const CleaningOptions& options) {
   if (!anyRemoval) FUZZ_CHECK(kept == page);
 
   const FragmentCounts& removed = outcome.removed;
-  if (options.removeIframes && BeginsWithRange(page, "<iframe", "</iframe>"))
+  if (options.removeIframes && BeginsWithStartTag(page, "iframe"))
     FUZZ_CHECK(removed.iframe > 0);
   if (options.removeHttp && StartsWithIgnoringCase(page, "http://")) FUZZ_CHECK(removed.http > 0);
   const std::size_t deleted = page.size() - kept.size();
   FUZZ_CHECK(deleted >=
-             16 * removed.iframe + 17 * removed.script + 20 * removed.noscript + 7 * removed.http);
+             7 * removed.iframe + 7 * removed.script + 9 * removed.noscript + 7 * removed.http);
   if (!options.removeIframes && !options.removeScripts) FUZZ_CHECK(deleted == 7 * removed.http);
   const std::vector<int> milestones =
       options.removeScripts ? std::vector<int>{25, 60, 100} : std::vector<int>{25, 100};

@@ -277,7 +277,7 @@ void CheckArchive(std::string_view archive, const CleaningOptions& options) {
   FUZZ_CHECK(IsSubsequence(carried, toClean));
 
   if (options.removeIframes && !options.removeScripts &&
-      BeginsWithRange(toClean, "<iframe", "</iframe>"))
+      BeginsWithStartTag(toClean, "iframe"))
     FUZZ_CHECK(outcome.removed.iframe > 0);
 
   FUZZ_CHECK(first.observed.size() == (options.removeHttp ? 2u : 1u));

@@ -16,19 +16,23 @@ class RecordingProgress final : public ProgressIndicator {
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool IsFragmentOf(FragmentKind kind, std::string_view fragment) {
-  const auto opensAndCloses = [&](std::string_view opening, std::string_view closing,
-                                  std::size_t shortest) {
-    return fragment.size() >= shortest && StartsWithIgnoringCase(fragment, opening) &&
-           StartsWithIgnoringCase(fragment.substr(fragment.size() - closing.size()), closing);
+bool EndsTagName(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/' || c == '>';
+}
+
+// A fragment of an element kind is a start tag of that kind through the ">" of the tag that ends
+// it, or through the text's end (`atTextEnd`).
+bool IsFragmentOf(FragmentKind kind, std::string_view fragment, bool atTextEnd) {
+  const auto element = [&](std::string_view name) {
+    return BeginsWithStartTag(fragment, name) && (atTextEnd || fragment.back() == '>');
   };
   switch (kind) {
     case FragmentKind::Iframe:
-      return opensAndCloses("<iframe", "</iframe>", 16);
+      return element("iframe");
     case FragmentKind::Script:
-      return opensAndCloses("<script", "</script>", 17);
+      return element("script");
     case FragmentKind::Noscript:
-      return opensAndCloses("<noscript", "</noscript>", 20);
+      return element("noscript");
     case FragmentKind::Http:
       return fragment.size() == 7 && StartsWithIgnoringCase(fragment, "http://");
   }
@@ -49,7 +53,8 @@ class CheckingObserver final : public FragmentObserver {
     FUZZ_CHECK(start >= 0 && length > 0 && static_cast<std::size_t>(start + length) <= text.size());
     const auto at = static_cast<std::size_t>(start);
     const auto count = static_cast<std::size_t>(length);
-    FUZZ_CHECK(IsFragmentOf(kind, std::string_view(text).substr(at, count)));
+    FUZZ_CHECK(
+        IsFragmentOf(kind, std::string_view(text).substr(at, count), at + count == text.size()));
     text.erase(at, count);
     switch (kind) {
       case FragmentKind::Iframe:
@@ -159,11 +164,9 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-bool BeginsWithRange(std::string_view text, std::string_view opening, std::string_view closing) {
-  if (!StartsWithIgnoringCase(text, opening)) return false;
-  for (std::size_t at = 1; at + closing.size() <= text.size(); ++at)
-    if (StartsWithIgnoringCase(text.substr(at), closing)) return true;
-  return false;
+bool BeginsWithStartTag(std::string_view text, std::string_view name) {
+  return StartsWithIgnoringCase(text, "<") && StartsWithIgnoringCase(text.substr(1), name) &&
+         (text.size() == name.size() + 1 || EndsTagName(text[name.size() + 1]));
 }
 
 bool EndsWith(std::string_view text, std::string_view suffix) {

@@ -45,8 +45,8 @@ using Cleaner = void (*)(const CleaningContext&);
 // Runs `cleaner` over `input` in a MemoryEditBuffer and in the model buffer and checks that the
 // two agree on the text, the outcome and the progress. A difference is a fault of the piece list.
 // The run over MemoryEditBuffer has a fragment observer, which checks every fragment it is told
-// of: it lies inside the text, and it is a fragment of its kind (it opens and closes with that
-// kind's texts, letters in any case; "http://" is exactly that); the numbers of fragments told
+// of: it lies inside the text, and it is a fragment of its kind (a start tag of that kind through
+// a ">" or the text's end; "http://" is exactly that); the numbers of fragments told
 // agree with the outcome's counts.
 CleaningRun RunCleaner(Cleaner cleaner, std::string_view input, const CleaningOptions& options);
 
@@ -64,9 +64,9 @@ bool IsSubsequence(std::string_view part, std::string_view whole);
 // Occurrences of `part` in `text`, exact case, overlapping ones counted.
 std::size_t Occurrences(std::string_view text, std::string_view part);
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
-// Whether `text` begins with `opening` and holds `closing` somewhere behind its first character,
-// letters in any case: a range that a removal pass run over `text` must find.
-bool BeginsWithRange(std::string_view text, std::string_view opening, std::string_view closing);
+// Whether `text` begins with a start tag named `name` (in lower case; the text's letters in any
+// case): an element that its removal pass run over `text` must find.
+bool BeginsWithStartTag(std::string_view text, std::string_view name);
 bool EndsWith(std::string_view text, std::string_view suffix);
 // The text with every empty line deleted: each CR LF that another CR LF follows goes.
 std::string WithoutEmptyLines(std::string_view text);

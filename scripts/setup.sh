@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian/Ubuntu packages a build needs, only those that are missing.
-#   setup.sh native    compilers, CMake, GoogleTest, Google Benchmark
+#   setup.sh native    compilers, CMake, GoogleTest, Google Benchmark, Gumbo (a test's HTML parser)
 #   setup.sh fuzz      clang 14 with libFuzzer and the sanitizer runtimes
 #   setup.sh package   what checks the .deb: lintian, man, bash-completion
 #   setup.sh windows   mingw-w64 for 32-bit Windows, Wine (32-bit), Xvfb, the ru_RU.UTF-8 locale,
@@ -12,7 +12,7 @@ want() { for p in "$@"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep 
 
 for group in "$@"; do
   case "$group" in
-    native) want g++ cmake make googletest libgtest-dev libbenchmark-dev dpkg-dev ;;
+    native) want g++ cmake make pkg-config googletest libgtest-dev libbenchmark-dev dpkg-dev libgumbo-dev ;;
     fuzz) want clang-14 libclang-rt-14-dev ;;
     package) want lintian man-db bash-completion ;;
     windows)

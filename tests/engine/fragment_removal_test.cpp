@@ -17,20 +17,26 @@ struct RemovalCase {
   std::size_t removed;
 };
 
+// The pass that looks for one kind of element.
+ElementKinds Only(FragmentKind kind) {
+  return {kind == FragmentKind::Iframe, kind == FragmentKind::Script,
+          kind == FragmentKind::Noscript};
+}
+
 class ElementRemoval : public BufferTest {
  protected:
-  // Runs `kind`'s pass over each case's text.
-  void Expect(ElementKind kind, std::initializer_list<RemovalCase> cases) {
+  // Runs the pass for `kind` over each case's text.
+  void Expect(FragmentKind kind, std::initializer_list<RemovalCase> cases) {
     for (const RemovalCase& c : cases) {
       Put(c.before);
-      EXPECT_EQ(RemoveElements(*buffer_, kind), c.removed) << c.before;
+      EXPECT_EQ(RemoveElements(*buffer_, Only(kind)).Total(), c.removed) << c.before;
       EXPECT_EQ(Text(), c.after) << c.before;
     }
   }
 };
 
 TEST_P(ElementRemoval, WorkedExamplesKeepTheirResults) {
-  Expect(ElementKind::Iframe, {
+  Expect(FragmentKind::Iframe, {
                                   {"ab<IFRAME src=x></iframe>cd", "abcd", 1},
                                   {"x<iframe a></iframe><iframe b></iframe>y", "xy", 2},
                                   {"a<iframe 1><iframe 2></iframe>b</iframe>c", "ab</iframe>c", 1},
@@ -38,8 +44,8 @@ TEST_P(ElementRemoval, WorkedExamplesKeepTheirResults) {
                                   {"a</iframe>b<iframe>c</iframe>", "a</iframe>b", 1},
                                   {"plain text", "plain text", 0},
                               });
-  Expect(ElementKind::Noscript, {{"a<noscript>n</noscript>b", "ab", 1}});
-  Expect(ElementKind::Script,
+  Expect(FragmentKind::Noscript, {{"a<noscript>n</noscript>b", "ab", 1}});
+  Expect(FragmentKind::Script,
          {
              {"ab<SCRIPT>x=1</script>cd", "abcd", 1},
              {"a<script></script>b", "ab", 1},
@@ -59,7 +65,7 @@ TEST_P(ElementRemoval, WorkedExamplesKeepTheirResults) {
 
 // Each shape seen on real pages, where the openings and closings do not balance by count.
 TEST_P(ElementRemoval, ScriptsEndWhereABrowserEndsThem) {
-  Expect(ElementKind::Script,
+  Expect(FragmentKind::Script,
          {
              // A script that writes a script: its closing hidden from the tokenizer.
              {"a<script>document.write(\"<script src=a.js><\\/script>\")</script>b"
@@ -105,7 +111,7 @@ TEST_P(ElementRemoval, ScriptsEndWhereABrowserEndsThem) {
 }
 
 TEST_P(ElementRemoval, IframesAndNoscriptsEndWhereABrowserEndsThem) {
-  Expect(ElementKind::Iframe,
+  Expect(FragmentKind::Iframe,
          {
              {"a<iframe src=x>b", "a", 1},
              {"a<iframe x><iframe y>", "a", 1},
@@ -125,7 +131,7 @@ TEST_P(ElementRemoval, IframesAndNoscriptsEndWhereABrowserEndsThem) {
              {"<svg><g><iframe><b>y", "<svg><g><b>y", 1},
              {"<svg><p><iframe src=x/>y</iframe>z", "<svg><p>z", 1},
          });
-  Expect(ElementKind::Noscript,
+  Expect(FragmentKind::Noscript,
          {
              {"<noscript><p>a</noscript>b", "b", 1},
              {"<noscript>a<noscript>b</noscript>c</noscript>d", "d", 1},
@@ -140,12 +146,12 @@ TEST_P(ElementRemoval, IframesAndNoscriptsEndWhereABrowserEndsThem) {
 // of the text, and goes on to the elements after one it removed at the first character.
 TEST_P(ElementRemoval, EachPassRemovesElementsAtTheStartAndAtTheEnd) {
   const struct {
-    ElementKind kind;
+    FragmentKind kind;
     std::string fragment;
   } passes[] = {
-      {ElementKind::Iframe, "<IFRAME src=x></iframe>"},
-      {ElementKind::Noscript, "<noscript>n</NOSCRIPT>"},
-      {ElementKind::Script, "<Script>s<script>t</script></script>"},
+      {FragmentKind::Iframe, "<IFRAME src=x></iframe>"},
+      {FragmentKind::Noscript, "<noscript>n</NOSCRIPT>"},
+      {FragmentKind::Script, "<Script>s<script>t</script></script>"},
   };
   // F stands for the pass's fragment.
   const RemovalCase places[] = {
@@ -163,13 +169,14 @@ TEST_P(ElementRemoval, EachPassRemovesElementsAtTheStartAndAtTheEnd) {
       for (const char* c = place.before; *c; ++c)
         before += *c == 'F' ? pass.fragment : std::string(1, *c);
       Put(before);
-      EXPECT_EQ(RemoveElements(*buffer_, pass.kind), place.removed) << pass.fragment << place.before;
+      EXPECT_EQ(RemoveElements(*buffer_, Only(pass.kind)).Total(), place.removed)
+          << pass.fragment << place.before;
       EXPECT_EQ(Text(), place.after) << pass.fragment << ": " << place.before;
     }
   }
 }
 
-TEST_P(Removal, RemoveOccurrencesTakesEveryOneOut) {
+TEST_P(Removal, EveryHttpTextIsRemoved) {
   const RemovalCase cases[] = {
       {"see http://x and HTTP://y", "see x and y", 2},
       {"x https://a http://b", "x https://a b", 1},
@@ -180,7 +187,7 @@ TEST_P(Removal, RemoveOccurrencesTakesEveryOneOut) {
   };
   for (const RemovalCase& c : cases) {
     Put(c.before);
-    EXPECT_EQ(RemoveOccurrences(*buffer_, kHttp), c.removed) << c.before;
+    EXPECT_EQ(RemoveHttpTexts(*buffer_).removed, c.removed) << c.before;
     EXPECT_EQ(Text(), c.after) << c.before;
   }
 }
@@ -195,7 +202,7 @@ TEST_P(Removal, ManyFragmentsAreAllRemoved) {
     expected += "<p>" + std::to_string(i) + "\r\n";
   }
   Put(page);
-  EXPECT_EQ(RemoveElements(*buffer_, ElementKind::Iframe), 2000u);
+  EXPECT_EQ(RemoveElements(*buffer_, Only(FragmentKind::Iframe)).iframe, 2000u);
   EXPECT_EQ(Text(), expected);
 }
 
@@ -208,39 +215,39 @@ TEST_P(Removal, AKeptFragmentStaysAndTheSearchGoesOnBehindIt) {
     const char* after;
     std::size_t removed;
     std::size_t kept;
-    ElementKind kind;
+    FragmentKind kind;
   };
   const KeepCase cases[] = {
       {"a<iframe k></iframe>b<iframe x></iframe>c", "<iframe k></iframe>",
-       "a<iframe k></iframe>bc", 1, 1, ElementKind::Iframe},
+       "a<iframe k></iframe>bc", 1, 1, FragmentKind::Iframe},
       {"<iframe k></iframe><iframe k></iframe>", "<iframe k></iframe>",
-       "<iframe k></iframe><iframe k></iframe>", 0, 2, ElementKind::Iframe},
+       "<iframe k></iframe><iframe k></iframe>", 0, 2, FragmentKind::Iframe},
       // What stands inside a kept element is its own.
       {"<iframe k><iframe x></iframe>y</iframe>", "<iframe k><iframe x></iframe>",
-       "<iframe k><iframe x></iframe>y</iframe>", 0, 1, ElementKind::Iframe},
+       "<iframe k><iframe x></iframe>y</iframe>", 0, 1, FragmentKind::Iframe},
       {"<noscript k><noscript>x</noscript></noscript>", "<noscript k><noscript>x</noscript></noscript>",
-       "<noscript k><noscript>x</noscript></noscript>", 0, 1, ElementKind::Noscript},
+       "<noscript k><noscript>x</noscript></noscript>", 0, 1, FragmentKind::Noscript},
       {"<script>k</script><<script>x</script>script>z</script>", "<script>k</script>",
-       "<script>k</script>", 2, 1, ElementKind::Script},
+       "<script>k</script>", 2, 1, FragmentKind::Script},
       {"<script>a<script>b</script></script>x<script>c</script>",
        "<script>a<script>b</script></script>", "<script>a<script>b</script></script>x", 1, 1,
-       ElementKind::Script},
+       FragmentKind::Script},
   };
   for (const KeepCase& c : cases) {
     Put(c.before);
     std::string told;
     RemovalHooks hooks;
-    hooks.keeping = [&](Position start, Position length) {
+    hooks.keeping = [&](FragmentKind, Position start, Position length) {
       return Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)) ==
              c.keep;
     };
-    hooks.removing = [&](Position start, Position length) {
+    hooks.removing = [&](FragmentKind, Position start, Position length) {
       told += Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
     };
-    const std::size_t removed = RemoveElements(*buffer_, c.kind, &hooks);
+    const std::size_t removed = RemoveElements(*buffer_, Only(c.kind), &hooks).Total();
     EXPECT_EQ(Text(), c.after) << c.before;
     EXPECT_EQ(removed, c.removed) << c.before;
-    EXPECT_EQ(hooks.kept, c.kept) << c.before;
+    EXPECT_EQ(hooks.kept.Total(), c.kept) << c.before;
     EXPECT_EQ(told.find(c.keep), std::string::npos) << c.before;
   }
 }

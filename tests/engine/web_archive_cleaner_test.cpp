@@ -427,9 +427,9 @@ TEST_P(ArchiveCleaner, RepeatedProcessingOfAQuotedPrintablePart) {
   EXPECT_EQ(Clean(cleaned + "\r\n\r\n" + tail), cleaned + "\r\n\r\n" + tail);
 }
 
-TEST_P(ArchiveCleaner, ScriptsAreRemovedBeforeIframes) {
-  // The archive cleaner takes the noscript whole, iframe and all; the page cleaner takes the
-  // iframe first. The text comes out the same.
+// Both cleaners take the elements in the order they stand: a noscript goes whole, the iframe
+// in it with it.
+TEST_P(ArchiveCleaner, ElementsAreTakenInTheOrderTheyStandAsInAPage) {
   const std::string text = "a<noscript><iframe src=x></iframe></noscript>b";
   EXPECT_EQ(Clean(text), "ab" + kMarker + "\r\n");
   EXPECT_EQ(outcome_.removed.noscript, 1u);
@@ -439,7 +439,7 @@ TEST_P(ArchiveCleaner, ScriptsAreRemovedBeforeIframes) {
   CleanHtmlPage({*buffer_, options_, progress_, outcome_});
   EXPECT_EQ(Text(), "ab" + kMarker);
   EXPECT_EQ(outcome_.removed.noscript, 1u);
-  EXPECT_EQ(outcome_.removed.iframe, 1u);
+  EXPECT_EQ(outcome_.removed.iframe, 0u);
 }
 
 TEST_P(ArchiveCleaner, MilestonesFollowTheOptions) {
