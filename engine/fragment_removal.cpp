@@ -64,6 +64,17 @@ void DeleteRange(EditBuffer& buffer, FragmentKind kind, Position start, Position
   buffer.DeleteSelection();
 }
 
+constexpr std::string_view kIframeOpening = "<iframe";
+constexpr std::string_view kNoscriptOpening = "<noscript";
+
+// Whether the text holds the opening text of an element of the kinds, letters in any case.
+bool HoldsAnyOpening(EditBuffer& buffer, const ElementKinds& kinds) {
+  const Position last = buffer.TextLength() - 1;
+  return (kinds.iframes && IsHit(FindForward(buffer, kIframeOpening, 0, last))) ||
+         (kinds.scripts && IsHit(FindForward(buffer, kScriptOpening, 0, last))) ||
+         (kinds.noscripts && IsHit(FindForward(buffer, kNoscriptOpening, 0, last)));
+}
+
 // The characters from `from` up to `to`, as many as the text holds.
 std::string ReadRange(EditBuffer& buffer, Position from, Position to) {
   std::string text;
@@ -177,6 +188,8 @@ class NestedScriptCount {
 }  // namespace
 
 FragmentCounts RemoveElements(EditBuffer& buffer, ElementKinds kinds, RemovalHooks* hooks) {
+  // A text that holds no opening of the kinds holds no such element: it is not read through.
+  if (!HoldsAnyOpening(buffer, kinds)) return {};
   MarkupScanner scanner(buffer, kinds);
   NestedScriptCount count(buffer, scanner);
   FragmentCounts removed;
@@ -221,10 +234,16 @@ HttpRemoval RemoveHttpTexts(EditBuffer& buffer, RemovalHooks* hooks) {
 }
 
 void ExpectChosenSearches(const CleaningContext& context, std::string_view alsoSought) {
-  std::array<std::string_view, 2> texts;
+  const CleaningOptions& options = context.options;
+  std::array<std::string_view, 5> texts;
   std::size_t count = 0;
   if (!alsoSought.empty()) texts[count++] = alsoSought;
-  if (context.options.removeHttp) texts[count++] = kHttp;
+  if (options.removeIframes) texts[count++] = kIframeOpening;
+  if (options.removeScripts) {
+    texts[count++] = kScriptOpening;
+    texts[count++] = kNoscriptOpening;
+  }
+  if (options.removeHttp) texts[count++] = kHttp;
   context.buffer.ExpectSearches(std::span<const std::string_view>(texts.data(), count));
 }
 

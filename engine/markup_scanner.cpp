@@ -17,8 +17,11 @@ namespace {
 
 enum class TagName {
   Other, Script, Iframe, Noscript, Style, Xmp, Noembed, Noframes, Textarea, Title, Plaintext,
-  Svg, Math, Breakout,
+  Svg, Math,
 };
+
+// The longest name the scanner tells apart; a longer one is some other tag.
+constexpr std::size_t kLongestName = 10;
 
 struct NamedTag {
   std::string_view name;
@@ -44,21 +47,30 @@ constexpr std::array<NamedTag, 13> kNamedTags = {{
     {"", TagName::Other},
 }};
 
-// The longest name the scanner tells apart; a longer one is some other tag.
-constexpr std::size_t kLongestName = 10;
-
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
-// What may follow a tag name: a blank, "/" or ">".
-bool EndsTagName(int c) { return IsBlank(c) || c == '/' || c == '>'; }
 
+// What may follow a tag name: a blank, "/" or ">"; by table, since every name is read.
+constexpr std::array<bool, 256> kEndsTagName = [] {
+  std::array<bool, 256> ends{};
+  for (const char c : {' ', '\t', '\n', '\f', '\r', '/', '>'})
+    ends[static_cast<unsigned char>(c)] = true;
+  return ends;
+}();
+bool EndsTagName(int c) { return c >= 0 && kEndsTagName[static_cast<std::size_t>(c)]; }
+
+// A tag by its name in lower case. A page has a tag every few dozen bytes, most of them short
+// and none of these: the length picks the few names to compare.
 TagName TagNamed(std::string_view name) {
+  if (name.size() < 3 || name.size() > 9) return TagName::Other;
   for (const NamedTag& named : kNamedTags)
-    if (named.name == name) return named.tag;
-  if (std::find(kBreakoutNames.begin(), kBreakoutNames.end(), name) != kBreakoutNames.end())
-    return TagName::Breakout;
+    if (named.name.size() == name.size() && named.name == name) return named.tag;
   return TagName::Other;
+}
+
+bool BreaksOutOfForeignContent(std::string_view name) {
+  return std::find(kBreakoutNames.begin(), kBreakoutNames.end(), name) != kBreakoutNames.end();
 }
 
 std::string_view NameOf(TagName tag) {
@@ -79,6 +91,9 @@ struct Token {
   enum Type { StartTag, EndTag, Markup, End };
   Type type = End;
   TagName name = TagName::Other;
+  // The tag's name in lower case, when it is no longer than the longest the scanner tells apart.
+  std::array<char, kLongestName> nameText{};
+  std::size_t nameLength = 0;
   Position start = 0;
   Position end = 0;  // just behind the token; the text's end for a tag the text ends inside
   // A start tag whose content is no markup: just behind the end tag that ends that content.
@@ -89,8 +104,9 @@ struct Token {
 
 class Tokenizer {
  public:
-  Tokenizer(TextCursor& text, Position at, int foreignDepth)
-      : text_(text), at_(at), foreignDepth_(foreignDepth) {}
+  // `everyTag`: Next returns every tag, not only those that change how later text is read.
+  Tokenizer(TextCursor& text, Position at, int foreignDepth, bool everyTag = false)
+      : text_(text), at_(at), foreignDepth_(foreignDepth), passOrdinaryTags_(!everyTag) {}
 
   Position at() const { return at_; }
   int foreignDepth() const { return foreignDepth_; }
@@ -101,7 +117,11 @@ class Tokenizer {
 
  private:
   bool InForeignContent() const { return foreignDepth_ > 0; }
+  // Whether the tag leaves SVG and MathML for HTML.
+  static bool BreaksOut(const Token& token);
   Token Tag(Position start, Position nameAt, Token::Type type);
+  Position ReadTagName(Position at, Token& token);
+  void PassOrdinaryTags();
   // Just behind the ">" that ends the attributes from `from` on, or -1 when the text ends first.
   Position AttributesEnd(Position from, bool& selfClosing);
   Position CommentEnd(Position from);
@@ -118,10 +138,56 @@ class Tokenizer {
   TextCursor& text_;
   Position at_;
   int foreignDepth_;
+  bool passOrdinaryTags_;
 };
+
+// The name of the tag whose name begins at `at`, in lower case (empty when it is longer than
+// any the scanner tells apart), and where it ends.
+Position Tokenizer::ReadTagName(Position at, Token& token) {
+  bool tooLong = false;
+  for (std::string_view rest = text_.Rest(at); !rest.empty(); rest = text_.Rest(at)) {
+    std::size_t i = 0;
+    while (i < rest.size() && !kEndsTagName[static_cast<unsigned char>(rest[i])]) ++i;
+    for (std::size_t k = 0; k < i && !tooLong; ++k) {
+      if (token.nameLength == token.nameText.size()) tooLong = true;
+      else token.nameText[token.nameLength++] = Lower(static_cast<unsigned char>(rest[k]));
+    }
+    at += static_cast<Position>(i);
+    if (i < rest.size()) break;
+  }
+  if (tooLong) token.nameLength = 0;
+  token.name = TagNamed({token.nameText.data(), token.nameLength});
+  return at;
+}
+
+// Tags that change nothing of how the text after them is read, most tags of a page, are passed
+// over without being made tokens: outside SVG and MathML, one whose name is none of those the
+// scanner tells apart. It stops at any other markup.
+void Tokenizer::PassOrdinaryTags() {
+  const Position length = text_.length();
+  for (;;) {
+    const Position open = text_.Find(at_, '<');
+    if (open >= length) {
+      at_ = length;
+      return;
+    }
+    at_ = open;
+    const Position nameAt = text_.At(open + 1) == '/' ? open + 2 : open + 1;
+    if (!IsLetter(text_.At(nameAt))) return;
+    Token tag;
+    const Position afterName = ReadTagName(nameAt, tag);
+    if (tag.name != TagName::Other) return;
+    bool selfClosing = false;
+    const Position end =
+        text_.At(afterName) == '>' ? afterName + 1 : AttributesEnd(afterName, selfClosing);
+    if (end < 0) return;
+    at_ = end;
+  }
+}
 
 Token Tokenizer::Next() {
   const Position length = text_.length();
+  if (passOrdinaryTags_ && !InForeignContent()) PassOrdinaryTags();
   while (at_ < length) {
     const Position open = text_.Find(at_, '<');
     if (open >= length) break;
@@ -166,15 +232,11 @@ Token Tokenizer::Next() {
 }
 
 Token Tokenizer::Tag(Position start, Position nameAt, Token::Type type) {
-  std::array<char, kLongestName + 1> name{};
-  std::size_t nameLength = 0;
-  Position at = nameAt;
-  for (int c = text_.At(at); c >= 0 && !EndsTagName(c); c = text_.At(++at))
-    if (nameLength < name.size()) name[nameLength++] = Lower(c);
   Token token{type};
   token.start = start;
-  token.name = nameLength <= kLongestName ? TagNamed({name.data(), nameLength}) : TagName::Other;
-  const Position end = AttributesEnd(at, token.selfClosing);
+  const Position at = ReadTagName(nameAt, token);
+  // Most tags have no attributes.
+  const Position end = text_.At(at) == '>' ? at + 1 : AttributesEnd(at, token.selfClosing);
   token.end = end < 0 ? text_.length() : end;
   token.contentEnd = token.end;
   at_ = token.end;
@@ -188,12 +250,12 @@ void Tokenizer::Enter(Token& token) {
     if (InForeignContent() &&
         (token.name == TagName::Svg || token.name == TagName::Math))
       --foreignDepth_;
-    else if (InForeignContent() && token.name == TagName::Breakout)
+    else if (InForeignContent() && BreaksOut(token))
       foreignDepth_ = 0;  // "</p>", "</br>" and the like close the foreign elements
     return;
   }
   if (InForeignContent()) {
-    if (token.name == TagName::Breakout) {
+    if (BreaksOut(token)) {
       foreignDepth_ = 0;
     } else {
       if ((token.name == TagName::Svg || token.name == TagName::Math) && !token.selfClosing)
@@ -228,38 +290,65 @@ void Tokenizer::Enter(Token& token) {
 }
 
 Position Tokenizer::AttributesEnd(Position from, bool& selfClosing) {
+  // The attribute states of the tokenizer; a quoted value is passed over with one search.
+  enum class State { BeforeName, Name, AfterName, BeforeValue, Unquoted, AfterSlash };
+  State state = State::BeforeName;
   selfClosing = false;
-  Position at = from;
-  for (;;) {
-    int c = text_.At(at);
-    if (c < 0) return -1;
-    if (IsBlank(c)) {
-      ++at;
-      continue;
-    }
-    if (c == '>') return at + 1;
-    if (c == '/') {
-      if (text_.At(at + 1) == '>') {
-        selfClosing = true;
-        return at + 2;
+  for (Position at = from;;) {
+    const std::string_view rest = text_.Rest(at);
+    if (rest.empty()) return -1;
+    std::size_t i = 0;
+    for (; i < rest.size(); ++i) {
+      const char c = rest[i];
+      const bool blank = IsBlank(static_cast<unsigned char>(c));
+      switch (state) {
+        case State::AfterSlash:
+          if (c == '>') {
+            selfClosing = true;
+            return at + static_cast<Position>(i) + 1;
+          }
+          state = State::BeforeName;
+          [[fallthrough]];
+        case State::BeforeName:
+          if (blank) continue;
+          if (c == '>') return at + static_cast<Position>(i) + 1;
+          state = c == '/' ? State::AfterSlash : State::Name;  // a name may begin with "="
+          continue;
+        case State::Name:
+        case State::AfterName:
+          if (blank) {
+            state = State::AfterName;
+          } else if (c == '/') {
+            state = State::AfterSlash;
+          } else if (c == '>') {
+            return at + static_cast<Position>(i) + 1;
+          } else if (c == '=') {
+            state = State::BeforeValue;
+          } else {
+            state = State::Name;
+          }
+          continue;
+        case State::BeforeValue:
+          if (blank) continue;
+          if (c == '>') return at + static_cast<Position>(i) + 1;
+          if (c == '"' || c == '\'') break;
+          state = State::Unquoted;
+          continue;
+        case State::Unquoted:
+          if (blank) state = State::BeforeName;
+          if (c == '>') return at + static_cast<Position>(i) + 1;
+          continue;
       }
-      ++at;
+      break;  // a quoted value begins
+    }
+    if (i == rest.size()) {
+      at += static_cast<Position>(rest.size());
       continue;
     }
-    // An attribute's name: its first character may be "=", the rest may not.
-    for (c = text_.At(++at); c >= 0 && !EndsTagName(c) && c != '='; c = text_.At(++at)) {
-    }
-    while (IsBlank(c)) c = text_.At(++at);
-    if (c != '=') continue;
-    for (c = text_.At(++at); IsBlank(c); c = text_.At(++at)) {
-    }
-    if (c == '"' || c == '\'') {
-      at = text_.Find(at + 1, static_cast<char>(c));
-      if (at >= text_.length()) return -1;
-      ++at;
-    } else {
-      while (c >= 0 && !IsBlank(c) && c != '>') c = text_.At(++at);
-    }
+    const Position close = text_.Find(at + static_cast<Position>(i) + 1, rest[i]);
+    if (close >= text_.length()) return -1;
+    at = close + 1;
+    state = State::BeforeName;
   }
 }
 
@@ -279,6 +368,10 @@ Position Tokenizer::CommentEnd(Position from) {
 Position Tokenizer::BogusCommentEnd(Position from) {
   const Position close = text_.Find(from, '>');
   return close < text_.length() ? close + 1 : close;
+}
+
+bool Tokenizer::BreaksOut(const Token& token) {
+  return BreaksOutOfForeignContent({token.nameText.data(), token.nameLength});
 }
 
 bool Tokenizer::EndTagAt(Position at, std::string_view name) {
@@ -436,7 +529,7 @@ bool TextCursor::Load(Position at) {
   return !view_.empty();
 }
 
-Position TextCursor::Find(Position from, char c) {
+Position TextCursor::FindFurther(Position from, char c) {
   for (Position at = std::max<Position>(from, 0); at < length_;) {
     if (At(at) < 0) break;
     const std::size_t offset = static_cast<std::size_t>(at - viewStart_);
@@ -504,7 +597,7 @@ void MarkupScanner::SkipTo(Position position) {
 
 Position MarkupScanner::ScriptsAndTextUntil(Position from, std::vector<Position>& strayClosings) {
   constexpr std::string_view kScriptClosingText = "</script>";
-  Tokenizer tokens(text_, from, 0);
+  Tokenizer tokens(text_, from, 0, true);
   for (;;) {
     const Token token = tokens.Next();
     if (token.type == Token::End) return text_.length();

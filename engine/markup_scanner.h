@@ -9,6 +9,7 @@
 // buffer a stretch at a time and only forward, and is told where the text changed behind it.
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,8 +55,21 @@ class TextCursor {
     }
     return static_cast<unsigned char>(view_[static_cast<std::size_t>(at - viewStart_)]);
   }
+  // The characters from `at` on that are read already (at least one, inside the text).
+  std::string_view Rest(Position at) {
+    if (At(at) < 0) return {};
+    return view_.substr(static_cast<std::size_t>(at - viewStart_));
+  }
   // The first position from `from` on that holds `c`, or length().
-  Position Find(Position from, char c);
+  Position Find(Position from, char c) {
+    if (from >= viewStart_ && from < viewEnd_) {
+      const std::size_t offset = static_cast<std::size_t>(from - viewStart_);
+      if (const void* found = std::memchr(view_.data() + offset, c, view_.size() - offset))
+        return viewStart_ + (static_cast<const char*>(found) - view_.data());
+      from = viewEnd_;
+    }
+    return FindFurther(from, c);
+  }
   // The first position from `from` on that holds `a` or `b`, or length().
   Position FindEither(Position from, char a, char b);
   // Whether the text at `at` is `word`, letters in any case (`word` in lower case).
@@ -64,6 +78,8 @@ class TextCursor {
   void TextChanged();
 
  private:
+  // Find, from a place outside what is read.
+  Position FindFurther(Position from, char c);
   // Reads on from `at`; false when the buffer gives nothing there.
   bool Load(Position at);
 
