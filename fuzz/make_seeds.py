@@ -128,5 +128,19 @@ def with_options(seeds):
 pages = with_options(PAGES)
 pages["worked-example.no-removals"] = bytes([0]) + PAGES["worked-example"]
 write("clean_html_page", pages)
+# The element pass reads the page as a browser does: the shapes real pages hold.
+BROWSER_VIEW = dict(PAGES)
+BROWSER_VIEW.update({
+    "document-write": b"<p>a</p><script>document.write(\"<script src=x><\\/script>\")</script>"
+    b"<p>b</p><script>evil()</script>",
+    "commented-opening": b"<!-- <script --><p>a</p><script>e()</script>",
+    "end-tag-shapes": b"<script>a</script ><script>b</SCRIPT/><script>c</script\n>x",
+    "escaped-script": b"<script><!--<script>x</script>--></script>y",
+    "raw-text": b"<textarea><script>a</script></textarea><style>/*<iframe>*/</style><title><x</title>",
+    "attribute": b"<a title=\"<script>\" href='>'>t</a><iframe src=x></iframe>",
+    "foreign": b"<svg><script href=x/><iframe src='y'/><p>z</svg>",
+    "noscript-inside": b"<noscript><iframe src=gtm></iframe><p>no js</noscript>after",
+})
+write("browser_view", BROWSER_VIEW)
 write("clean_web_archive", with_options(ARCHIVES))
 write("base64_body_codec", CODEC)

@@ -2,7 +2,11 @@
 
 #include <gumbo.h>
 
+#include <cctype>
+#include <algorithm>
 #include <utility>
+
+#include "engine/fragment_removal.h"
 
 namespace carvemontrix::test {
 namespace {
@@ -41,7 +45,79 @@ void AddWords(std::string_view text, BrowserView& view, bool& inWord) {
   }
 }
 
+struct Removal {
+  std::string text;
+  // The fragment began where the text before it may join the text behind it into something
+  // else: a tag ("<" + "script>"), a character reference ("&" + "gt"), a character of UTF-8.
+  bool behindJoin = false;
+};
+
+// Whether the text before a fragment ends in "<", in "&" and letters or digits, or in a byte of
+// a character of more than one (which the bytes behind the fragment may end otherwise).
+bool JoinsAt(const std::string& before) {
+  if (!before.empty() && (before.back() == '<' || static_cast<unsigned char>(before.back()) >= 0x80))
+    return true;
+  std::size_t at = before.size();
+  while (at > 0 && (std::isalnum(static_cast<unsigned char>(before[at - 1])) || before[at - 1] == '#'))
+    --at;
+  return at > 0 && before[at - 1] == '&';
+}
+
+bool FollowsRulesOfItsOwn(const std::vector<Removal>& removals) {
+  for (const Removal& removal : removals) {
+    std::string folded = removal.text;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t end = folded.find("</script");
+    const bool endedByCount = end != std::string::npos && folded.find("</script", end + 1) !=
+                                                              std::string::npos;
+    if (removal.behindJoin || folded.rfind("<noscript", 0) == 0 || endedByCount) return true;
+  }
+  return false;
+}
+
+// Gumbo 0.10 reads SVG and MathML by an older standard (a MathML script stays open past its
+// end tag, "</p>" does not leave SVG): a page with them in it is not judged.
+bool HoldsForeignContent(std::string page) {
+  for (char& c : page) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return page.find("<svg") != std::string::npos || page.find("<math") != std::string::npos;
+}
+
+// The characters from `from` up to `to`.
+std::string TextOf(EditBuffer& buffer, Position from, Position to) {
+  std::string text;
+  std::string scratch;
+  while (from < to) {
+    const std::string_view view = buffer.ReadText(from, scratch);
+    if (view.empty()) break;
+    const std::size_t taken = std::min(view.size(), static_cast<std::size_t>(to - from));
+    text.append(view.substr(0, taken));
+    from += static_cast<Position>(taken);
+  }
+  return text;
+}
+
 }  // namespace
+
+JudgedRemoval JudgeElementRemoval(EditBuffer& buffer, const std::string& page) {
+  buffer.SetText(page);
+  std::vector<Removal> removals;
+  RemovalHooks hooks;
+  hooks.removing = [&](FragmentKind, Position start, Position length) {
+    constexpr Position kLongestReference = 40;
+    removals.push_back({TextOf(buffer, start, start + length),
+                        JoinsAt(TextOf(buffer, std::max<Position>(start - kLongestReference, 0),
+                                       start))});
+  };
+  RemoveElements(buffer, {.iframes = true, .scripts = true, .noscripts = true}, &hooks);
+  JudgedRemoval judged;
+  judged.cleaned = buffer.GetText();
+  const BrowserView after = ViewAsBrowser(judged.cleaned);
+  judged.judged = !HoldsForeignContent(page);
+  judged.elementsLeft = judged.judged ? after.iframes + after.scripts + after.noscripts : 0;
+  judged.wordsJudged = judged.judged && !FollowsRulesOfItsOwn(removals);
+  judged.wordsKept = !judged.wordsJudged || after.words == ViewAsBrowser(page).words;
+  return judged;
+}
 
 BrowserView ViewAsBrowser(std::string_view page) {
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
