@@ -30,7 +30,7 @@ struct CliEnvironment {
 // code for that signal.
 int ReportInterrupted(std::ostream& errors, std::size_t done, std::size_t total, int signal);
 
-// "carvemontrix-cli 2.2.6 (abc1234)": the version, and the commit of a build from a git checkout.
+// "carvemontrix-cli 2.3.0 (abc1234)": the version, and the commit of a build from a git checkout.
 std::string VersionLine();
 
 // `words` are the arguments after the program's name.

@@ -35,10 +35,10 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)  # the installer'
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
 # The Start menu entry: the program, named as its window is.
-set(CPACK_PACKAGE_EXECUTABLES carvemontrix "Carvemontrix v2.2")
+set(CPACK_PACKAGE_EXECUTABLES carvemontrix "Carvemontrix v2.3")
 
-set(CPACK_NSIS_DISPLAY_NAME "Carvemontrix v2.2")
-set(CPACK_NSIS_PACKAGE_NAME "Carvemontrix v2.2")
+set(CPACK_NSIS_DISPLAY_NAME "Carvemontrix v2.3")
+set(CPACK_NSIS_PACKAGE_NAME "Carvemontrix v2.3")
 set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/res/carvemontrix.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/res/carvemontrix.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME carvemontrix.exe)

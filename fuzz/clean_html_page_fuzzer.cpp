@@ -5,9 +5,7 @@
 // - The memory buffer and the model buffer give the same text, outcome and progress.
 // - NotApplicable is never set. AlreadyCleaned is set exactly when P counts as marked and
 //   repeated processing is off; P then comes back byte for byte and the progress is not moved.
-//   P counts as marked when "<!--Carvemont" (letters in any case) stands at a position above 0
-//   in the occurrence the marker test sees: the first one for a page of at most 40 bytes, the
-//   last one for a longer page.
+//   P counts as marked when it holds "<!--Carvemont" (letters in any case) anywhere.
 // - Otherwise C is a subsequence of P (the passes only delete), followed by
 //   "<!--Carvemontrix-->" when P did not count as marked. So the multiset of C's bytes is a
 //   sub-multiset of P's plus the marker's. With every removal off, nothing is deleted.
@@ -21,12 +19,10 @@
 //   "http://" (the shortest fragment of each kind: a start tag's name that the text ends
 //   behind); the progress goes 25, 60 (only when scripts are removed), 100.
 // - Cleaning C again with repeated processing off reports AlreadyCleaned and leaves C as it is,
-//   whenever the first run appended the marker. One exception follows from the rules: a C of at
-//   most 40 bytes that begins with "<!--Carvemont" (the whole page was removed, or it began
-//   with the marker) is searched forward, the occurrence at 0 does not count, and it is cleaned
-//   again and gains another marker. After a run with repeated processing on over a marked page
-//   no marker is appended, and the removals may have deleted the only one; C then counts as
-//   marked exactly as the marker test says, nothing more.
+//   whenever the first run appended the marker, even when C is the marker alone. After a run
+//   with repeated processing on over a marked page no marker is appended, and the removals may
+//   have deleted the only one; C then counts as marked exactly as the marker test says, nothing
+//   more.
 #include <cstdint>
 #include <string>
 
@@ -35,8 +31,6 @@
 
 namespace carvemontrix::fuzzing {
 namespace {
-
-constexpr std::size_t kForwardMarkerSearchLimit = 40;
 
 std::string Folded(std::string_view text) {
   std::string folded(text);
@@ -48,9 +42,7 @@ std::string Folded(std::string_view text) {
 bool CountsAsMarked(std::string_view page) {
   const std::string folded = Folded(page);
   const std::string prefix = Folded(MarkerPrefix);
-  const std::size_t at =
-      page.size() <= kForwardMarkerSearchLimit ? folded.find(prefix) : folded.rfind(prefix);
-  return at != std::string::npos && at > 0;
+  return folded.find(prefix) != std::string::npos;
 }
 
 void CheckPage(std::string_view page, const CleaningOptions& options) {
@@ -95,15 +87,8 @@ void CheckPage(std::string_view page, const CleaningOptions& options) {
   FUZZ_CHECK((second.outcome.result == CleaningResult::AlreadyCleaned) ==
              CountsAsMarked(first.text));
   if (marked) return;
-  const bool seenOnlyAtZero = first.text.size() <= kForwardMarkerSearchLimit &&
-                              StartsWithIgnoringCase(first.text, MarkerPrefix);
-  if (seenOnlyAtZero) {
-    FUZZ_CHECK(second.outcome.result == CleaningResult::Cleaned);
-    FUZZ_CHECK(EndsWith(second.text, std::string(CleanedMarker) + std::string(CleanedMarker)));
-  } else {
-    FUZZ_CHECK(second.outcome.result == CleaningResult::AlreadyCleaned);
-    FUZZ_CHECK(second.text == first.text);
-  }
+  FUZZ_CHECK(second.outcome.result == CleaningResult::AlreadyCleaned);
+  FUZZ_CHECK(second.text == first.text);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ installed="$(wine_run reg query "$uninstall_key" /v DisplayVersion | tr -d '\r')
 grep -q "DisplayVersion.*REG_SZ.*$(unzip -Z1 "$zip" | head -1 | sed 's/carvemontrix-\([^-]*\)-.*/\1/')\$" \
   <<<"$installed" || fail "the uninstall entry does not have the new version: $installed"
 shortcuts() { find "$state/prefix/drive_c" -path '*Start Menu*' -name '*.lnk' -print; }
-[ "$(shortcuts | grep -c 'Carvemontrix v2.2.lnk$')" -eq 1 ] ||
+[ "$(shortcuts | grep -c 'Carvemontrix v2.3.lnk$')" -eq 1 ] ||
   fail "not exactly one Start menu entry for the program: $(shortcuts)"
 version="$(wine_run 'C:\Carvemontrix\carvemontrix-cli.exe' --version | tr -d '\r')"
 [[ "$version" == "carvemontrix-cli "[0-9]* ]] || fail "the installed cleaner does not run"

@@ -12,6 +12,8 @@
 namespace carvemontrix::test {
 namespace {
 
+const std::string kMarker(CleanedMarker);
+
 class PageCleaner : public BufferTest {
  protected:
   // Cleans `page` with the current options and returns the text afterwards.
@@ -80,44 +82,50 @@ std::string MarkedAt(std::size_t length, std::size_t at) {
   return page;
 }
 
-TEST_P(PageCleaner, MarkerTestByLengthAndPlace) {
+TEST_P(PageCleaner, MarkerCountsWhereverItStands) {
   // The last 4 KiB of a long page are looked at first, the rest after.
   constexpr std::size_t kTailStart = 5000 - 4096;
   const struct {
     std::string page;
     bool alreadyCleaned;
   } cases[] = {
-      // 40 characters, searched forward: the marker at 1 counts.
       {"x<!--Carvemontrix-->" + std::string(20, 'y'), true},
-      // 41 characters, searched backward.
       {"x<!--Carvemontrix-->" + std::string(21, 'y'), true},
       {"<html>x<!--CARVEMONTRIX--> and more text after the marker</html>", true},
-      // A marker only at the very first character does not count.
-      {"<!--Carvemontrix--> a page that holds no other occurrence of it", false},
-      {"<!--Carvemontrix-->", false},
-      // A page of some kilobytes: the marker near its end, far before its end, or only first.
+      // At the very first character, on a short page and on a long one.
+      {"<!--Carvemontrix--> a page that holds no other occurrence of it", true},
+      {"<!--carvemontrix-->", true},
+      {"<!--Carvemontrix-->" + std::string(5000, 'y'), true},
+      {"<!--Carvemon", false},
+      {"", false},
+      // A page of some kilobytes: the marker near its end, or far before its end.
       {std::string(5000, 'y') + "<!--Carvemontrix-->\n", true},
       {"x<!--Carvemontrix-->" + std::string(5000, 'y'), true},
-      {"<!--Carvemontrix-->" + std::string(5000, 'y'), false},
+      {std::string(5000, 'y'), false},
       // Around where the tail begins: at its start, across it, just before it.
       {MarkedAt(5000, kTailStart), true},
       {MarkedAt(5000, kTailStart - 1), true},
       {MarkedAt(5000, kTailStart - MarkerPrefix.size()), true},
   };
   for (const auto& c : cases) {
-    Clean(c.page);
+    EXPECT_EQ(Clean(c.page), c.alreadyCleaned ? c.page : c.page + kMarker)
+        << c.page.substr(0, 60);
     EXPECT_EQ(outcome_.result == CleaningResult::AlreadyCleaned, c.alreadyCleaned)
         << c.page.substr(0, 60);
   }
 }
 
-TEST_P(PageCleaner, MarkerOnlyPageGrowsUntilTheBackwardSearchFindsIt) {
-  const std::string marker(CleanedMarker);
-  EXPECT_EQ(Clean(marker), marker + marker);
-  EXPECT_EQ(Clean(marker + marker), marker + marker + marker);
-  EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
-  EXPECT_EQ(Clean(marker + marker + marker), marker + marker + marker);
-  EXPECT_EQ(outcome_.result, CleaningResult::AlreadyCleaned);
+// A page that was nothing but its injection is cleaned to the marker alone; the next run leaves
+// it as it is, as it leaves the pages earlier versions grew one marker a run.
+TEST_P(PageCleaner, APageCleanedToTheMarkerAloneStaysSo) {
+  const std::string twice = kMarker + kMarker;
+  for (const std::string& page : {std::string("<script>skim()</script>"), kMarker, twice}) {
+    const std::string cleaned = Clean(page);
+    const std::string again = Clean(cleaned);
+    EXPECT_EQ(outcome_.result, CleaningResult::AlreadyCleaned) << page;
+    EXPECT_EQ(again, cleaned) << page;
+  }
+  EXPECT_EQ(Clean("<script>skim()</script>"), kMarker);
 }
 
 TEST_P(PageCleaner, OptionsDecideRemovalsAndMilestones) {
