@@ -8,9 +8,10 @@
 //   to this owner. A file that cannot be read is
 //   never written at all, so an unreadable page cannot become one holding only the marker.
 // - The backup is the text as loaded, staged beside its ".old" name before cleaning and put in
-//   place only when the file is about to be rewritten. A file that needs no cleaning leaves any
-//   ".old" already there alone: after a second run over a cleaned page, its ".old" still holds
-//   the page as it was before the first.
+//   place only when the file is about to be rewritten. A file that needs no cleaning (marked
+//   already, or holding nothing to remove while the settings ask no marker for it) is not
+//   written and leaves any ".old" already there alone: after a second run over a cleaned page,
+//   its ".old" still holds the page as it was before the first.
 // - A file the program may not write (read-only) is refused before anything is written: no
 //   backup takes the place of an earlier ".old" for it.
 // - The backup is committed before the file is replaced: should the replacement then fail, the
@@ -130,6 +131,8 @@ std::string_view FileResultName(FileResult result) {
   switch (result) {
     case FileResult::Cleaned:
       return "cleaned";
+    case FileResult::NothingFound:
+      return "nothing-found";
     case FileResult::AlreadyCleaned:
       return "already-cleaned";
     case FileResult::NotApplicable:
@@ -208,19 +211,18 @@ CleaningResult CleanLoaded(const std::string& path, const CleaningOptions& optio
   return outcome.result;
 }
 
-// A file the cleaner had nothing to write for stays as it is.
-FileReport LeftAsItIs(FileReport report, CleaningResult result, std::uint64_t size) {
-  report.result = result == CleaningResult::AlreadyCleaned ? FileResult::AlreadyCleaned
-                                                           : FileResult::NotApplicable;
+// A file the step has nothing to write for stays as it is.
+FileReport LeftAsItIs(FileReport report, FileResult result, std::uint64_t size) {
+  report.result = result;
   report.sizeAfter = size;
   return report;
 }
 
-// Puts the cleaned text in the file's place, the backup first. `before` is the text as loaded,
-// for the settings' keeper. Whatever fails, the file is as it was.
+// Puts the cleaned text in the file's place, the backup first, and reports `result`. `before` is
+// the text as loaded, for the settings' keeper. Whatever fails, the file is as it was.
 FileReport Replace(const FileTarget& target, const OpenedFile& file, std::string_view before,
                    EditBuffer& buffer, std::optional<StagedBackup>& backup,
-                   const CleanFileSettings& settings, FileReport report) {
+                   const CleanFileSettings& settings, FileResult result, FileReport report) {
   Folder& folder = *target.folder;
   const FileStatus& status = file.status();
   StagedFile cleaned(folder, target.name);
@@ -260,7 +262,8 @@ FileReport Replace(const FileTarget& target, const OpenedFile& file, std::string
     return Failed(std::move(report), std::move(error), committed.code());
   }
 
-  report.result = FileResult::Cleaned;
+  report.result = result;
+  report.written = true;
   report.warning = DroppedBitsWarning(status.mode);
   report.sizeAfter = cleaned.size();
   return report;
@@ -279,10 +282,17 @@ FileReport CleanOpened(const FileTarget& target, const std::string& path, Opened
       return Failed(std::move(report), "cannot write the backup " + backup->path + ": ", written);
   }
   const std::string before = settings.keeper ? buffer.GetText() : std::string();
-  const CleaningResult result = CleanLoaded(path, options, buffer, progress, settings, report);
-  if (result != CleaningResult::Cleaned)
-    return LeftAsItIs(std::move(report), result, file.status().size);
-  return Replace(target, file, before, buffer, backup, settings, std::move(report));
+  const CleaningResult cleaning = CleanLoaded(path, options, buffer, progress, settings, report);
+  const std::uint64_t size = file.status().size;
+  if (cleaning == CleaningResult::AlreadyCleaned)
+    return LeftAsItIs(std::move(report), FileResult::AlreadyCleaned, size);
+  if (cleaning == CleaningResult::NotApplicable)
+    return LeftAsItIs(std::move(report), FileResult::NotApplicable, size);
+  const FileResult result =
+      report.removed.Total() != 0 ? FileResult::Cleaned : FileResult::NothingFound;
+  if (result == FileResult::NothingFound && !settings.markNothingFound)
+    return LeftAsItIs(std::move(report), result, size);
+  return Replace(target, file, before, buffer, backup, settings, result, std::move(report));
 }
 
 // Why a file opened for cleaning is left as it is before it is loaded; empty when it is not.

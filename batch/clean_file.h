@@ -24,15 +24,18 @@
 namespace carvemontrix {
 
 enum class FileResult {
-  Cleaned,         // cleaned and written back
+  Cleaned,  // fragments removed, and written back
+  // The cleaner removed nothing (what a keeper kept counts as nothing): left as it was, or
+  // written with the marker alone when the settings ask for that.
+  NothingFound,
   AlreadyCleaned,  // holds the cleaned marker and repeats are off; left as it was
   NotApplicable,   // a web archive that cannot be cleaned safely (`reason` says why); left as it was
   Missing,         // nothing there, or not a regular file
   Failed,          // could not be read, backed up or written; the file is as it was
 };
 
-// The result's name in reports: "cleaned", "already-cleaned", "not-applicable", "missing",
-// "failed".
+// The result's name in reports: "cleaned", "nothing-found", "already-cleaned", "not-applicable",
+// "missing", "failed".
 std::string_view FileResultName(FileResult result);
 
 struct FileReport {
@@ -40,6 +43,7 @@ struct FileReport {
   std::uint64_t sizeBefore = 0;
   // The file's size after the step; none when the step did not get as far as a result.
   std::optional<std::uint64_t> sizeAfter;
+  bool written = false;    // a new text took the file's place (in a dry run: would have)
   std::string backupPath;  // the ".old" copy written for this file; empty: none
   std::string error;       // why the file is Missing or Failed
   int errorCode = 0;       // the system's error behind `error`; 0: none, or the step's own
@@ -68,6 +72,9 @@ class RewriteKeeper {
 // How the step writes, apart from what the user chose in CleaningOptions.
 struct CleanFileSettings {
   bool sync = true;  // flush every replaced file to disk before it takes the old one's place
+  // A file the cleaner removes nothing from is written all the same, marked (the desktop
+  // program's way); otherwise it keeps every byte, its time and its ".old", and gets no backup.
+  bool markNothingFound = true;
   // Told of each fragment the cleaner removes; none: nobody watches.
   FragmentObserver* observer = nullptr;
   // A file that holds the marker is cleaned once more in the buffer, repeats allowed, to count

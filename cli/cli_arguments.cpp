@@ -111,6 +111,12 @@ constexpr OptionDefinition kOptions[] = {
        c.options.allowRepeatedProcessing = true;
        return std::string();
      }},
+    {"mark-clean", 0, ValueKind::None, "",
+     "mark files with nothing to remove too, as the desktop program does",
+     [](CliConfig& c, const std::string&) {
+       c.fileSettings.markNothingFound = true;
+       return std::string();
+     }},
     {"dry-run", 'n', ValueKind::None, "", "write nothing; report what each file would become",
      [](CliConfig& c, const std::string&) {
        c.dryRun = true;
@@ -128,7 +134,7 @@ constexpr OptionDefinition kOptions[] = {
        return std::string();
      }},
     {"check", 0, ValueKind::None, "",
-     "a dry run that exits 3 when a file would be cleaned",
+     "a dry run that exits 3 when a file holds fragments to remove",
      [](CliConfig& c, const std::string&) {
        c.check = c.dryRun = true;
        return std::string();
@@ -245,6 +251,8 @@ RawArguments ReadRawArguments(const std::vector<std::string>& words) {
 ArgumentsResult ValidateArguments(const RawArguments& raw) {
   CliConfig config;
   config.fileSettings.maxSize = kDefaultMaxSize;
+  // A file with nothing to remove keeps its bytes unless --mark-clean asks for its marker.
+  config.fileSettings.markNothingFound = false;
   for (const RawFlag& flag : raw.flags) {
     const OptionDefinition* option = FindOption(flag);
     if (!option) return Error("unknown option '" + Spelling(flag) + "'");
@@ -283,10 +291,11 @@ std::string HelpText() {
                      "\n\n"
                      "Cleans infected HTML pages and .mht web archives in place: strips injected\n"
                      "iframes, scripts, noscript blocks and \"http://\" texts and appends the\n"
-                     "marker <!--Carvemontrix-->. A file that holds the marker already is left\n"
-                     "as it is; a dry run looks inside it and says what it still holds. A named\n"
-                     "file is cleaned whatever its name; a named folder is scanned for .htm,\n"
-                     ".html, .dhtml, .shtml, .phtml and .mht files.\n\n"
+                     "marker <!--Carvemontrix-->. A file with nothing to remove is left as it\n"
+                     "is, unmarked (--mark-clean marks it). A file that holds the marker already\n"
+                     "is left as it is; a dry run looks inside it and says what it still holds.\n"
+                     "A named file is cleaned whatever its name; a named folder is scanned for\n"
+                     ".htm, .html, .dhtml, .shtml, .phtml and .mht files.\n\n"
                      "       " + std::string(kProgramName) +
                      " --restore DIR [--run ID] [--force] [OPTIONS] [PATH...]\n"
                      "puts back the files a run with --backup-dir DIR rewrote, each only while\n"
@@ -315,10 +324,11 @@ std::string HelpText() {
       "  --restore DIR [PATH...]              put the originals back\n";
   text +=
       "\n"
-      "Exit status: 0 when every file was handled (cleaned, already cleaned or not\n"
-      "applicable), 1 when a path was missing or a file could not be cleaned, 2 when\n"
-      "the command line is wrong, 130 or 143 when stopped by SIGINT or SIGTERM; with\n"
-      "--check, 3 when a file would be cleaned or still holds fragments.\n"
+      "Exit status: 0 when every file was handled (cleaned, nothing found, already\n"
+      "cleaned or not applicable), 1 when a path was missing or a file could not be\n"
+      "cleaned, 2 when the command line is wrong, 130 or 143 when stopped by SIGINT or\n"
+      "SIGTERM; with --check, 3 when a file holds fragments that would be removed,\n"
+      "marked or not (a file that would only get the marker is no finding).\n"
       "\n"
 #ifdef _WIN32
       "Each file is written to a new file beside it, NAME.carvemontrix-XXXXXXXX,\n"

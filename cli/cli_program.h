@@ -13,7 +13,7 @@ inline constexpr int kExitAllHandled = 0;
 inline constexpr int kExitSomeFilesFailed = 1;
 // The command line is wrong; no file was touched.
 inline constexpr int kExitUsage = 2;
-// --check: some file would be cleaned, or holds the marker but still holds fragments.
+// --check: some file holds fragments a cleaning would remove, whether it holds the marker or not.
 inline constexpr int kExitWouldClean = 3;
 // Stopped by a signal: this plus the signal's number, as shells report it (130 for SIGINT, 143
 // for SIGTERM). The files done are reported and each file is whole, old or new.

@@ -67,6 +67,7 @@ std::string OptionsJson(const CliConfig& config) {
          ", \"http\": " + flag(config.options.removeHttp) +
          ", \"backup\": " + flag(config.options.keepOldFile) +
          ", \"repeat\": " + flag(config.options.allowRepeatedProcessing) +
+         ", \"mark_clean\": " + flag(config.fileSettings.markNothingFound) +
          ", \"recursive\": " + flag(config.recursive) +
          ", \"follow_links\": " + flag(config.followLinks) +
          ", \"keep_file\": " + flag(config.keepFile.has_value()) + "}";

@@ -38,18 +38,37 @@ std::string HeldText(const FragmentCounts& held) {
   return text;
 }
 
+// "584 -> 375 bytes" for a file written back.
+std::string Sizes(const FileReport& report) {
+  return std::to_string(report.sizeBefore) + " -> " + std::to_string(report.sizeAfter.value_or(0)) +
+         " bytes";
+}
+
+// ", kept: 1 script": what a cleaning kept at the keep-list's word.
+std::string Kept(const FileReport& report) {
+  return report.kept && report.kept->Total() != 0 ? ", kept: " + HeldText(*report.kept) : "";
+}
+
+// The backup, the HTML part left and what a new file did not keep, each when there is one.
+std::string Afterwards(const FileReport& report) {
+  std::string details;
+  if (!report.backupPath.empty()) details += ", backup: " + ShownName(report.backupPath);
+  if (!report.reason.empty()) details += ", an HTML part left as it is: " + report.reason;
+  if (!report.warning.empty()) details += ", " + report.warning;
+  return details;
+}
+
 std::string Details(const FileReport& report) {
   switch (report.result) {
-    case FileResult::Cleaned: {
-      std::string details = std::to_string(report.sizeBefore) + " -> " +
-                            std::to_string(report.sizeAfter.value_or(0)) +
-                            " bytes, removed: " + RemovedText(report.removed);
-      if (report.kept && report.kept->Total() != 0) details += ", kept: " + HeldText(*report.kept);
-      if (!report.backupPath.empty()) details += ", backup: " + ShownName(report.backupPath);
-      if (!report.reason.empty()) details += ", an HTML part left as it is: " + report.reason;
-      if (!report.warning.empty()) details += ", " + report.warning;
-      return details;
-    }
+    case FileResult::Cleaned:
+      return Sizes(report) + ", removed: " + RemovedText(report.removed) + Kept(report) +
+             Afterwards(report);
+    case FileResult::NothingFound:
+      if (report.written)
+        return Sizes(report) + ", nothing to remove" + Kept(report) + ", marked" +
+               Afterwards(report);
+      return std::to_string(report.sizeBefore) + " bytes, nothing to remove" + Kept(report) +
+             Afterwards(report) + ", left as it is";
     case FileResult::AlreadyCleaned: {
       const std::string details = std::to_string(report.sizeBefore) + " bytes, holds the marker";
       if (report.stillHolds.Total() == 0) return details + ", left as it is";

@@ -20,9 +20,10 @@ class ReportSink {
 };
 
 // "cleaned  site/index.html  (1234 -> 1100 bytes, removed: 2 iframe, 1 script, 0 noscript,
-// 3 http)", and for a marked file that still holds fragments "already-cleaned  site/a.html
-// (97 bytes, holds the marker, but still holds 2 iframes, 1 script; --repeat cleans it)";
-// nothing for a file that was missing or failed, which ErrorReportSink reports.
+// 3 http)", "nothing-found  site/b.html  (80 bytes, nothing to remove, left as it is)", and for
+// a marked file that still holds fragments "already-cleaned  site/a.html  (97 bytes, holds the
+// marker, but still holds 2 iframes, 1 script; --repeat cleans it)"; nothing for a file that
+// was missing or failed, which ErrorReportSink reports.
 class TextReportSink final : public ReportSink {
  public:
   explicit TextReportSink(std::ostream& out) : out_(out) {}

@@ -36,7 +36,8 @@ void OutcomeCounts::WriteJsonOpening(std::ostream& out, const RunTotals& totals)
 }
 
 RunSummary::RunSummary()
-    : counts_({FileResultName(FileResult::Cleaned), FileResultName(FileResult::AlreadyCleaned),
+    : counts_({FileResultName(FileResult::Cleaned), FileResultName(FileResult::NothingFound),
+               FileResultName(FileResult::AlreadyCleaned),
                FileResultName(FileResult::NotApplicable), FileResultName(FileResult::Missing),
                FileResultName(FileResult::Failed)}) {}
 

@@ -62,6 +62,7 @@ void ProcessingRun::ShowReport(int row, const FileReport& report) {
   list_.HoldRedraw();
   switch (report.result) {
     case FileResult::Cleaned:
+    case FileResult::NothingFound:  // marked: this run's settings mark every file it cleans
       list_.SetState(row, RowState::Cleaned);
       list_.SetSizeAfter(row, SizeText(report.sizeAfter.value_or(report.sizeBefore)));
       list_.SetProcessed(row, true);

@@ -97,6 +97,49 @@ TEST_F(CleanFileTest, RepeatedProcessingCleansAMarkedPageAgain) {
   EXPECT_EQ(folder_.Read("index.html"), kAlreadyCleaned);
 }
 
+// A file in which the cleaner finds nothing to remove keeps every byte, its time and an earlier
+// ".old", and gets no backup, unless the settings ask for its marker: then it is written as
+// the desktop program writes it. An archive's empty lines are no reason to write it.
+TEST_F(CleanFileTest, AFileWithNothingToRemoveIsWrittenOnlyWhenItsMarkerIsAskedFor) {
+  options_.keepOldFile = true;
+  const std::string archiveHead =
+      "Content-Type: text/html;\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+  const std::string archiveTail = "\r\n------=_NextPart_0--\r\n";
+  const struct {
+    std::string name;
+    std::string text;
+    std::string marked;
+  } cases[] = {
+      {"about.html", "<p>About us</p>\r\n", "<p>About us</p>\r\n<!--Carvemontrix-->"},
+      {"saved.mht", archiveHead + "<p>a</p>\r\n\r\n<p>b</p>" + archiveTail,
+       archiveHead + "<p>a</p>\r\n<p>b</p><!--Carvemontrix-->\r\n" + archiveTail},
+  };
+  for (const bool mark : {false, true}) {
+    settings_.markNothingFound = mark;
+    for (const auto& c : cases) {
+      const std::string label = c.name + (mark ? " marked" : "");
+      const std::string path = folder_.Write(c.name, c.text);
+      const std::string old = folder_.Write(FileNameOf(BackupNameCandidate(path, 0)), "earlier");
+      const auto time = fs::last_write_time(path) - std::chrono::hours(1);
+      fs::last_write_time(path, time);
+      const std::size_t commits = files_.CallCount(FileOperation::CommitTemp);
+      const FileReport report = CleanInNewRun(path);
+      EXPECT_EQ(report.result, FileResult::NothingFound) << label;
+      EXPECT_EQ(report.removed.Total(), 0u) << label;
+      EXPECT_EQ(report.written, mark) << label;
+      const std::string& now = mark ? c.marked : c.text;
+      EXPECT_EQ(folder_.Read(c.name), now) << label;
+      EXPECT_EQ(report.sizeAfter, now.size()) << label;
+      EXPECT_EQ(report.backupPath, mark ? old : "") << label;
+      EXPECT_EQ(folder_.Read(FileNameOf(old)), mark ? c.text : "earlier") << label;
+      EXPECT_EQ(files_.CallCount(FileOperation::CommitTemp) - commits, mark ? 2u : 0u) << label;
+      if (!mark) {
+        EXPECT_EQ(fs::last_write_time(path), time) << label;
+      }
+    }
+  }
+}
+
 // A marked file may still hold fragments: an earlier version marked pages whose injection stood
 // at the first character, and an attacker can write the marker.
 TEST_F(CleanFileTest, LookingInsideAMarkedFileCountsWhatItStillHoldsAndWritesNothing) {
@@ -385,7 +428,8 @@ TEST_F(CleanFileTest, PagesSharingAStemKeepSeparateBackups) {
 }
 
 TEST_F(CleanFileTest, DispatchesByTheExtensionOfTheFileOwnName) {
-  // Only the archive cleaner collapses empty lines and closes the text with a line break.
+  // Only the archive cleaner collapses empty lines and closes the text with a line break. The
+  // text holds nothing to remove, and the step marks it as the desktop program does.
   const std::string text = "a\r\n\r\nb";
   const std::string asPage = text + "<!--Carvemontrix-->";
   const std::string asArchive = "a\r\nb<!--Carvemontrix-->\r\n";
@@ -399,7 +443,7 @@ TEST_F(CleanFileTest, DispatchesByTheExtensionOfTheFileOwnName) {
   };
   for (const auto& c : cases) {
     const std::string path = folder_.Write(c.name, text);
-    EXPECT_EQ(Clean(path).result, FileResult::Cleaned) << c.name;
+    EXPECT_EQ(Clean(path).result, FileResult::NothingFound) << c.name;
     EXPECT_EQ(folder_.Read(c.name), c.cleaned) << c.name;
   }
 }

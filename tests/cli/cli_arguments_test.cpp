@@ -32,7 +32,7 @@ TEST(CliArguments, ValidCommandLines) {
     Words words;
     CliConfig::Mode mode = CliConfig::Mode::Clean;
     bool removeIframes = true, removeHttp = true, removeScripts = true;
-    bool keepOldFile = false, repeat = false, json = false;
+    bool keepOldFile = false, repeat = false, markClean = false, json = false;
     Words paths;
   } cases[] = {
       {.words = {"a.html"},
@@ -52,6 +52,10 @@ TEST(CliArguments, ValidCommandLines) {
       {.words = {"--repeat", "--json", "a"},
        .repeat = true,
        .json = true,
+       .paths = {"a"}},
+      {.words = {"--mark-clean", "--backup", "a"},
+       .keepOldFile = true,
+       .markClean = true,
        .paths = {"a"}},
       {.words = {"--json", "--json", "a"},
        .json = true,
@@ -81,6 +85,7 @@ TEST(CliArguments, ValidCommandLines) {
     EXPECT_EQ(config.options.removeScripts, c.removeScripts) << c.words.front();
     EXPECT_EQ(config.options.keepOldFile, c.keepOldFile) << c.words.front();
     EXPECT_EQ(config.options.allowRepeatedProcessing, c.repeat) << c.words.front();
+    EXPECT_EQ(config.fileSettings.markNothingFound, c.markClean) << c.words.front();
     EXPECT_EQ(config.json, c.json) << c.words.front();
     EXPECT_EQ(config.paths, c.paths) << c.words.front();
     EXPECT_TRUE(result.error.empty());
@@ -195,7 +200,7 @@ TEST(CliArguments, HelpNamesEveryOption) {
   EXPECT_EQ(help.rfind(UsageLine() + "\n", 0), 0u);
   for (const char* option :
        {"-r, --recursive", "--follow-links", "--keep-iframes", "--keep-links", "--keep-scripts",
-        "--backup", "--repeat", "-n, --dry-run", "--diff", "-j, --jobs N", "--no-sync", "--json",
+        "--backup", "--repeat", "--mark-clean", "-n, --dry-run", "--diff", "-j, --jobs N", "--no-sync", "--json",
         "-q, --quiet", "--summary", "--no-summary", "-h, --help", "--version", "--  "})
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
 }

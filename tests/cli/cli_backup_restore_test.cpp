@@ -215,7 +215,10 @@ TEST_F(CliBackupRestore, RestoreOldPutsBackAnOldWherePageHoldsWhatCleaningItGive
   ASSERT_EQ(Run({"--backup", "-j", "1", "site/index.html", "site/index.htm", "site/edited.html"})
                 .exitCode,
             0);
+  // With its link kept it has nothing to remove, and gets its marker and ".old" only on request.
   ASSERT_EQ(Run({"--backup", "--keep-links", "site/links.html"}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(folder_.File("site/links.old")));
+  ASSERT_EQ(Run({"--backup", "--keep-links", "--mark-clean", "site/links.html"}).exitCode, 0);
   folder_.Write("site/edited.html", kCleaned + "<p>news</p>");
   ::chmod(folder_.File("site/index.html").c_str(), 0640);
 
@@ -364,7 +367,19 @@ TEST_F(CliBackupRestore, ASiteOwnersWholeJob) {
       EXPECT_NE(now.find(video), std::string::npos) << name;
     }
   }
-  EXPECT_EQ(Manifest().entries.size(), original.size() - 5);  // the folders' entries
+  // A page with nothing but the site's own fragments is left as it was, its time too.
+  EXPECT_EQ(Manifest().entries.size(), static_cast<std::size_t>(injected) + 5);
+  const auto once = SnapshotTree(folder_.path() / "site");
+  for (const auto& [name, kept] : original) {
+    if (kept.bytes.find(injectedFrame) != std::string::npos) continue;
+    EXPECT_EQ(once.at(name), kept) << name;
+  }
+  // Cleaned once, the site passes the check, and cleaning it again changes nothing.
+  EXPECT_EQ(Run({"--check", "-r", "--keep-file", "keep.txt", "site"}).exitCode, 0);
+  ASSERT_EQ(
+      Run({"-r", "--quiet", "--keep-file", "keep.txt", "--backup-dir", "bk", "site"}).exitCode, 0);
+  EXPECT_EQ(SnapshotTree(folder_.path() / "site"), once);
+  EXPECT_EQ(Manifest().entries.size(), static_cast<std::size_t>(injected) + 5);
 
   // The owner edits a page; a check finds nothing left to clean; the restore leaves the edit.
   const std::string edited = "site/news/p3.html";

@@ -20,6 +20,7 @@ class CliCheck : public CliProgramTest {};
 TEST_F(CliCheck, TheExitStatusSaysWhetherAnyFileWouldBeCleanedAndNothingIsWritten) {
   folder_.Write("clean/a.html", kMarked);
   folder_.Write("clean/b.html", "<p>nothing to remove</p>");  // would get only the marker
+  folder_.Write("clean/c.html", "<!--Carvemontrix-->");        // a page that was an injection
   folder_.Write("infected/a.html", kMarked);
   folder_.Write("infected/sub/b.html", kInfected);
   folder_.Write("hiding/a.html", kMarkedButHolding);
@@ -29,6 +30,8 @@ TEST_F(CliCheck, TheExitStatusSaysWhetherAnyFileWouldBeCleanedAndNothingIsWritte
     int exitCode;
   } cases[] = {
       {{"--check", "-r", "clean/a.html"}, 0},
+      {{"--check", "-r", "clean"}, 0},
+      {{"--check", "--mark-clean", "-r", "clean"}, 0},
       {{"--check", "-r", "infected"}, 3},
       {{"--check", "-r", "hiding"}, 3},  // a marker written over an injection
       {{"--check", "-r", "clean/a.html", "missing.html"}, 1},
@@ -58,6 +61,7 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
   folder_.Write("www/a/news.html", kInfected);
   folder_.Write("www/b/index.html", kMarked);
   folder_.Write("www/b/stats.html", "<p><script>ours()</script></p><!--Carvemontrix-->");
+  folder_.Write("www/b/about.html", "<p>About us: <script>ours()</script></p>");
   folder_.Write("keep", "<script>ours()</script>\n");
   folder_.Write("roots", "# the sites\n\nwww/a\n  # not a root\nwww/b");
   folder_.Write("none", "# nothing yet\n");
@@ -67,7 +71,8 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
   EXPECT_EQ(found.out.rfind("cleaned  www/a/news.html  (", 0), 0u) << found.out;
   EXPECT_EQ(found.out.find("index.html"), std::string::npos) << found.out;
   EXPECT_EQ(found.out.find("stats.html"), std::string::npos) << found.out;
-  EXPECT_NE(found.out.find("summary (dry run, nothing was written): 4 of 4 files"),
+  EXPECT_EQ(found.out.find("about.html"), std::string::npos) << found.out;
+  EXPECT_NE(found.out.find("summary (dry run, nothing was written): 5 of 5 files"),
             std::string::npos)
       << found.out;
   EXPECT_EQ(folder_.Read("www/a/news.html"), kInfected);

@@ -96,7 +96,10 @@ TEST_F(CliEndToEnd, OptionsChooseWhatIsRemoved) {
       {{"--keep-iframes"}, "<p><iframe src=x></iframe>a</p><!--Carvemontrix-->"},
       {{"--keep-scripts"}, "<p><script>s</script><noscript>n</noscript>a</p><!--Carvemontrix-->"},
       {{"--keep-links"}, "<p>http://a</p><!--Carvemontrix-->"},
-      {{"--keep-iframes", "--keep-scripts", "--keep-links"}, page + "<!--Carvemontrix-->"},
+      // Nothing left to remove: the page keeps its bytes, or gets the marker alone on request.
+      {{"--keep-iframes", "--keep-scripts", "--keep-links"}, page},
+      {{"--keep-iframes", "--keep-scripts", "--keep-links", "--mark-clean"},
+       page + "<!--Carvemontrix-->"},
   };
   for (const auto& c : cases) {
     folder_.Write("page.htm", page);

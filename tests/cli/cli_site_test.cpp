@@ -106,14 +106,16 @@ TEST_F(CliSite, AFileNamedTwiceIsCleanedOnceAndFoundCleanedAfter) {
                 "cleaned site/index.html", "already-cleaned other/../site/index.html",
                 "already-cleaned site/home.html", "already-cleaned site/index.html"}));
 
-  // With --repeat each mention cleans again, as the desktop run does with repeated rows.
+  // With --repeat each mention cleans again, as the desktop run does with repeated rows; after
+  // the first there is nothing left to remove.
   folder_.Write("site/index.html", kInfected + "<iframe></iframe>");
   arguments.insert(arguments.begin(), "--repeat");
   result = Run(arguments);
   EXPECT_EQ(result.exitCode, 0) << result.errors;
-  EXPECT_EQ(Outcomes(result.out),
-            (std::vector<std::string>{"cleaned site/index.html", "cleaned other/../site/index.html",
-                                      "cleaned site/home.html", "cleaned site/index.html"}));
+  EXPECT_EQ(
+      Outcomes(result.out),
+      (std::vector<std::string>{"cleaned site/index.html", "nothing-found other/../site/index.html",
+                                "nothing-found site/home.html", "nothing-found site/index.html"}));
 }
 
 // A site of many pages where backups collide (index.htm beside index.html) and names repeat.
@@ -308,14 +310,15 @@ TEST_F(CliSite, ADryRunNamesEachMarkedFileThatStillHoldsFragments) {
 TEST_F(CliSite, TheSummaryCountsEveryOutcome) {
   folder_.Write("a.htm", kInfected);
   folder_.Write("b.htm", kMarked);
-  ProgramResult result = Run({"--summary", "--quiet", "a.htm", "b.htm", "gone.htm"});
+  folder_.Write("c.htm", "<p>clean</p>");
+  ProgramResult result = Run({"--summary", "--quiet", "a.htm", "b.htm", "c.htm", "gone.htm"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.errors, "carvemontrix-cli: gone.htm: no such file\n");
   EXPECT_TRUE(std::regex_match(
       result.out,
-      std::regex("summary: 3 of 3 files: 1 cleaned, 1 already-cleaned, 0 not-applicable, "
-                 "1 missing, 0 failed\n"
-                 "  bytes: 144 before, 83 after; removed: 1 iframe, 1 script, 1 noscript, 1 http\n"
+      std::regex("summary: 4 of 4 files: 1 cleaned, 1 nothing-found, 1 already-cleaned, "
+                 "0 not-applicable, 1 missing, 0 failed\n"
+                 "  bytes: 156 before, 95 after; removed: 1 iframe, 1 script, 1 noscript, 1 http\n"
                  "  time: [0-9.]+ s( \\([0-9]+ files/s\\))?\n")))
       << result.out;
 
@@ -324,7 +327,8 @@ TEST_F(CliSite, TheSummaryCountsEveryOutcome) {
   const std::string last = result.out.substr(result.out.rfind("{\"summary\""));
   EXPECT_TRUE(std::regex_match(
       last, std::regex("\\{\"summary\": \\{\"total\": 1, \"done\": 1, \"outcomes\": "
-                       "\\{\"cleaned\": 1, \"already-cleaned\": 0, \"not-applicable\": 0, "
+                       "\\{\"cleaned\": 1, \"nothing-found\": 0, \"already-cleaned\": 0, "
+                       "\"not-applicable\": 0, "
                        "\"missing\": 0, \"failed\": 0\\}, \"bytes_before\": 108, \"bytes_after\": "
                        "47, \"removed\": \\{\"iframe\": 1, \"script\": 1, \"noscript\": 1, "
                        "\"http\": 1\\}, \"seconds\": [0-9.]+, \"dry_run\": false, "

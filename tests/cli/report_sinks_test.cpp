@@ -32,6 +32,12 @@ TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
     report.reason = std::move(reason);
     return report;
   };
+  // Nothing to remove: left as it was, or written with the marker alone (--mark-clean).
+  FileReport untouched = Report(FileResult::NothingFound, 80, 80);
+  FileReport keptOnly = untouched;
+  keptOnly.kept = FragmentCounts{.script = 1};
+  FileReport markedOnly = Report(FileResult::NothingFound, 80, 99, "site/b.old");
+  markedOnly.written = true;
   const auto marked = [](FragmentCounts held) {
     FileReport report = Report(FileResult::AlreadyCleaned, 50, 50);
     report.stillHolds = held;
@@ -48,6 +54,11 @@ TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
        "cleaned  p  (1234 -> 1100 bytes, removed: 2 iframe, 1 script, 0 noscript, 3 http, "
        "backup: site/index.old)\n",
        ""},
+      {untouched, "nothing-found  p  (80 bytes, nothing to remove, left as it is)\n", ""},
+      {keptOnly, "nothing-found  p  (80 bytes, nothing to remove, kept: 1 script, left as it is)\n",
+       ""},
+      {markedOnly,
+       "nothing-found  p  (80 -> 99 bytes, nothing to remove, marked, backup: site/b.old)\n", ""},
       {Report(FileResult::AlreadyCleaned, 50, 50),
        "already-cleaned  p  (50 bytes, holds the marker, left as it is)\n", ""},
       // A marked file that still holds fragments names only the kinds it holds.
@@ -116,6 +127,16 @@ TEST(ReportSinks, JsonLineWithAndWithoutValues) {
             R"("size_after": 50, "backup": null, "error": null, "warning": null, )"
             R"("reason": null, "removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
             R"("still_holds": {"iframe": 2, "script": 1, "noscript": 0, "http": 3}})");
+
+  FileReport untouched;
+  untouched.result = FileResult::NothingFound;
+  untouched.sizeBefore = 80;
+  untouched.sizeAfter = 80;
+  EXPECT_EQ(JsonReportLine("b.html", untouched),
+            R"({"path": "b.html", "outcome": "nothing-found", "size_before": 80, )"
+            R"("size_after": 80, "backup": null, "error": null, "warning": null, )"
+            R"("reason": null, "removed": {"iframe": 0, "script": 0, "noscript": 0, "http": 0}, )"
+            R"("still_holds": null})");
 
   FileReport failed;
   failed.result = FileResult::Failed;

@@ -14,15 +14,21 @@
 
 namespace carvemontrix::test {
 
-// Two copies of the sample site, each with the same `extra` files written into it by their
-// paths relative to it.
+using ExtraFiles = std::vector<std::pair<std::string, std::string>>;
+
+// The sample site copied into `copy`, with the `extra` files written into it by their paths
+// relative to it.
+inline void CopySite(const TempFolder& copy, const ExtraFiles& extra) {
+  std::filesystem::copy(CARVEMONTRIX_SAMPLE_SITE, copy.path(),
+                        std::filesystem::copy_options::recursive);
+  for (const auto& [name, bytes] : extra) copy.Write(name, bytes);
+}
+
+// Two copies of the sample site with the same `extra` files.
 struct SiteCopies {
-  explicit SiteCopies(const std::vector<std::pair<std::string, std::string>>& extra) {
-    for (const TempFolder* copy : {&desktop, &cli}) {
-      std::filesystem::copy(CARVEMONTRIX_SAMPLE_SITE, copy->path(),
-                            std::filesystem::copy_options::recursive);
-      for (const auto& [name, bytes] : extra) copy->Write(name, bytes);
-    }
+  explicit SiteCopies(const ExtraFiles& extra) {
+    CopySite(desktop, extra);
+    CopySite(cli, extra);
   }
   TempFolder desktop;
   TempFolder cli;

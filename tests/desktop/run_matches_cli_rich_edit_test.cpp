@@ -1,8 +1,9 @@
 // The desktop run on its own buffer, the hidden rich edit control, over the sample site and
 // pages of the shapes the control handles in its own way (long CR LF pages it takes in many
 // pieces, mixed line breaks, a lone CR at the end): every file ends as the command-line
-// cleaner's step (CleanFileAtPath with the memory buffer) leaves a copy of it, ".old" included,
-// or is refused for the same reason. The step runs here in the test, since the command-line
+// cleaner's step (CleanFileAtPath with the memory buffer, marking the files with nothing to
+// remove as the desktop program and --mark-clean do) leaves a copy of it, ".old" included, or
+// is refused for the same reason. The step runs here in the test, since the command-line
 // program cannot be started from a test under Wine. The one file the control may not hold, a
 // page with a zero byte, is refused by the desktop run and left as it was.
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ const std::vector<std::pair<std::string, std::string>>& ExtraPages() {
 RowState StateShownFor(FileResult result) {
   switch (result) {
     case FileResult::Cleaned:
+    case FileResult::NothingFound:  // marked all the same
       return RowState::Cleaned;
     case FileResult::AlreadyCleaned:
       return RowState::AlreadyCleaned;
@@ -96,7 +98,8 @@ RowState StateShownFor(FileResult result) {
 class RunMatchesCliOnRichEdit : public DesktopRunFixture<RichEditBuffer> {
  protected:
   // The command-line cleaner's step over every file of the copy, with the options the menu
-  // shows: the reports by each file's path relative to the copy.
+  // shows and the desktop program's settings: the reports by each file's path relative to the
+  // copy.
   std::map<std::string, FileReport> CleanInMemory(const TempFolder& site) {
     const CleaningOptions options = ReadCleaningOptions(window_);
     MemoryEditBuffer buffer;
@@ -156,10 +159,11 @@ TEST_F(RunMatchesCliOnRichEdit, SameBytesAndRefusalsAsTheMemoryBufferStep) {
                                                                                  : std::string();
         EXPECT_EQ(row.reason, reason) << label << " " << file;
       }
+      // Cleaned again, the page has nothing left to remove.
       EXPECT_EQ(reports.at(std::string(kPieces)).result,
-                pass == 1 || ReadCleaningOptions(window_).allowRepeatedProcessing
-                    ? FileResult::Cleaned
-                    : FileResult::AlreadyCleaned)
+                pass == 1                                              ? FileResult::Cleaned
+                : ReadCleaningOptions(window_).allowRepeatedProcessing ? FileResult::NothingFound
+                                                                       : FileResult::AlreadyCleaned)
           << label;
       EXPECT_EQ(reports.at(std::string(kReadOnly)).result, FileResult::Failed) << label;
 
