@@ -188,27 +188,33 @@ IoStatus StageBackup(const FileTarget& target, const OpenedFile& file, EditBuffe
   return backup->file.Write(buffer, file);
 }
 
-// Runs the cleaner over the loaded text and counts what it removed into the report. A marked
-// file is looked into as well when the settings ask for it.
-CleaningResult CleanLoaded(const std::string& path, const CleaningOptions& options,
-                           EditBuffer& buffer, ProgressIndicator& progress,
-                           const CleanFileSettings& settings, FileReport& report) {
+// Runs the cleaner over the loaded text and counts what it removed into the report.
+FileOutcome CleanLoaded(const std::string& path, const CleaningOptions& options, EditBuffer& buffer,
+                        ProgressIndicator& progress, const CleanFileSettings& settings,
+                        FileReport& report) {
   FileOutcome outcome;
-  const Cleaner clean = CleanerFor(path);
-  clean({buffer, options, progress, outcome, settings.observer, settings.fragmentKeeper});
-  if (outcome.result == CleaningResult::AlreadyCleaned && settings.lookInsideMarked) {
-    // The cleaner left the buffer as loaded; this cleaning is never written.
-    CleaningOptions repeated = options;
-    repeated.allowRepeatedProcessing = true;
-    FileOutcome inside;
-    clean({buffer, repeated, progress, inside, settings.observer, settings.fragmentKeeper});
-    report.stillHolds = inside.removed;
-  }
+  CleanerFor(path)(
+      {buffer, options, progress, outcome, settings.observer, settings.fragmentKeeper});
   progress.SetProgress(0);
   report.removed = outcome.removed;
   report.reason = outcome.reason;
   if (settings.fragmentKeeper) report.kept = outcome.kept;
-  return outcome.result;
+  return outcome;
+}
+
+// What a cleaning with repeats allowed would still remove from the text in the buffer: the file
+// as the step leaves it, or as the cleaner left it when it found nothing to remove. The text is
+// cleaned in the buffer, never to be written.
+FragmentCounts StillHeld(const std::string& path, const CleaningOptions& options,
+                         EditBuffer& buffer, ProgressIndicator& progress,
+                         const CleanFileSettings& settings) {
+  CleaningOptions repeated = options;
+  repeated.allowRepeatedProcessing = true;
+  FileOutcome inside;
+  CleanerFor(path)(
+      {buffer, repeated, progress, inside, settings.observer, settings.fragmentKeeper});
+  progress.SetProgress(0);
+  return inside.removed;
 }
 
 // A file the step has nothing to write for stays as it is.
@@ -269,6 +275,24 @@ FileReport Replace(const FileTarget& target, const OpenedFile& file, std::string
   return report;
 }
 
+// Writes the cleaned text in the buffer back, or leaves the file as it is, as the cleaner's
+// outcome and the settings say.
+FileReport Settle(const FileTarget& target, const OpenedFile& file, std::string_view before,
+                  EditBuffer& buffer, std::optional<StagedBackup>& backup,
+                  const CleanFileSettings& settings, const FileOutcome& outcome,
+                  FileReport report) {
+  const std::uint64_t size = file.status().size;
+  if (outcome.result == CleaningResult::AlreadyCleaned)
+    return LeftAsItIs(std::move(report), FileResult::AlreadyCleaned, size);
+  if (outcome.result == CleaningResult::NotApplicable)
+    return LeftAsItIs(std::move(report), FileResult::NotApplicable, size);
+  const FileResult result =
+      outcome.removed.Total() != 0 ? FileResult::Cleaned : FileResult::NothingFound;
+  if (result == FileResult::NothingFound && !settings.markNothingFound)
+    return LeftAsItIs(std::move(report), result, size);
+  return Replace(target, file, before, buffer, backup, settings, result, std::move(report));
+}
+
 // The step from the loading of the opened file on.
 FileReport CleanOpened(const FileTarget& target, const std::string& path, OpenedFile& file,
                        FileReport report, const CleaningOptions& options, EditBuffer& buffer,
@@ -282,17 +306,14 @@ FileReport CleanOpened(const FileTarget& target, const std::string& path, Opened
       return Failed(std::move(report), "cannot write the backup " + backup->path + ": ", written);
   }
   const std::string before = settings.keeper ? buffer.GetText() : std::string();
-  const CleaningResult cleaning = CleanLoaded(path, options, buffer, progress, settings, report);
-  const std::uint64_t size = file.status().size;
-  if (cleaning == CleaningResult::AlreadyCleaned)
-    return LeftAsItIs(std::move(report), FileResult::AlreadyCleaned, size);
-  if (cleaning == CleaningResult::NotApplicable)
-    return LeftAsItIs(std::move(report), FileResult::NotApplicable, size);
-  const FileResult result =
-      report.removed.Total() != 0 ? FileResult::Cleaned : FileResult::NothingFound;
-  if (result == FileResult::NothingFound && !settings.markNothingFound)
-    return LeftAsItIs(std::move(report), result, size);
-  return Replace(target, file, before, buffer, backup, settings, result, std::move(report));
+  const FileOutcome outcome = CleanLoaded(path, options, buffer, progress, settings, report);
+  report = Settle(target, file, before, buffer, backup, settings, outcome, std::move(report));
+  // Text the cleaner passed over for its marker is looked inside as the step leaves it.
+  const bool markedLeft =
+      outcome.result == CleaningResult::AlreadyCleaned || outcome.markedPartsLeft;
+  if (settings.lookInsideMarked && markedLeft && report.result != FileResult::Failed)
+    report.stillHolds = StillHeld(path, options, buffer, progress, settings);
+  return report;
 }
 
 // Why a file opened for cleaning is left as it is before it is loaded; empty when it is not.

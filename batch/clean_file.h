@@ -51,8 +51,9 @@ struct FileReport {
   // Why a web archive is NotApplicable, or why a cleaned one kept an HTML part as it was.
   std::string reason;
   FragmentCounts removed;
-  // What an AlreadyCleaned file would lose if cleaned again; looked for only when the settings
-  // ask, zero otherwise.
+  // What a cleaning with repeats allowed would still remove from the file as the step leaves it,
+  // where the cleaner passed over marked text (a marked file, an archive's marked HTML parts);
+  // looked for only when the settings ask, zero otherwise.
   FragmentCounts stillHolds;
   // The fragments found but kept at the settings' fragmentKeeper's word; none without one.
   std::optional<FragmentCounts> kept;
@@ -77,9 +78,11 @@ struct CleanFileSettings {
   bool markNothingFound = true;
   // Told of each fragment the cleaner removes; none: nobody watches.
   FragmentObserver* observer = nullptr;
-  // A file that holds the marker is cleaned once more in the buffer, repeats allowed, to count
-  // what it still holds (the observer is told of it too); it is never written. An earlier
-  // version marked pages whose injection it missed, and an attacker can write the marker.
+  // A file in which the cleaner passed over marked text (the whole file, or some HTML parts of
+  // an archive) is cleaned once more in the buffer after the step, repeats allowed, to count
+  // what it still holds (the observer is told of it too); that cleaning is never written. An
+  // earlier version marked pages whose injection it missed, and an attacker can write the
+  // marker.
   bool lookInsideMarked = false;
   // A file larger than this is reported as failed and left alone, before a byte is read.
   std::uint64_t maxSize = std::numeric_limits<std::uint64_t>::max();

@@ -58,17 +58,26 @@ std::string Afterwards(const FileReport& report) {
   return details;
 }
 
+// What the marked HTML parts of an archive cleaned otherwise still hold, when a dry run found
+// anything in them.
+std::string MarkedPartsHold(const FileReport& report) {
+  if (report.stillHolds.Total() == 0) return {};
+  return ", but a marked HTML part still holds " + HeldText(report.stillHolds) +
+         "; --repeat cleans it";
+}
+
 std::string Details(const FileReport& report) {
   switch (report.result) {
     case FileResult::Cleaned:
       return Sizes(report) + ", removed: " + RemovedText(report.removed) + Kept(report) +
-             Afterwards(report);
+             Afterwards(report) + MarkedPartsHold(report);
     case FileResult::NothingFound:
-      if (report.written)
+      if (report.written) {
         return Sizes(report) + ", nothing to remove" + Kept(report) + ", marked" +
-               Afterwards(report);
+               Afterwards(report) + MarkedPartsHold(report);
+      }
       return std::to_string(report.sizeBefore) + " bytes, nothing to remove" + Kept(report) +
-             Afterwards(report) + ", left as it is";
+             Afterwards(report) + ", left as it is" + MarkedPartsHold(report);
     case FileResult::AlreadyCleaned: {
       const std::string details = std::to_string(report.sizeBefore) + " bytes, holds the marker";
       if (report.stillHolds.Total() == 0) return details + ", left as it is";

@@ -48,6 +48,8 @@ struct FileOutcome {
   std::string_view reason;
   FragmentCounts removed;
   FragmentCounts kept;  // found, but kept at the FragmentKeeper's word
+  // A cleaned archive left some of its HTML parts as they were, for they hold MarkerPrefix.
+  bool markedPartsLeft = false;
 };
 
 // The progress bar, 0 to 100; the cleaners set milestones and the codec running values.

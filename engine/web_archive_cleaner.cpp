@@ -390,6 +390,7 @@ bool CleanHtmlParts(HeldText archive, std::vector<HtmlPart>& parts,
                  context);
     return false;
   }
+  context.outcome.markedPartsLeft = anyMarked;
   CleanParts(std::move(archive), parts, toClean, context);
   return true;
 }

@@ -178,6 +178,40 @@ TEST_F(CleanFileTest, LookingInsideAMarkedFileCountsWhatItStillHoldsAndWritesNot
   EXPECT_FALSE(files_.Called(FileOperation::WriteFile));
 }
 
+// An archive's marked HTML part is passed over while its other parts are cleaned; looked
+// inside, the archive as the step leaves it says what that part still holds, and what is
+// written stays the same.
+TEST_F(CleanFileTest, LookingInsideAnArchiveCountsWhatItsMarkedPartsStillHold) {
+  const std::string head =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n\r\n";
+  const std::string part =
+      "--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+  const std::string marked = part + "<script>s()</script><p>old</p><!--Carvemontrix-->\r\n";
+  const std::string end = "--b--\r\n";
+  const struct {
+    std::string fresh;  // the other part's body
+    FileResult result;
+    std::string written;  // what becomes of that body
+  } cases[] = {
+      {"<p>new</p><iframe></iframe>", FileResult::Cleaned, "<p>new</p><!--Carvemontrix-->\r\n"},
+      {"<p>new</p>", FileResult::NothingFound, "<p>new</p>"},
+  };
+  for (const auto& c : cases) {
+    for (const bool lookInside : {false, true}) {
+      settings_.lookInsideMarked = lookInside;
+      settings_.markNothingFound = false;
+      const std::string path =
+          folder_.Write("saved.mht", head + marked + part + c.fresh + "\r\n" + end);
+      const FileReport report = Clean(path);
+      EXPECT_EQ(report.result, c.result) << c.fresh;
+      EXPECT_EQ(report.stillHolds.script, lookInside ? 1u : 0u) << c.fresh;
+      EXPECT_EQ(report.stillHolds.Total(), report.stillHolds.script) << c.fresh;
+      EXPECT_EQ(folder_.Read("saved.mht"), head + marked + part + c.written + "\r\n" + end)
+          << c.fresh;
+    }
+  }
+}
+
 TEST_F(CleanFileTest, MissingWhenThePathNamesNoFile) {
   fs::create_directories(folder_.path() / "pages.htm");
   const struct {

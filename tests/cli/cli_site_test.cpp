@@ -307,6 +307,43 @@ TEST_F(CliSite, ADryRunNamesEachMarkedFileThatStillHoldsFragments) {
   EXPECT_EQ(again.out.find("still holds"), std::string::npos) << again.out;
 }
 
+// A web archive whose HTML part was marked by an earlier run while another part was added since:
+// a cleaning cleans the new part and passes the marked one over, and a dry run names what that
+// one still holds, whatever becomes of the rest.
+TEST_F(CliSite, ADryRunNamesTheMarkedPartsOfAnArchiveItCleansOtherwise) {
+  const std::string head =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n\r\n";
+  const std::string part =
+      "--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+  const std::string marked = part + "<script>skim()</script><p>old</p><!--Carvemontrix-->\r\n";
+  const std::string infected = head + marked + part + "<p>new</p><iframe></iframe>\r\n--b--\r\n";
+  const std::string clean = head + marked + part + "<p>new</p>\r\n--b--\r\n";
+  folder_.Write("site/infected.mht", infected);
+  folder_.Write("site/clean.mht", clean);
+  const std::string holds = ", but a marked HTML part still holds 1 script; --repeat cleans it)";
+  const ProgramResult dry = Run({"-n", "site/clean.mht", "site/infected.mht"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.errors;
+  EXPECT_EQ(dry.out, "nothing-found  site/clean.mht  (" + std::to_string(clean.size()) +
+                         " bytes, nothing to remove, left as it is" + holds + "\n" +
+                         "cleaned  site/infected.mht  (" + std::to_string(infected.size()) +
+                         " -> " + std::to_string(infected.size() - 17 + 19 + 2) +
+                         " bytes, removed: 1 iframe, 0 script, 0 noscript, 0 http" + holds + "\n");
+  const ProgramResult json = Run({"--check", "--json", "site/clean.mht"});
+  EXPECT_EQ(json.exitCode, 3);
+  EXPECT_NE(json.out.find(R"("outcome": "nothing-found")"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find(R"("still_holds": {"iframe": 0, "script": 1, "noscript": 0, "http": 0})"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(folder_.Read("site/infected.mht"), infected);
+
+  // Cleaned, the archive is marked throughout and still named; --repeat takes the script.
+  ASSERT_EQ(Run({"-r", "site"}).exitCode, 0);
+  EXPECT_EQ(Run({"--check", "site/infected.mht"}).exitCode, 3);
+  ASSERT_EQ(Run({"--repeat", "site/infected.mht"}).exitCode, 0);
+  EXPECT_EQ(Run({"--check", "site/infected.mht"}).exitCode, 0);
+  EXPECT_EQ(folder_.Read("site/infected.mht").find("skim"), std::string::npos);
+}
+
 TEST_F(CliSite, TheSummaryCountsEveryOutcome) {
   folder_.Write("a.htm", kInfected);
   folder_.Write("b.htm", kMarked);

@@ -38,6 +38,11 @@ TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
   keptOnly.kept = FragmentCounts{.script = 1};
   FileReport markedOnly = Report(FileResult::NothingFound, 80, 99, "site/b.old");
   markedOnly.written = true;
+  // An archive's marked HTML part a dry run looked inside.
+  FileReport partHolds = cleaned;
+  partHolds.stillHolds = {.script = 1};
+  FileReport untouchedPartHolds = untouched;
+  untouchedPartHolds.stillHolds = {.iframe = 2};
   const auto marked = [](FragmentCounts held) {
     FileReport report = Report(FileResult::AlreadyCleaned, 50, 50);
     report.stillHolds = held;
@@ -59,6 +64,14 @@ TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
        ""},
       {markedOnly,
        "nothing-found  p  (80 -> 99 bytes, nothing to remove, marked, backup: site/b.old)\n", ""},
+      {partHolds,
+       "cleaned  p  (1234 -> 1100 bytes, removed: 2 iframe, 1 script, 0 noscript, 3 http, but a "
+       "marked HTML part still holds 1 script; --repeat cleans it)\n",
+       ""},
+      {untouchedPartHolds,
+       "nothing-found  p  (80 bytes, nothing to remove, left as it is, but a marked HTML part "
+       "still holds 2 iframes; --repeat cleans it)\n",
+       ""},
       {Report(FileResult::AlreadyCleaned, 50, 50),
        "already-cleaned  p  (50 bytes, holds the marker, left as it is)\n", ""},
       // A marked file that still holds fragments names only the kinds it holds.

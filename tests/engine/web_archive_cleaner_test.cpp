@@ -506,6 +506,42 @@ TEST_P(ArchiveCleaner, APartLeftAmongCleanedOnesIsNamed) {
   EXPECT_EQ(outcome_.removed.iframe, 1u);
 }
 
+// Of several HTML parts, a marked one is passed over while the others are cleaned, and the
+// outcome says so; allowed to repeat, every part is cleaned.
+TEST_P(ArchiveCleaner, AMarkedPartAmongCleanedOnesIsLeftAndSaid) {
+  const std::string head =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n\r\n";
+  const std::string part =
+      "--b\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+  const std::string marked = "<script>s()</script><p>old</p>" + kMarker + "\r\n";
+  const std::string fresh = "<p>new</p><iframe></iframe>\r\n";
+  const std::string end = "--b--\r\n";
+  const struct {
+    std::string archive;
+    bool repeat;
+    CleaningResult result;
+    std::string cleaned;
+    bool markedPartsLeft;
+  } cases[] = {
+      {head + part + marked + part + fresh + end, false, CleaningResult::Cleaned,
+       head + part + marked + part + "<p>new</p>" + kMarker + "\r\n\r\n" + end, true},
+      {head + part + marked + part + fresh + end, true, CleaningResult::Cleaned,
+       head + part + "<p>old</p>" + kMarker + "\r\n\r\n" + part + "<p>new</p>" + kMarker +
+           "\r\n\r\n" + end,
+       false},
+      {head + part + fresh + end, false, CleaningResult::Cleaned,
+       head + part + "<p>new</p>" + kMarker + "\r\n\r\n" + end, false},
+      {head + part + marked + part + marked + end, false, CleaningResult::AlreadyCleaned,
+       head + part + marked + part + marked + end, false},
+  };
+  for (const auto& c : cases) {
+    options_.allowRepeatedProcessing = c.repeat;
+    EXPECT_EQ(Clean(c.archive), c.cleaned) << c.archive;
+    EXPECT_EQ(outcome_.result, c.result) << c.archive;
+    EXPECT_EQ(outcome_.markedPartsLeft, c.markedPartsLeft) << c.archive;
+  }
+}
+
 struct IeGolden {
   const char* name;
   bool httpKeptRepeatsAllowed;
