@@ -20,19 +20,16 @@ bool EndsTagName(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/' || c == '>';
 }
 
-// A fragment of an element kind is a start tag of that kind through the ">" of the tag that ends
-// it, or through the text's end (`atTextEnd`).
-bool IsFragmentOf(FragmentKind kind, std::string_view fragment, bool atTextEnd) {
-  const auto element = [&](std::string_view name) {
-    return BeginsWithStartTag(fragment, name) && (atTextEnd || fragment.back() == '>');
-  };
+// A fragment of an element kind begins with a start tag of that kind (where it ends, the
+// browser_view target judges).
+bool IsFragmentOf(FragmentKind kind, std::string_view fragment) {
   switch (kind) {
     case FragmentKind::Iframe:
-      return element("iframe");
+      return BeginsWithStartTag(fragment, "iframe");
     case FragmentKind::Script:
-      return element("script");
+      return BeginsWithStartTag(fragment, "script");
     case FragmentKind::Noscript:
-      return element("noscript");
+      return BeginsWithStartTag(fragment, "noscript");
     case FragmentKind::Http:
       return fragment.size() == 7 && StartsWithIgnoringCase(fragment, "http://");
   }
@@ -53,8 +50,7 @@ class CheckingObserver final : public FragmentObserver {
     FUZZ_CHECK(start >= 0 && length > 0 && static_cast<std::size_t>(start + length) <= text.size());
     const auto at = static_cast<std::size_t>(start);
     const auto count = static_cast<std::size_t>(length);
-    FUZZ_CHECK(
-        IsFragmentOf(kind, std::string_view(text).substr(at, count), at + count == text.size()));
+    FUZZ_CHECK(IsFragmentOf(kind, std::string_view(text).substr(at, count)));
     text.erase(at, count);
     switch (kind) {
       case FragmentKind::Iframe:

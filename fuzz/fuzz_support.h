@@ -45,9 +45,9 @@ using Cleaner = void (*)(const CleaningContext&);
 // Runs `cleaner` over `input` in a MemoryEditBuffer and in the model buffer and checks that the
 // two agree on the text, the outcome and the progress. A difference is a fault of the piece list.
 // The run over MemoryEditBuffer has a fragment observer, which checks every fragment it is told
-// of: it lies inside the text, and it is a fragment of its kind (a start tag of that kind through
-// a ">" or the text's end; "http://" is exactly that); the numbers of fragments told
-// agree with the outcome's counts.
+// of: it lies inside the text, and it is a fragment of its kind (it begins with a start tag of
+// that kind; "http://" is exactly that); the numbers of fragments told agree with the outcome's
+// counts.
 CleaningRun RunCleaner(Cleaner cleaner, std::string_view input, const CleaningOptions& options);
 
 // The cleaner over what a first run gave, without repeated processing: what a later run of the

@@ -6,6 +6,6 @@
 
 namespace carvemontrix::ui {
 
-inline constexpr std::string_view kProgramTitle = "Carvemontrix v2.3";
+inline constexpr std::string_view kProgramTitle = "Carvemontrix v2.2";
 
 }  // namespace carvemontrix::ui

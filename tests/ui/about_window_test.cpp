@@ -90,7 +90,7 @@ TEST_F(AboutWindowTest, LabelsStandWhereDesignedInTheirFontsAndColours) {
     bool bold, underline;
     COLORREF colour;
   } expected[] = {
-      {"Carvemontrix v2.3", 72, 16, 0, 0, 20, true, false, RGB(0, 0, 128)},
+      {"Carvemontrix v2.2", 72, 16, 0, 0, 20, true, false, RGB(0, 0, 128)},
       {"2003-2005 г.", 108, 56, 0, 0, 14, false, false, RGB(0, 0, 0)},
       {"Другие программы ищите на сайтах:", 24, 136, 117, 33, 14, true, false, RGB(0, 0, 0)},
       {"E-mail:", 56, 176, 0, 0, 14, true, false, RGB(0, 0, 0)},

@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, StatusBarAndProgressIndicatorAfterTheFirstShow) {
 TEST_F(MainWindowTest, WindowFrameIconCursorAndFolders) {
   char caption[64] = {};
   GetWindowTextA(main(), caption, sizeof caption);
-  EXPECT_STREQ(caption, "Carvemontrix v2.3");
+  EXPECT_STREQ(caption, "Carvemontrix v2.2");
   RECT outer{};
   GetWindowRect(main(), &outer);
   const int width = outer.right - outer.left, height = outer.bottom - outer.top;
@@ -529,11 +529,11 @@ TEST_F(MainWindowTest, AWholeRunWithTheStopPressedBetweenFiles) {
     EXPECT_EQ(cursorMeanwhile, LoadCursorA(nullptr, IDC_WAIT));
     ASSERT_EQ(dialogs_.questions.size(), 1u);
     EXPECT_EQ(dialogs_.questions[0].text, "Вы хотите прервать обработку?");
-    EXPECT_EQ(dialogs_.questions[0].title, "Carvemontrix v2.3");
+    EXPECT_EQ(dialogs_.questions[0].title, "Carvemontrix v2.2");
     EXPECT_EQ(dialogs_.questions[0].owner, main());
     ASSERT_EQ(dialogs_.informations.size(), 1u);
     EXPECT_EQ(dialogs_.informations[0].text, "Конец обработки");
-    EXPECT_EQ(dialogs_.informations[0].title, "Carvemontrix v2.3");
+    EXPECT_EQ(dialogs_.informations[0].title, "Carvemontrix v2.2");
     EXPECT_EQ(dialogs_.informations[0].owner, nullptr);
 
     for (int row = 0; row < 3; ++row) {
@@ -590,7 +590,7 @@ TEST_F(MainWindowTest, HelpSaysTheFileIsMissingOrOpensIt) {
   Choose(MenuItem::Help);
   ASSERT_EQ(dialogs_.informations.size(), 1u);
   EXPECT_EQ(dialogs_.informations[0].text, "Файл \"carvemont.chm\" не найден!");
-  EXPECT_EQ(dialogs_.informations[0].title, "Carvemontrix v2.3");
+  EXPECT_EQ(dialogs_.informations[0].title, "Carvemontrix v2.2");
   EXPECT_TRUE(dialogs_.opened.empty());
 
   { std::ofstream(helpFile) << "ITSF"; }

@@ -140,10 +140,10 @@ TEST_F(SystemDialogsTest, MessageBoxesHaveTheirOwnerTitleAndAnswer) {
       return true;
     });
     EXPECT_EQ(
-        dialogs_.AskYesNo(owner_.hwnd(), "Carvemontrix v2.3", "Вы хотите прервать обработку?"),
+        dialogs_.AskYesNo(owner_.hwnd(), "Carvemontrix v2.2", "Вы хотите прервать обработку?"),
         c.answer);
     EXPECT_EQ(owner, owner_.hwnd());
-    EXPECT_EQ(title, "Carvemontrix v2.3");
+    EXPECT_EQ(title, "Carvemontrix v2.2");
   }
 
   HWND informationOwner = owner_.hwnd();
@@ -152,7 +152,7 @@ TEST_F(SystemDialogsTest, MessageBoxesHaveTheirOwnerTitleAndAnswer) {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     return true;
   });
-  dialogs_.ShowInformation("Carvemontrix v2.3", "Конец обработки");
+  dialogs_.ShowInformation("Carvemontrix v2.2", "Конец обработки");
   EXPECT_EQ(informationOwner, nullptr);  // no owner: the window stays usable
 }
 
