@@ -218,6 +218,58 @@ BENCHMARK(OnlyOpeningBrackets)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
+// Scripts that each hold a further "<script", and none that balances it.
+void UnbalancedScripts(benchmark::State& state) {
+  const std::string text =
+      Repeat("<script>s='<script'</script><p>", static_cast<std::size_t>(state.range(0)));
+  MeasureCleaning(state, text, CleanHtmlPage);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(UnbalancedScripts)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// The same scripts among text only, then as many stray closings: each balances one by count.
+void ScriptsBalancedByStrays(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::string text = Repeat("<script>s='<script'</script>t", count) + Repeat("</script>", count);
+  MeasureCleaning(state, text, CleanHtmlPage);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(ScriptsBalancedByStrays)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// Noscripts that nothing ends, each inside the one before.
+void UnclosedNoscripts(benchmark::State& state) {
+  const std::string text = Repeat("<noscript><p>", static_cast<std::size_t>(state.range(0)));
+  MeasureCleaning(state, text, CleanHtmlPage);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(UnclosedNoscripts)
+    ->Arg(500'000)
+    ->Arg(1'000'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// Each removal joins a "<" before it with the text behind it into the next script.
+void JoinedScripts(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::string text =
+      std::string(count, '<') + "<script>x</script>" + Repeat("script>x</script>", count);
+  MeasureCleaning(state, text, CleanHtmlPage);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(JoinedScripts)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace carvemontrix::bench
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "carvemontrix_version.h"
+
 namespace carvemontrix::test {
 namespace {
 
@@ -133,8 +135,10 @@ TEST(Resources, ManifestAsksForCommonControlsSixAndVersionSaysWhoWeAre) {
   EXPECT_STREQ(product, "Carvemontrix");
   VS_FIXEDFILEINFO* fixed = nullptr;
   ASSERT_TRUE(VerQueryValueA(version.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), 2);
-  EXPECT_EQ(LOWORD(fixed->dwFileVersionMS), 2);
+  // The project's version, as the programs' version header has it.
+  constexpr int kVersion[] = {CARVEMONTRIX_VERSION_NUMBERS};
+  EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), kVersion[0]);
+  EXPECT_EQ(LOWORD(fixed->dwFileVersionMS), kVersion[1]);
 }
 
 }  // namespace
