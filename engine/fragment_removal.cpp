@@ -234,16 +234,11 @@ HttpRemoval RemoveHttpTexts(EditBuffer& buffer, RemovalHooks* hooks) {
 }
 
 void ExpectChosenSearches(const CleaningContext& context, std::string_view alsoSought) {
-  const CleaningOptions& options = context.options;
-  std::array<std::string_view, 5> texts;
+  // The element pass reads the text itself; its look for openings stops at the first.
+  std::array<std::string_view, 2> texts;
   std::size_t count = 0;
   if (!alsoSought.empty()) texts[count++] = alsoSought;
-  if (options.removeIframes) texts[count++] = kIframeOpening;
-  if (options.removeScripts) {
-    texts[count++] = kScriptOpening;
-    texts[count++] = kNoscriptOpening;
-  }
-  if (options.removeHttp) texts[count++] = kHttp;
+  if (context.options.removeHttp) texts[count++] = kHttp;
   context.buffer.ExpectSearches(std::span<const std::string_view>(texts.data(), count));
 }
 

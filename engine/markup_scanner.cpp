@@ -102,6 +102,103 @@ struct Token {
   bool holdsScriptOpening = false;  // a script's content holds a further "<script"
 };
 
+// The tokenizer's attribute states, from behind a tag's name to the ">" that ends the tag.
+enum class AttributeState { BeforeName, Name, AfterName, BeforeValue, Unquoted, AfterSlash };
+enum class AttributesRead {
+  Ended,  // behind the ">"
+  Open,   // the characters ran out first
+  Quote,  // at the quote a value begins with; the value's text is no markup
+};
+
+// Reads attributes from `p` on, up to `end`, in `state`; `p` is left where the result says.
+AttributesRead ReadAttributes(const char*& p, const char* end, AttributeState& state,
+                              bool& selfClosing) {
+  for (; p < end; ++p) {
+    const char c = *p;
+    const bool blank = IsBlank(static_cast<unsigned char>(c));
+    switch (state) {
+      case AttributeState::AfterSlash:
+        if (c == '>') {
+          selfClosing = true;
+          ++p;
+          return AttributesRead::Ended;
+        }
+        state = AttributeState::BeforeName;
+        [[fallthrough]];
+      case AttributeState::BeforeName:
+        if (blank) continue;
+        if (c == '>') {
+          ++p;
+          return AttributesRead::Ended;
+        }
+        state = c == '/' ? AttributeState::AfterSlash : AttributeState::Name;  // may be "="
+        continue;
+      case AttributeState::Name:
+      case AttributeState::AfterName:
+        if (blank) {
+          state = AttributeState::AfterName;
+        } else if (c == '/') {
+          state = AttributeState::AfterSlash;
+        } else if (c == '>') {
+          ++p;
+          return AttributesRead::Ended;
+        } else {
+          state = c == '=' ? AttributeState::BeforeValue : AttributeState::Name;
+        }
+        continue;
+      case AttributeState::BeforeValue:
+        if (blank) continue;
+        if (c == '>') {
+          ++p;
+          return AttributesRead::Ended;
+        }
+        if (c == '"' || c == '\'') return AttributesRead::Quote;
+        state = AttributeState::Unquoted;
+        continue;
+      case AttributeState::Unquoted:
+        if (blank) state = AttributeState::BeforeName;
+        if (c == '>') {
+          ++p;
+          return AttributesRead::Ended;
+        }
+        continue;
+    }
+  }
+  return AttributesRead::Open;
+}
+
+// Behind the ordinary tag whose name begins at `name`, when it ends before `end` (a quoted value
+// read to its end too): a tag whose name is none the scanner tells apart. Null otherwise, and
+// for anything else.
+const char* OrdinaryTagEnd(const char* name, const char* end) {
+  const char* p = name;
+  while (p < end && !kEndsTagName[static_cast<unsigned char>(*p)]) ++p;
+  if (p >= end) return nullptr;
+  const std::size_t length = static_cast<std::size_t>(p - name);
+  if (length >= 3 && length <= 9) {
+    std::array<char, 9> lower{};
+    for (std::size_t i = 0; i < length; ++i) lower[i] = Lower(static_cast<unsigned char>(name[i]));
+    if (TagNamed({lower.data(), length}) != TagName::Other) return nullptr;
+  }
+  AttributeState state = AttributeState::BeforeName;
+  bool selfClosing = false;
+  for (;;) {
+    switch (ReadAttributes(p, end, state, selfClosing)) {
+      case AttributesRead::Ended:
+        return p;
+      case AttributesRead::Open:
+        return nullptr;
+      case AttributesRead::Quote: {
+        const void* close = std::memchr(p + 1, *p, static_cast<std::size_t>(end - p - 1));
+        if (!close) return nullptr;
+        p = static_cast<const char*>(close) + 1;
+        state = AttributeState::BeforeName;
+        break;
+      }
+    }
+  }
+}
+
 class Tokenizer {
  public:
   // `everyTag`: Next returns every tag, not only those that change how later text is read.
@@ -165,23 +262,43 @@ Position Tokenizer::ReadTagName(Position at, Token& token) {
 // scanner tells apart. It stops at any other markup.
 void Tokenizer::PassOrdinaryTags() {
   const Position length = text_.length();
-  for (;;) {
-    const Position open = text_.Find(at_, '<');
-    if (open >= length) {
-      at_ = length;
-      return;
+  while (at_ < length) {
+    // Within what is read, in one tight loop.
+    const std::string_view rest = text_.Rest(at_);
+    if (rest.empty()) return;
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    while (p < end) {
+      const auto* open =
+          static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+      if (!open) {
+        p = end;
+        break;
+      }
+      const char* name = open + 1 < end && open[1] == '/' ? open + 2 : open + 1;
+      const char* tagEnd = name < end && IsLetter(static_cast<unsigned char>(*name))
+                               ? OrdinaryTagEnd(name, end)
+                               : nullptr;
+      if (!tagEnd) {
+        p = open;
+        break;
+      }
+      p = tagEnd;
     }
-    at_ = open;
-    const Position nameAt = text_.At(open + 1) == '/' ? open + 2 : open + 1;
+    at_ += p - rest.data();
+    if (p == end) continue;
+    // The markup there, read across stretches: an ordinary tag is passed over, anything else
+    // is left to Next.
+    const Position nameAt = text_.At(at_ + 1) == '/' ? at_ + 2 : at_ + 1;
     if (!IsLetter(text_.At(nameAt))) return;
     Token tag;
     const Position afterName = ReadTagName(nameAt, tag);
     if (tag.name != TagName::Other) return;
     bool selfClosing = false;
-    const Position end =
+    const Position tagEnd =
         text_.At(afterName) == '>' ? afterName + 1 : AttributesEnd(afterName, selfClosing);
-    if (end < 0) return;
-    at_ = end;
+    if (tagEnd < 0) return;
+    at_ = tagEnd;
   }
 }
 
@@ -290,65 +407,26 @@ void Tokenizer::Enter(Token& token) {
 }
 
 Position Tokenizer::AttributesEnd(Position from, bool& selfClosing) {
-  // The attribute states of the tokenizer; a quoted value is passed over with one search.
-  enum class State { BeforeName, Name, AfterName, BeforeValue, Unquoted, AfterSlash };
-  State state = State::BeforeName;
+  AttributeState state = AttributeState::BeforeName;
   selfClosing = false;
   for (Position at = from;;) {
     const std::string_view rest = text_.Rest(at);
     if (rest.empty()) return -1;
-    std::size_t i = 0;
-    for (; i < rest.size(); ++i) {
-      const char c = rest[i];
-      const bool blank = IsBlank(static_cast<unsigned char>(c));
-      switch (state) {
-        case State::AfterSlash:
-          if (c == '>') {
-            selfClosing = true;
-            return at + static_cast<Position>(i) + 1;
-          }
-          state = State::BeforeName;
-          [[fallthrough]];
-        case State::BeforeName:
-          if (blank) continue;
-          if (c == '>') return at + static_cast<Position>(i) + 1;
-          state = c == '/' ? State::AfterSlash : State::Name;  // a name may begin with "="
-          continue;
-        case State::Name:
-        case State::AfterName:
-          if (blank) {
-            state = State::AfterName;
-          } else if (c == '/') {
-            state = State::AfterSlash;
-          } else if (c == '>') {
-            return at + static_cast<Position>(i) + 1;
-          } else if (c == '=') {
-            state = State::BeforeValue;
-          } else {
-            state = State::Name;
-          }
-          continue;
-        case State::BeforeValue:
-          if (blank) continue;
-          if (c == '>') return at + static_cast<Position>(i) + 1;
-          if (c == '"' || c == '\'') break;
-          state = State::Unquoted;
-          continue;
-        case State::Unquoted:
-          if (blank) state = State::BeforeName;
-          if (c == '>') return at + static_cast<Position>(i) + 1;
-          continue;
+    const char* p = rest.data();
+    switch (ReadAttributes(p, rest.data() + rest.size(), state, selfClosing)) {
+      case AttributesRead::Ended:
+        return at + (p - rest.data());
+      case AttributesRead::Open:
+        at += static_cast<Position>(rest.size());
+        break;
+      case AttributesRead::Quote: {
+        const Position close = text_.Find(at + (p - rest.data()) + 1, *p);
+        if (close >= text_.length()) return -1;
+        at = close + 1;
+        state = AttributeState::BeforeName;
+        break;
       }
-      break;  // a quoted value begins
     }
-    if (i == rest.size()) {
-      at += static_cast<Position>(rest.size());
-      continue;
-    }
-    const Position close = text_.Find(at + static_cast<Position>(i) + 1, rest[i]);
-    if (close >= text_.length()) return -1;
-    at = close + 1;
-    state = State::BeforeName;
   }
 }
 
