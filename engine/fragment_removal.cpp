@@ -190,7 +190,7 @@ class NestedScriptCount {
 FragmentCounts RemoveElements(EditBuffer& buffer, ElementKinds kinds, RemovalHooks* hooks) {
   // A text that holds no opening of the kinds holds no such element: it is not read through.
   if (!HoldsAnyOpening(buffer, kinds)) return {};
-  MarkupScanner scanner(buffer, kinds);
+  MarkupScanner scanner(buffer, kinds, hooks && hooks->keeping);
   NestedScriptCount count(buffer, scanner);
   FragmentCounts removed;
   while (std::optional<FoundElement> found = scanner.NextElement()) {

@@ -559,9 +559,9 @@ Position Tokenizer::ScriptDataEnd(Position from, bool& holdsScriptOpening) {
 
 // Where the element opened by a start tag named `name`, whose content is markup, ends: behind
 // the end tag that matches it, or before the tag that closes the SVG or MathML it stands in, or
-// at the text's end. The elements of `kinds` met on the way go to `inner`.
+// at the text's end. The elements of `kinds` met on the way go to `inner`, when it is given.
 Position MarkupContentEnd(Tokenizer& tokens, TagName name, int depthBefore,
-                          const ElementKinds& kinds, std::vector<ElementSpan>& inner,
+                          const ElementKinds& kinds, std::vector<ElementSpan>* inner,
                           Position length) {
   std::vector<std::size_t> openInner;  // noscripts in it not ended yet
   for (int open = 1;;) {
@@ -574,12 +574,12 @@ Position MarkupContentEnd(Tokenizer& tokens, TagName name, int depthBefore,
     const bool opens =
         token.type == Token::StartTag && !(depth > 0 && token.selfClosing);
     if (const std::optional<FragmentKind> kind = WantedKind(token.name, kinds);
-        kind && token.type == Token::StartTag) {
-      inner.push_back({*kind, token.start, token.contentEnd, token.holdsScriptOpening});
-      if (opens && *kind == FragmentKind::Noscript) openInner.push_back(inner.size() - 1);
+        inner && kind && token.type == Token::StartTag) {
+      inner->push_back({*kind, token.start, token.contentEnd, token.holdsScriptOpening});
+      if (opens && *kind == FragmentKind::Noscript) openInner.push_back(inner->size() - 1);
     }
     if (token.type == Token::EndTag && token.name == TagName::Noscript && !openInner.empty()) {
-      inner[openInner.back()].end = token.end;
+      (*inner)[openInner.back()].end = token.end;
       openInner.pop_back();
     }
     if (token.name != name) continue;
@@ -588,7 +588,7 @@ Position MarkupContentEnd(Tokenizer& tokens, TagName name, int depthBefore,
     else if (token.type == Token::EndTag && --open == 0)
       return token.end;
   }
-  for (const std::size_t index : openInner) inner[index].end = length;
+  for (const std::size_t index : openInner) (*inner)[index].end = length;
   return length;
 }
 
@@ -650,7 +650,8 @@ std::optional<FoundElement> MarkupScanner::NextElement() {
     const bool contentIsMarkup = token.contentEnd == token.end && token.end < text_.length();
     if (contentIsMarkup && !(depthBefore > 0 && token.selfClosing))
       found.span.end =
-          MarkupContentEnd(tokens, token.name, depthBefore, kinds_, found.inner, text_.length());
+          MarkupContentEnd(tokens, token.name, depthBefore, kinds_,
+                           collectInner_ ? &found.inner : nullptr, text_.length());
     depthAtElement_ = depthBefore;
     at_ = found.span.end;
     foreignDepth_ = depthBefore;

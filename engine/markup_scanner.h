@@ -36,7 +36,8 @@ struct ElementSpan {
 };
 
 // An element found, and the elements of the kinds looked for that stand in it, in order: a
-// noscript's content is markup, and may hold iframes, scripts and noscripts of its own.
+// noscript's content is markup, and may hold iframes, scripts and noscripts of its own. They are
+// listed only when asked for: a keeper may keep an element for what it holds.
 struct FoundElement {
   ElementSpan span;
   std::vector<ElementSpan> inner;
@@ -93,7 +94,9 @@ class TextCursor {
 
 class MarkupScanner {
  public:
-  MarkupScanner(EditBuffer& buffer, ElementKinds kinds) : text_(buffer), kinds_(kinds) {}
+  // `collectInner`: each element found says what it holds (FoundElement::inner).
+  MarkupScanner(EditBuffer& buffer, ElementKinds kinds, bool collectInner)
+      : text_(buffer), kinds_(kinds), collectInner_(collectInner) {}
 
   // The next element of the kinds from where the scan stands, or none.
   std::optional<FoundElement> NextElement();
@@ -111,6 +114,7 @@ class MarkupScanner {
  private:
   TextCursor text_;
   ElementKinds kinds_;
+  bool collectInner_;
   Position at_ = 0;
   int foreignDepth_ = 0;        // SVG and MathML elements open around the scan
   int depthAtElement_ = 0;      // the same at the last element found
