@@ -28,23 +28,23 @@ struct NamedTag {
   TagName tag;
 };
 
-// The start tags that leave SVG and MathML for HTML: "</p>" and "</br>" do too.
-constexpr std::array<std::string_view, 45> kBreakoutNames = {
+// The start tags that leave SVG and MathML for HTML ("<font>" only with some attributes, which
+// is left out: it stays foreign); "</p>" and "</br>" do too.
+constexpr std::array<std::string_view, 44> kBreakoutNames = {
     "b",    "big",     "blockquote", "body", "br",     "center", "code",   "dd",  "div",
     "dl",   "dt",      "em",         "embed", "h1",    "h2",     "h3",     "h4",  "h5",
     "h6",   "head",    "hr",         "i",    "img",    "li",     "listing", "menu", "meta",
     "nobr", "ol",      "p",          "pre",  "ruby",   "s",      "small",  "span", "strong",
-    "strike", "sub",   "sup",        "table", "tt",    "u",      "ul",     "var", "font",
+    "strike", "sub",   "sup",        "table", "tt",    "u",      "ul",     "var",
 };
 
-constexpr std::array<NamedTag, 13> kNamedTags = {{
+constexpr std::array<NamedTag, 12> kNamedTags = {{
     {"script", TagName::Script},     {"iframe", TagName::Iframe},
     {"noscript", TagName::Noscript}, {"style", TagName::Style},
     {"xmp", TagName::Xmp},           {"noembed", TagName::Noembed},
     {"noframes", TagName::Noframes}, {"textarea", TagName::Textarea},
     {"title", TagName::Title},       {"plaintext", TagName::Plaintext},
     {"svg", TagName::Svg},           {"math", TagName::Math},
-    {"", TagName::Other},
 }};
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
