@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace carvemontrix {
@@ -167,6 +168,8 @@ AttributesRead ReadAttributes(const char*& p, const char* end, AttributeState& s
   return AttributesRead::Open;
 }
 
+constexpr std::size_t kPageAhead = 4096;
+
 // Behind the ordinary tag whose name begins at `name`, when it ends before `end` (a quoted value
 // read to its end too): a tag whose name is none the scanner tells apart. Null otherwise, and
 // for anything else.
@@ -269,6 +272,11 @@ void Tokenizer::PassOrdinaryTags() {
     const char* p = rest.data();
     const char* const end = p + rest.size();
     while (p < end) {
+      // The processor fetches ahead only within a page, and a mapped file comes a page at a
+      // time: the next one is asked for before the scan gets there.
+      // (Counted in an integer: the place may lie outside the text; a prefetch never faults.)
+      __builtin_prefetch(
+          reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kPageAhead));
       const auto* open =
           static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
       if (!open) {
