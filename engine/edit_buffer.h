@@ -6,6 +6,7 @@
 // hidden rich edit control of the desktop program, Windows only).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -88,5 +89,20 @@ class EditBuffer {
   // The most characters the buffer holds; a file longer than this is refused by LoadFile.
   virtual void SetTextLimit(Position limit) = 0;
 };
+
+// The characters from `from` up to `to`, as many of them as the text holds, read through
+// ReadText.
+inline std::string ReadTextRange(EditBuffer& buffer, Position from, Position to) {
+  std::string text;
+  std::string scratch;
+  while (from < to) {
+    const std::string_view view = buffer.ReadText(from, scratch);
+    if (view.empty()) break;
+    const std::size_t taken = std::min(view.size(), static_cast<std::size_t>(to - from));
+    text.append(view.substr(0, taken));
+    from += static_cast<Position>(taken);
+  }
+  return text;
+}
 
 }  // namespace carvemontrix

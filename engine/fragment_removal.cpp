@@ -75,20 +75,6 @@ bool HoldsAnyOpening(EditBuffer& buffer, const ElementKinds& kinds) {
          (kinds.noscripts && IsHit(FindForward(buffer, kNoscriptOpening, 0, last)));
 }
 
-// The characters from `from` up to `to`, as many as the text holds.
-std::string ReadRange(EditBuffer& buffer, Position from, Position to) {
-  std::string text;
-  std::string scratch;
-  while (from < to) {
-    const std::string_view view = buffer.ReadText(from, scratch);
-    if (view.empty()) break;
-    const std::size_t taken = std::min(view.size(), static_cast<std::size_t>(to - from));
-    text.append(view.substr(0, taken));
-    from += static_cast<Position>(taken);
-  }
-  return text;
-}
-
 // Whether the text that a deletion joined at `join` may read as markup it was not before: the
 // character before the join is one that opens or closes markup ("<", "/", "!", "-"), or the
 // join stands inside a tag's name, or the character behind it ends one (">", "-", a quote).
@@ -96,7 +82,7 @@ std::string ReadRange(EditBuffer& buffer, Position from, Position to) {
 bool JoinsMarkup(EditBuffer& buffer, Position join) {
   constexpr Position kLongestTagName = 12;
   const Position from = std::max<Position>(join - kLongestTagName, 0);
-  const std::string around = ReadRange(buffer, from, join + 1);
+  const std::string around = ReadTextRange(buffer, from, join + 1);
   const std::string_view before = std::string_view(around).substr(0, static_cast<std::size_t>(join - from));
   if (around.size() > before.size()) {
     const char behind = around.back();

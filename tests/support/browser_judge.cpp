@@ -82,20 +82,6 @@ bool HoldsForeignContent(std::string page) {
   return page.find("<svg") != std::string::npos || page.find("<math") != std::string::npos;
 }
 
-// The characters from `from` up to `to`.
-std::string TextOf(EditBuffer& buffer, Position from, Position to) {
-  std::string text;
-  std::string scratch;
-  while (from < to) {
-    const std::string_view view = buffer.ReadText(from, scratch);
-    if (view.empty()) break;
-    const std::size_t taken = std::min(view.size(), static_cast<std::size_t>(to - from));
-    text.append(view.substr(0, taken));
-    from += static_cast<Position>(taken);
-  }
-  return text;
-}
-
 }  // namespace
 
 JudgedRemoval JudgeElementRemoval(EditBuffer& buffer, const std::string& page) {
@@ -104,8 +90,8 @@ JudgedRemoval JudgeElementRemoval(EditBuffer& buffer, const std::string& page) {
   RemovalHooks hooks;
   hooks.removing = [&](FragmentKind, Position start, Position length) {
     constexpr Position kLongestReference = 40;
-    removals.push_back({TextOf(buffer, start, start + length),
-                        JoinsAt(TextOf(buffer, std::max<Position>(start - kLongestReference, 0),
+    removals.push_back({ReadTextRange(buffer, start, start + length),
+                        JoinsAt(ReadTextRange(buffer, std::max<Position>(start - kLongestReference, 0),
                                        start))});
   };
   RemoveElements(buffer, {.iframes = true, .scripts = true, .noscripts = true}, &hooks);
