@@ -1,5 +1,7 @@
 #include "cli/shell_completion.h"
 
+#include <string_view>
+
 #include "cli/cli_arguments.h"
 #include "cli/cli_program.h"
 
@@ -34,6 +36,60 @@ std::string ValueCandidates(ValueKind kind) {
       break;
   }
   return {};
+}
+
+// A word in single quotes for zsh, whatever it holds.
+std::string ZshQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The zsh action that offers what fits a value of this kind ("" offers nothing, only the
+// value's name).
+std::string_view ZshValueAction(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Number:
+      return "{compadd -- {1..$(nproc)}}";
+    case ValueKind::Size:
+      return "{[[ $PREFIX == <-> ]] && compadd -- $PREFIX{K,M,G}}";
+    case ValueKind::File:
+      return "_files";
+    case ValueKind::Folder:
+      return "_files -/";
+    case ValueKind::None:
+    case ValueKind::Word:
+      break;
+  }
+  return {};
+}
+
+// One option for zsh's _arguments: its spellings (a short one taking its value joined or as
+// the next word, "-j4" or "-j 4"; a long one "--jobs=4" or "--jobs 4"), its help in brackets,
+// and for a value, the value's name and what fits it.
+std::string ZshOptionSpec(const OptionDefinition& option) {
+  std::string help;
+  for (const char c : option.help) {
+    if (c == '[' || c == ']' || c == '\\') help += '\\';
+    help += c;
+  }
+  const bool takesValue = option.kind != ValueKind::None;
+  std::string spec = "[" + help + "]";
+  if (takesValue) {
+    spec += ':';
+    spec += option.value;
+    spec += ':';
+    spec += ZshValueAction(option.kind);
+  }
+  std::string longSpelling = "--";
+  longSpelling += option.longName;
+  if (!option.shortName) return ZshQuoted(longSpelling + (takesValue ? "=" : "") + spec);
+  // Braces expand to the two spellings; the parenthesis makes each exclude the other.
+  std::string script = ZshQuoted(std::string{'(', '-', option.shortName, ' '} + longSpelling + ")");
+  script += std::string{'{', '-', option.shortName};
+  if (takesValue) script += '+';
+  script += ',' + longSpelling + (takesValue ? "=}" : "}");
+  return script + ZshQuoted(spec);
 }
 
 }  // namespace
@@ -82,6 +138,19 @@ std::string BashCompletion() {
       "  _carvemontrix_cli_paths -f\n"
       "}\n"
       "complete -F _carvemontrix_cli " + std::string(kProgramName) + "\n";
+  return script;
+}
+
+std::string ZshCompletion() {
+  std::string script = "#compdef " + std::string(kProgramName) +
+                       "\n"
+                       "# zsh completion for " +
+                       std::string(kProgramName) +
+                       ", written from its option table when it was built.\n"
+                       "# -s: short flags cluster (-rn); -S: after \"--\" every word is a path.\n"
+                       "_arguments -s -S \\\n";
+  for (const OptionDefinition& option : Options()) script += "  " + ZshOptionSpec(option) + " \\\n";
+  script += "  '*:path:_files'\n";
   return script;
 }
 
