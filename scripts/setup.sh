@@ -2,7 +2,9 @@
 # Installs the Debian/Ubuntu packages a build needs, only those that are missing.
 #   setup.sh native    compilers, CMake, GoogleTest, Google Benchmark, Gumbo (a test's HTML parser)
 #   setup.sh fuzz      clang 14 with libFuzzer and the sanitizer runtimes
-#   setup.sh package   what checks the .deb: lintian, man, bash-completion
+#   setup.sh package   what builds and checks the .deb and the .rpm: lintian, rpmbuild, rpmlint,
+#                      man, bash-completion, zsh, file, systemctl (offline, for --root)
+#   setup.sh aarch64   the cross compiler for 64-bit ARM Linux and qemu-user to run its programs
 #   setup.sh windows   mingw-w64 for 32-bit Windows, Wine (32-bit), Xvfb, the ru_RU.UTF-8 locale,
 #                      Python 3, chmcmd, NSIS and unzip for the desktop program and its packages
 set -euo pipefail
@@ -14,7 +16,8 @@ for group in "$@"; do
   case "$group" in
     native) want g++ cmake make pkg-config googletest libgtest-dev libbenchmark-dev dpkg-dev libgumbo-dev ;;
     fuzz) want clang-14 libclang-rt-14-dev ;;
-    package) want lintian man-db bash-completion ;;
+    package) want lintian rpm rpmlint man-db bash-completion zsh file systemd ;;
+    aarch64) want g++-aarch64-linux-gnu qemu-user-static ;;
     windows)
       want g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb xauth locales
       # The desktop program's images and help file, and its packages.
