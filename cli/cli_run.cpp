@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include "cli/census.h"
@@ -26,17 +27,22 @@ bool IsFailure(FileResult result) {
   return result == FileResult::Missing || result == FileResult::Failed;
 }
 
-// A run that was killed may have left a temporary file beside a file it was replacing.
-void RemoveAbandonedTemps(const CliEnvironment& environment,
-                          const std::vector<std::shared_ptr<const FolderTrail>>& folders) {
-  std::vector<std::string> removed;
-  for (const auto& trail : folders) {
+// A killed run may have left a temporary file beside a file it was replacing: in the folders
+// the work list names, and in those of the files its links lead to, which it replaces too.
+void RemoveAbandonedTemps(const CliEnvironment& environment, const WorkList& work) {
+  const auto tidy = [&](Folder& folder) { RemoveAbandonedTempsIn(folder, environment.errors); };
+  for (const auto& trail : work.foldersToTidy) {
     std::shared_ptr<Folder> folder;
-    if (!trail->Open(folder) || !folder->RemoveAbandonedTemps(removed)) continue;
-    for (const std::string& path : removed) {
-      environment.errors << kProgramName << ": removed " << ShownName(path)
-                         << ", a temporary file left by a run that was killed\n";
-    }
+    if (trail->Open(folder)) tidy(*folder);
+  }
+  std::set<std::string> linkedFolders;
+  for (const WorkItem& item : work.items) {
+    if (!item.folder || item.target.empty() || item.target == item.path) continue;
+    std::shared_ptr<Folder> folder;
+    std::unique_ptr<Folder> holder;
+    std::string nameThere;
+    if (!item.folder->Open(folder) || !folder->FollowLink(item.name, holder, nameThere)) continue;
+    if (linkedFolders.insert(holder->path()).second) tidy(*holder);
   }
 }
 
@@ -86,7 +92,7 @@ WorkList CollectFiles(const CliConfig& config, const CliEnvironment& environment
   for (const std::string& folder : work.emptyFolders)
     environment.errors << kProgramName << ": " << ShownName(folder)
                        << ": no pages or web archives in this folder\n";
-  if (!config.dryRun) RemoveAbandonedTemps(environment, work.foldersToTidy);
+  if (!config.dryRun) RemoveAbandonedTemps(environment, work);
   return work;
 }
 
@@ -236,6 +242,15 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
 }
 
 }  // namespace
+
+void RemoveAbandonedTempsIn(Folder& folder, std::ostream& errors) {
+  std::vector<std::string> removed;
+  if (!folder.RemoveAbandonedTemps(removed)) return;
+  for (const std::string& path : removed) {
+    errors << kProgramName << ": removed " << ShownName(path)
+           << ", a temporary file left by a run that was killed\n";
+  }
+}
 
 int ReportInterrupted(std::ostream& errors, std::size_t done, std::size_t total, int signal) {
   errors << kProgramName << ": interrupted: " << done << " of " << total << " files done\n";

@@ -26,6 +26,9 @@ struct CliEnvironment {
   int (*interruption)() = nullptr;
 };
 
+// Removes the temporary files a killed run left in `folder`, each said on `errors`.
+void RemoveAbandonedTempsIn(Folder& folder, std::ostream& errors);
+
 // Says on `errors` that a signal stopped the run after `done` of `total` files; returns the exit
 // code for that signal.
 int ReportInterrupted(std::ostream& errors, std::size_t done, std::size_t total, int signal);

@@ -4,9 +4,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "cli/backup_dir.h"
 #include "cli/cli_program.h"
+#include "cli/cli_run.h"
 #include "cli/json_text.h"
 #include "cli/keep_list.h"
 #include "cli/run_inputs.h"
@@ -206,10 +208,13 @@ class Restore {
       if (IoStatus kept = dir_.Keep(undo, stamp_, currentBytes); !kept)
         return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
     }
+    Folder& holder = current ? *target.folder : *folder;
+    // A restore killed while it replaced a page there may have left a temporary file beside it.
+    if (tidied_.insert(holder.path()).second) RemoveAbandonedTempsIn(holder, environment_.errors);
     const RestoredMetadata metadata(entry.mode, entry.owner, entry.group, current.get());
     if (IoStatus replaced =
-            Replace(current ? *target.folder : *folder, current ? target.name : parts.back(),
-                    current.get(), saved, metadata, entry.modifiedNs, config_.fileSettings.sync);
+            Replace(holder, current ? target.name : parts.back(), current.get(), saved, metadata,
+                    entry.modifiedNs, config_.fileSettings.sync);
         !replaced)
       return Problem(Outcome::Failed, replaced.error());
     return {Outcome::Restored, {}, recreated};
@@ -242,6 +247,7 @@ class Restore {
   BackupDir& dir_;
   RunStamp stamp_;
   std::map<std::string, std::string> simulated_;
+  std::set<std::string> tidied_;  // the folders whose abandoned temporary files are gone
 };
 
 // The lines and the summary of a restore, and its exit code.

@@ -112,8 +112,9 @@ class TempFile {
   // Takes the place of `name` in the folder it was made in, in one step: flushes the file to
   // disk first when `sync` is set, gives it the owner, group and permission bits of `keepFrom`
   // (never its set-ID bits) and its extended attributes (ReadAttributes; a file whose
-  // attributes cannot all be kept is refused, not weakened), then renames it over `name`.
-  // Without `keepFrom` it keeps what a new file gets. A `name` the program may not write is
+  // attributes cannot all be kept is refused, not weakened), then renames it over `name` (a
+  // file without a name gets a `name` nothing has directly, so it never shows another), and
+  // with `sync` flushes the folder. Without `keepFrom` it keeps what a new file gets. A `name` the program may not write is
   // refused, as a write in place would be. On failure `name` is untouched and the file stays
   // to be discarded.
   virtual IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) = 0;
@@ -166,8 +167,9 @@ class Folder {
   // may be replaced. TempFile::Commit asks again.
   virtual IoStatus MayReplace(const std::string& name) = 0;
   virtual IoStatus Remove(const std::string& name) = 0;
-  // Makes the subfolder `name`, which only the user running us may enter; one already there
-  // is a failure (alreadyThere), which the caller checks by opening it without following a link.
+  // Makes the subfolder `name`, which only the user running us may enter, and flushes this
+  // folder so that the new name outlives a power cut; one already there is a failure
+  // (alreadyThere), which the caller checks by opening it without following a link.
   virtual IoStatus MakeFolder(const std::string& name) = 0;
   // Appends `bytes` to the regular file `name`, made (readable by the user alone) when it is
   // missing, never through a symbolic link; with `sync` the bytes are on disk when it returns.

@@ -420,6 +420,10 @@ class PosixTempFile final : public TempFile {
     }
     const bool nameless = tempName_.empty();
     if (nameless) {
+      // A name nothing has yet (a backup's) is given at once, so that no temporary name is ever
+      // seen: one left in a folder no later run looks in would stay for good.
+      if (LinkDescriptor(name) == 0) return Committed(keepFrom, sync);
+      if (errno != EEXIST) return ErrnoFailure(errno);
       if (IoStatus linked = GiveName(name); !linked) return linked;
     }
     if (::renameat(folder_->get(), tempName_.c_str(), folder_->get(), name.c_str()) != 0) {
@@ -430,14 +434,7 @@ class PosixTempFile final : public TempFile {
       }
       return ErrnoFailure(error);
     }
-    // Renamed: the temporary file is the file now. Its lock goes with the descriptor, closed
-    // with the source's where that is ours to hand it to.
-    tempName_.clear();
-    const auto* source = dynamic_cast<const PosixOpenedFile*>(keepFrom);
-    if (!source || !source->CloseWith(fd_)) ::close(fd_);
-    fd_ = -1;
-    if (sync) ::fsync(folder_->get());  // makes the rename itself durable
-    return IoStatus::Ok();
+    return Committed(keepFrom, sync);
   }
 
   IoStatus SetModified(std::int64_t modifiedNs) override {
@@ -507,6 +504,17 @@ class PosixTempFile final : public TempFile {
                                                 ": " + std::strerror(error));
       }
     }
+    return IoStatus::Ok();
+  }
+
+  // The file has its name: it is the file now. Its lock goes with the descriptor, closed with
+  // the source's where that is ours to hand it to.
+  IoStatus Committed(const OpenedFile* keepFrom, bool sync) {
+    tempName_.clear();
+    const auto* source = dynamic_cast<const PosixOpenedFile*>(keepFrom);
+    if (!source || !source->CloseWith(fd_)) ::close(fd_);
+    fd_ = -1;
+    if (sync) ::fsync(folder_->get());  // makes the new name itself durable
     return IoStatus::Ok();
   }
 
@@ -809,6 +817,9 @@ class PosixFolder final : public Folder {
 
   IoStatus MakeFolder(const std::string& name) override {
     if (::mkdirat(fd_->get(), name.c_str(), 0700) != 0) return ErrnoFailure(errno);
+    // Flushed at once: what is put in it later is flushed there, which a power cut would undo
+    // with the folder's name.
+    if (::fsync(fd_->get()) != 0) return ErrnoFailure(errno);
     return IoStatus::Ok();
   }
 

@@ -14,7 +14,9 @@ std::string ReadFile(const std::filesystem::path& path);
 
 class TempFolder {
  public:
+  // In the system's folder for temporary files, or in `parent`.
   TempFolder();
+  explicit TempFolder(const std::filesystem::path& parent);
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   ~TempFolder();
