@@ -57,6 +57,13 @@ enum class Promise {
   NoSync,  // --no-sync: see the README
 };
 
+// How a run is stopped.
+enum class Crash {
+  Kill,                      // the process killed: what it did stays
+  PowerCut,                  // crash_states.h's model
+  PowerCutAfterRenameFlush,  // the same on a file system that flushes a file renamed over another
+};
+
 // The tree a scenario cleans. Where every write may be lost, which gives many more disks, a
 // smaller one.
 enum class Tree {
@@ -148,8 +155,12 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
  protected:
   CrashStatesTest() : folder_(ScratchParent()) {}
 
-  void SetUp() override {
+  void SetUp() override { MakeTree(); }
+
+  // The tree as the run to record is to find it.
+  void MakeTree() {
     root_ = folder_.path() / "root";
+    fs::remove_all(root_);
     fs::create_directory(root_);
     pages_ = WriteTree(root_, scenario().tree);
     if (scenario().restore) {
@@ -181,9 +192,14 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
     return scenario().restore ? Run({"--restore", Backups()}) : Clean(scenario().options);
   }
 
+  // Whether the crash leaves what the README promises of a run whose writes are flushed.
+  bool Whole(Crash crash) const {
+    return scenario().promise == Promise::Whole || crash == Crash::Kill;
+  }
+
   // What is wrong with the disk `now` below the root; empty when nothing is.
-  std::string Problems(const TreeSnapshot& now, bool poweredOff) {
-    const bool whole = scenario().promise == Promise::Whole || !poweredOff;
+  std::string Problems(const TreeSnapshot& now, Crash crash) {
+    const bool whole = Whole(crash);
     std::ostringstream problems;
     std::set<std::string> expected;
     std::map<std::string, int> temps;  // by folder
@@ -197,7 +213,11 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
       const TreeEntry& old = before_.at(page);
       const std::string& text = found->second.bytes;
       const bool isNew = text == after_.at(page).bytes && text != old.bytes;
-      if (text != old.bytes && !isNew) problems << page << " is neither old nor new; ";
+      // Unless the file system flushes a file renamed over another, the one renamed may have
+      // lost what was not flushed.
+      const bool torn = crash == Crash::PowerCut && scenario().promise == Promise::NoSync &&
+                        after_.at(page).bytes.starts_with(text);
+      if (text != old.bytes && !isNew && !torn) problems << page << " is neither old nor new; ";
       if (found->second.mode != old.mode || found->second.owner != old.owner ||
           found->second.group != old.group)
         problems << page << " lost its owner or mode; ";
@@ -317,11 +337,12 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
   }
 
   // Checks one disk; false when it breaks a promise, which is then reported.
-  bool Check(const DiskImage& disk, bool poweredOff, const std::string& where) {
-    if (!checked_.insert(std::hash<std::string>()(disk.Fingerprint())).second) return true;
+  bool Check(const DiskImage& disk, Crash crash, const std::string& where) {
+    if (!checked_.insert({crash, std::hash<std::string>()(disk.Fingerprint())}).second)
+      return true;
     const TreeSnapshot now = disk.Snapshot();
-    std::string problems = Problems(now, poweredOff);
-    const bool whole = scenario().promise == Promise::Whole || !poweredOff;
+    std::string problems = Problems(now, crash);
+    const bool whole = Whole(crash);
     bool leftTemps = false;
     for (const auto& [path, entry] : now) leftTemps |= !TempOf(path).empty();
     // The runs after it work on the disk itself.
@@ -346,7 +367,7 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
   TreeSnapshot before_;
   TreeSnapshot after_;
   std::string errors_;
-  std::set<std::size_t> checked_;  // fingerprints of the disks checked
+  std::set<std::pair<Crash, std::size_t>> checked_;  // fingerprints of the disks checked
 };
 
 std::string Describe(const DiskOperation& operation) {
@@ -356,51 +377,70 @@ std::string Describe(const DiskOperation& operation) {
          (operation.newName.empty() ? "" : " -> " + operation.newName);
 }
 
-TEST_P(CrashStatesTest, EveryCrashPointKeepsThePromises) {
-  const DiskImage start = DiskImage::Scan(root_);
-  int code = -1;
-  const std::vector<DiskOperation> operations =
-      RecordDiskOperations([&] { code = RunScenario(); });
-  ASSERT_EQ(code, 0) << errors_;
-  after_ = SnapshotTree(root_);
-  for (const std::string& page : pages_)
-    ASSERT_NE(after_.at(page).bytes, before_.at(page).bytes) << page << " was not rewritten";
+// Kills in every scenario; in one whose writes are flushed, power cuts under the stricter model;
+// with --no-sync, under both (the README promises its pages whole only under the one that
+// flushes a file renamed over another).
+std::vector<Crash> PowerCutsOf(const Scenario& scenario) {
+  if (scenario.promise == Promise::Whole) return {Crash::PowerCut};
+  return {Crash::PowerCutAfterRenameFlush, Crash::PowerCut};
+}
 
-  // A model that flushes a file renamed over another gives fewer disks; the README promises
-  // --no-sync's pages only under it.
-  const PersistenceModel model{scenario().promise == Promise::NoSync};
-  CrashStates states(start, model);
-  std::size_t killed = 0, poweredOff = 0;
-  const auto checkPoint = [&](std::size_t point) {
-    const std::string where = "after operation " + std::to_string(point) +
-                              (point == 0 ? "" : " (" + Describe(operations[point - 1]) + ")");
-    const std::size_t before = checked_.size();
-    if (!Check(states.Killed(), false, "killed " + where)) return false;
-    killed += checked_.size() - before;
-    bool good = true;
-    const std::size_t beforeCut = checked_.size();
-    const bool counted = states.ForEachPowerCut(MostPowerCutStates(), [&](const DiskImage& disk) {
-      if (good) good = Check(disk, true, "power cut " + where);
-    });
-    poweredOff += checked_.size() - beforeCut;
-    EXPECT_TRUE(counted) << "too many power-cut disks " << where << "; make the tree smaller";
-    return good && counted;
-  };
-  bool good = checkPoint(0);
-  for (std::size_t i = 0; good && i < operations.size(); ++i) {
-    states.Apply(operations[i]);
-    good = checkPoint(i + 1);
-  }
-  // The run's last disk is the one it left.
-  if (good) {
-    states.Killed().Materialize(root_);
+// Runs of several jobs interleave their operations differently each time.
+int Recordings(const Scenario& scenario) { return LongMode() && scenario.jobs > 1 ? 20 : 1; }
+
+TEST_P(CrashStatesTest, EveryCrashPointKeepsThePromises) {
+  std::size_t points = 0, killed = 0, poweredOff = 0;
+  for (int recording = 0; recording < Recordings(scenario()); ++recording) {
+    if (recording > 0) MakeTree();
+    const DiskImage start = DiskImage::Scan(root_);
+    int code = -1;
+    const std::vector<DiskOperation> operations =
+        RecordDiskOperations([&] { code = RunScenario(); });
+    ASSERT_EQ(code, 0) << errors_;
+    after_ = SnapshotTree(root_);
+    for (const std::string& page : pages_)
+      ASSERT_NE(after_.at(page).bytes, before_.at(page).bytes) << page << " was not rewritten";
+
+    CrashStates killedStates(start, {});
+    std::vector<std::pair<Crash, CrashStates>> cuts;
+    for (const Crash crash : PowerCutsOf(scenario()))
+      cuts.emplace_back(crash, CrashStates(start, {crash == Crash::PowerCutAfterRenameFlush}));
+    const auto checkPoint = [&](std::size_t point) {
+      const std::string where = "after operation " + std::to_string(point) +
+                                (point == 0 ? "" : " (" + Describe(operations[point - 1]) + ")");
+      const std::size_t before = checked_.size();
+      if (!Check(killedStates.Killed(), Crash::Kill, "killed " + where)) return false;
+      killed += checked_.size() - before;
+      for (auto& [crash, states] : cuts) {
+        bool good = true;
+        const std::size_t beforeCut = checked_.size();
+        const bool counted =
+            states.ForEachPowerCut(MostPowerCutStates(), [&](const DiskImage& disk) {
+              if (good) good = Check(disk, crash, "power cut " + where);
+            });
+        poweredOff += checked_.size() - beforeCut;
+        EXPECT_TRUE(counted) << "too many power-cut disks " << where << "; make the tree smaller";
+        if (!good || !counted) return false;
+      }
+      return true;
+    };
+    bool good = checkPoint(0);
+    for (std::size_t i = 0; good && i < operations.size(); ++i) {
+      killedStates.Apply(operations[i]);
+      for (auto& [crash, states] : cuts) states.Apply(operations[i]);
+      good = checkPoint(i + 1);
+    }
+    ASSERT_TRUE(good);
+    // The run's last disk is the one it left.
+    killedStates.Killed().Materialize(root_);
     EXPECT_EQ(SnapshotTree(root_), after_);
+    points += operations.size() + 1;
   }
-  RecordProperty("crash_points", static_cast<int>(operations.size() + 1));
+  RecordProperty("crash_points", static_cast<int>(points));
   RecordProperty("killed_states", static_cast<int>(killed));
   RecordProperty("power_cut_states", static_cast<int>(poweredOff));
-  std::cout << scenario().name << ": " << operations.size() + 1 << " crash points; " << killed
-            << " disks a kill leaves, " << poweredOff << " more a power cut leaves\n";
+  std::cout << scenario().name << ": " << points << " crash points; " << killed
+            << " distinct disks after a kill, " << poweredOff << " after a power cut\n";
 }
 
 constexpr PosixTempFiles kNameless = PosixTempFiles::NamelessWherePossible;
