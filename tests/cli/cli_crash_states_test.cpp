@@ -1,13 +1,15 @@
 // Every crash point of a run, checked the way file systems are: the run's disk operations are
 // recorded (disk_recorder.h), and after each of them the disk a killed process leaves and every
-// disk a power cut may leave under the ext4 model of crash_states.h is built and checked. In
+// disk a power cut may leave under the ext4 model of crash_states.h is built and checked (a
+// call that changes nothing on disk leaves the disk of the one before it). In
 // each: every page and archive is its old or its new text with its old owner and mode, nothing
 // outside the run's folders changed, a temporary file is at most one per job beside a file and
 // the next run removes it, and with --backup-dir every new page has its original and its line,
 // and a restore from that disk brings every page back.
 //
 // CARVEMONTRIX_CRASH_LONG=1 runs larger trees and records runs of several jobs more often, for
-// a night.
+// a night. The trees of --no-sync stay small: the disks a power cut may leave there double with
+// every file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,7 +96,7 @@ bool Has(const Scenario& scenario, const std::string& option) {
 // read-only page, a link to a page in another folder, and a folder the run is not given. The
 // pages' paths, relative to `root`.
 std::vector<std::string> WriteTree(const fs::path& root, Tree tree) {
-  const bool whole = tree == Tree::Whole || LongMode();
+  const bool whole = tree == Tree::Whole;
   std::vector<std::string> pages;
   const auto write = [&](const std::string& name, const std::string& bytes) {
     const fs::path path = root / name;
@@ -107,9 +109,10 @@ std::vector<std::string> WriteTree(const fs::path& root, Tree tree) {
     fs::permissions(root / name, mode);
     pages.push_back(name);
   };
-  const int plainPages = LongMode() ? 4 : whole ? 1 : 0;
+  const int plainPages = whole ? (LongMode() ? 12 : 1) : 0;
+  const char* const kFolders[] = {"site/", "site/a/", "site/a/b/"};
   for (int i = 0; i < plainPages; ++i)
-    page("site/p" + std::to_string(i) + ".html", Infected(i), fs::perms(0644));
+    page(kFolders[i % 3] + ("p" + std::to_string(i) + ".html"), Infected(i), fs::perms(0644));
   page("site/news/archive.mht", IeStyleArchives().front().text, fs::perms(0644));
   page("site/owned.htm", Infected(7), fs::perms(0640));
   EXPECT_EQ(::chown((root / "site/owned.htm").c_str(), 1234, 2345), 0);
@@ -386,7 +389,7 @@ std::vector<Crash> PowerCutsOf(const Scenario& scenario) {
 }
 
 // Runs of several jobs interleave their operations differently each time.
-int Recordings(const Scenario& scenario) { return LongMode() && scenario.jobs > 1 ? 20 : 1; }
+int Recordings(const Scenario& scenario) { return LongMode() && scenario.jobs > 1 ? 100 : 1; }
 
 TEST_P(CrashStatesTest, EveryCrashPointKeepsThePromises) {
   std::size_t points = 0, killed = 0, poweredOff = 0;

@@ -64,6 +64,17 @@ void LogAttributes(int fd) {
   Log(std::move(operation));
 }
 
+// Makes `call`, one that changes what `fd`'s inode holds besides its bytes, and logs the
+// attributes it leaves, whole.
+template <typename Call>
+int RecordAttributes(int fd, const Call& call) {
+  if (!recording) return call();
+  std::lock_guard lock(logLock);
+  const int result = call();
+  if (result == 0) LogAttributes(fd);
+  return result;
+}
+
 }  // namespace
 
 InodeAttributes AttributesOf(int fd) {
@@ -169,29 +180,22 @@ ssize_t __wrap_writev(int fd, const struct iovec* parts, int count) {
   return done;
 }
 
-// The calls that change what an inode holds besides its bytes: the attributes after them are
-// logged whole.
-#define CARVEMONTRIX_RECORD_ATTRIBUTES(call, fd, ...)            \
-  if (!recorder::recording) return call(fd, __VA_ARGS__);       \
-  std::lock_guard lock(recorder::logLock);                       \
-  const int result = call(fd, __VA_ARGS__);                      \
-  if (result == 0) recorder::LogAttributes(fd);                  \
-  return result
-
-int __wrap_fchmod(int fd, mode_t mode) { CARVEMONTRIX_RECORD_ATTRIBUTES(__real_fchmod, fd, mode); }
+int __wrap_fchmod(int fd, mode_t mode) {
+  return recorder::RecordAttributes(fd, [&] { return __real_fchmod(fd, mode); });
+}
 int __wrap_fchown(int fd, uid_t owner, gid_t group) {
-  CARVEMONTRIX_RECORD_ATTRIBUTES(__real_fchown, fd, owner, group);
+  return recorder::RecordAttributes(fd, [&] { return __real_fchown(fd, owner, group); });
 }
 int __wrap_fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
-  CARVEMONTRIX_RECORD_ATTRIBUTES(__real_fsetxattr, fd, name, value, size, flags);
+  return recorder::RecordAttributes(fd,
+                                    [&] { return __real_fsetxattr(fd, name, value, size, flags); });
 }
 int __wrap_fremovexattr(int fd, const char* name) {
-  CARVEMONTRIX_RECORD_ATTRIBUTES(__real_fremovexattr, fd, name);
+  return recorder::RecordAttributes(fd, [&] { return __real_fremovexattr(fd, name); });
 }
 int __wrap_futimens(int fd, const struct timespec times[2]) {
-  CARVEMONTRIX_RECORD_ATTRIBUTES(__real_futimens, fd, times);
+  return recorder::RecordAttributes(fd, [&] { return __real_futimens(fd, times); });
 }
-#undef CARVEMONTRIX_RECORD_ATTRIBUTES
 
 int __wrap_fsync(int fd) {
   if (!recorder::recording) return __real_fsync(fd);
