@@ -22,7 +22,8 @@ const std::string kInfected = "<p>a<iframe src=http://x.test/></iframe><script>g
 
 void Write(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Found killed between a backup's temporary name and its rename in the backup folder, where no

@@ -1,17 +1,19 @@
 // Every crash point of a run, checked the way file systems are: the run's disk operations are
 // recorded (disk_recorder.h), and after each of them the disk a killed process leaves and every
 // disk a power cut may leave under the ext4 model of crash_states.h is built and checked (a
-// call that changes nothing on disk leaves the disk of the one before it). In
-// each: every page and archive is its old or its new text with its old owner and mode, nothing
-// outside the run's folders changed, a temporary file is at most one per job beside a file and
-// the next run removes it, and with --backup-dir every new page has its original and its line,
-// and a restore from that disk brings every page back.
+// call that changes nothing on disk leaves the disk of the one before it). On each disk every
+// page and archive is its old or its new text with its old owner and mode; nothing else outside
+// the backup folder changed; a temporary file lies only beside a file the run was replacing,
+// one per job (two where they are named from the start), and the next run removes it; with
+// --backup a new page has its ".old", and with --backup-dir its original and the manifest line
+// that names it, every line but a cut last one is whole, and a restore from that disk brings
+// every page back. --no-sync is held to what the README promises of it.
 //
 // CARVEMONTRIX_CRASH_LONG=1 runs larger trees and records runs of several jobs more often, for
 // a night. The trees of --no-sync stay small: the disks a power cut may leave there double with
 // every file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,7 +180,8 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
 
   // Runs the cleaner in this process, as its main function would.
   int Run(const std::vector<std::string>& arguments) {
-    std::vector<std::string> words{"--quiet", "--no-summary", "-j", std::to_string(scenario().jobs)};
+    std::vector<std::string> words{"--quiet", "--no-summary", "-j",
+                                   std::to_string(scenario().jobs)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     const auto files = MakePosixFileSystem(scenario().temps);
     return RunCliInProcess(words, *files, errors_);
@@ -243,7 +246,8 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
     for (const auto& [path, entry] : now) {
       if (expected.count(path) || path == kBackups || path.starts_with(kBackups + "/")) continue;
       // Beside a file it was to take the place of: one there, or a page's ".old" to be.
-      if (const std::string of = TempOf(path); !of.empty() && (now.count(of) || expected.count(of))) {
+      if (const std::string of = TempOf(path);
+          !of.empty() && (now.count(of) || expected.count(of))) {
         ++temps[fs::path(path).parent_path().string()];
         continue;
       }
@@ -259,7 +263,8 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
     // were not flushed since.
     const int perJob = scenario().temps == PosixTempFiles::Named ? 2 : 1;
     for (const auto& [folder, count] : temps) {
-      if (count > perJob * scenario().jobs) problems << count << " temporary files in " << folder << "; ";
+      if (count > perJob * scenario().jobs)
+        problems << count << " temporary files in " << folder << "; ";
     }
     if (whole && TotalOf(temps) > perJob * scenario().jobs)
       problems << TotalOf(temps) << " temporary files; ";
@@ -341,8 +346,7 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
 
   // Checks one disk; false when it breaks a promise, which is then reported.
   bool Check(const DiskImage& disk, Crash crash, const std::string& where) {
-    if (!checked_.insert({crash, std::hash<std::string>()(disk.Fingerprint())}).second)
-      return true;
+    if (!checked_.insert({crash, std::hash<std::string>()(disk.Fingerprint())}).second) return true;
     const TreeSnapshot now = disk.Snapshot();
     std::string problems = Problems(now, crash);
     const bool whole = Whole(crash);
@@ -374,8 +378,8 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
 };
 
 std::string Describe(const DiskOperation& operation) {
-  static const char* const kKinds[] = {"make file",   "make folder", "write", "set attributes",
-                                       "flush",       "link",        "rename", "unlink"};
+  static const char* const kKinds[] = {"make file", "make folder", "write",  "set attributes",
+                                       "flush",     "link",        "rename", "unlink"};
   return std::string(kKinds[operation.kind]) + " " + operation.name +
          (operation.newName.empty() ? "" : " -> " + operation.newName);
 }
@@ -456,8 +460,13 @@ std::vector<Scenario> Scenarios() {
       {"named_temps", {"--backup"}, 1, Promise::Whole, false, PosixTempFiles::Named},
       {"jobs", {"--backup", "--backup-dir", kBackups}, 4},
       {"no_sync", {"--no-sync", "--backup"}, 1, Promise::NoSync, false, kNameless, Tree::Linked},
-      {"no_sync_backup_dir", {"--no-sync", "--backup-dir", kBackups}, 1, Promise::NoSync, false,
-       kNameless, Tree::TwoFolders},
+      {"no_sync_backup_dir",
+       {"--no-sync", "--backup-dir", kBackups},
+       1,
+       Promise::NoSync,
+       false,
+       kNameless,
+       Tree::TwoFolders},
       {"restore", {}, 1, Promise::Whole, true},
   };
   return scenarios;

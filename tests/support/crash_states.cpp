@@ -252,8 +252,8 @@ void CrashStates::Apply(const DiskOperation& recorded) {
     const auto moved = entries.find(operation.name);
     const auto replaced = entries.find(operation.newName);
     change.moved = moved != entries.end() ? moved->second : 0;
-    change.replacedFile = replaced != entries.end() &&
-                          S_ISREG(current_.nodes[replaced->second].attributes.mode);
+    change.replacedFile =
+        replaced != entries.end() && S_ISREG(current_.nodes[replaced->second].attributes.mode);
   }
   current_.Apply(operation);
 
@@ -346,8 +346,7 @@ bool CrashStates::ForEachPowerCut(std::size_t most,
         // Attributes on disk: those of the last flush, or of a later change of names kept.
         file.attributes.push_back(change && change->at > flushed.at ? change->movedAttributes
                                                                     : flushed.attributes);
-        if (node.attributes != file.attributes.front())
-          file.attributes.push_back(node.attributes);
+        if (node.attributes != file.attributes.front()) file.attributes.push_back(node.attributes);
         files.push_back(std::move(file));
       }
     }

@@ -21,8 +21,8 @@ TempFolder::TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
 TempFolder::TempFolder(const std::filesystem::path& parent) {
   static std::atomic<unsigned> counter{0};
   std::random_device random;
-  path_ = parent /
-          ("carvemontrix-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
+  path_ =
+      parent / ("carvemontrix-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
   std::filesystem::create_directories(path_);
 }
 
