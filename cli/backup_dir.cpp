@@ -6,6 +6,10 @@
 #include <random>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "batch/path_rules.h"
 #include "cli/sha256.h"
 
@@ -48,6 +52,83 @@ std::string RootKey(const std::string& root) {
   return key;
 }
 
+#ifndef _WIN32
+// Whoever may write a folder, or a folder above it, could put their own manifest and backups in
+// it, which a restore run by this user (root, say) would write wherever and as whoever they
+// name.
+constexpr std::uint32_t kWritableByOthers = 0022;
+constexpr std::uint32_t kSticky = 01000;
+
+std::uint32_t RunningUser() { return static_cast<std::uint32_t>(::geteuid()); }
+
+IoStatus NotTheUsers(const std::string& what, const FileStatus& status) {
+  return IoStatus::Refusal(what + " belongs to user " + std::to_string(status.owner) +
+                           ", not to user " + std::to_string(RunningUser()) +
+                           " running this; it is not trusted");
+}
+
+#endif
+
+// A folder or file inside the backup folder: the user's, and no other's to write.
+IoStatus CheckOwn(const FileStatus& status, const std::string& what) {
+#ifdef _WIN32
+  static_cast<void>(status);
+  static_cast<void>(what);
+#else
+  if (status.owner != RunningUser()) return NotTheUsers(what, status);
+  if ((status.mode & kWritableByOthers) != 0)
+    return IoStatus::Refusal(what + " may be written by others; it is not trusted");
+#endif
+  return IoStatus::Ok();
+}
+IoStatus CheckOwn(Folder& folder, const std::string& what) {
+  FileStatus status;
+  if (IoStatus looked = folder.Status(status); !looked) return looked;
+  return CheckOwn(status, what);
+}
+
+// The rule OpenSSH applies to the files it trusts: the folder is the running user's and nobody
+// else may write it, and each folder above it, up to "/", is the user's or root's and writable
+// by nobody else. A sticky folder (/tmp) is allowed above: nobody else may move what it holds
+// that is not theirs, and what it holds on the way is the user's or root's. The folders above
+// are met through the opened folder's own "..", so a link on the way cannot hide one.
+IoStatus CheckTrusted(Folder& folder, const std::string& path) {
+#ifdef _WIN32
+  static_cast<void>(folder);
+  static_cast<void>(path);
+  return IoStatus::Ok();
+#else
+  FileStatus status;
+  if (IoStatus looked = folder.Status(status); !looked) return looked;
+  const std::string named = "the backup folder " + path;
+  if (status.owner != RunningUser()) return NotTheUsers(named, status);
+  if ((status.mode & kWritableByOthers) != 0)
+    return IoStatus::Refusal(named +
+                             " may be written by others, who could change a backup before it "
+                             "is restored; make it the user's alone (chmod go-w)");
+  std::string above = AbsolutePath(path);
+  std::unique_ptr<Folder> up;
+  for (Folder* here = &folder;; here = up.get()) {
+    std::unique_ptr<Folder> parent;
+    if (IoStatus opened = here->OpenFolder("..", false, parent); !opened) return opened;
+    FileStatus parentStatus;
+    if (IoStatus looked = parent->Status(parentStatus); !looked) return looked;
+    if (parentStatus.device == status.device && parentStatus.inode == status.inode)
+      return IoStatus::Ok();  // "/" is its own parent
+    above = std::string(FolderOfFile(above));
+    const std::string what = "the folder " + above + " above the backup folder " + path;
+    if (parentStatus.owner != RunningUser() && parentStatus.owner != 0)
+      return NotTheUsers(what, parentStatus);
+    if ((parentStatus.mode & kWritableByOthers) != 0 && (parentStatus.mode & kSticky) == 0)
+      return IoStatus::Refusal(what +
+                               " may be written by others, who could put another folder in its "
+                               "place; it is not trusted");
+    status = parentStatus;
+    up = std::move(parent);
+  }
+#endif
+}
+
 }  // namespace
 
 RunStamp StampRun(std::string options) {
@@ -83,14 +164,7 @@ IoStatus BackupDir::Open(FileSystem& files, const std::string& path, bool sync, 
     open = parent->OpenFolder(name, false, folder);
   }
   if (!open) return open;
-#ifndef _WIN32
-  FileStatus status;
-  if (IoStatus looked = folder->Status(status); !looked) return looked;
-  if ((status.mode & 0022) != 0 && (status.mode & 01000) == 0)
-    return IoStatus::Refusal("the backup folder " + path +
-                             " may be written by others, who could change a backup before it "
-                             "is restored; make it the user's alone (chmod go-w)");
-#endif
+  if (IoStatus trusted = CheckTrusted(*folder, path); !trusted) return trusted;
   opened.reset(new BackupDir(std::move(folder), path, sync));
   return IoStatus::Ok();
 }
@@ -113,6 +187,8 @@ IoStatus BackupDir::FolderAt(const std::string& relative, bool make,
     }
     std::unique_ptr<Folder> next;
     if (IoStatus opened = folder->OpenFolder(part, false, next); !opened) return opened;
+    if (IoStatus own = CheckOwn(*next, "the folder " + walked + " of the backup folder"); !own)
+      return own;
     folder = std::move(next);
     if (make) made_[walked] = folder;
   }
@@ -166,6 +242,7 @@ IoStatus BackupDir::ReadManifestText(std::string& text) {
     // A run that rewrote no file wrote no line: there is nothing to put back.
     return opened.nothingThere() ? IoStatus::Ok() : opened;
   }
+  if (IoStatus own = CheckOwn(file->status(), "the manifest"); !own) return own;
   return file->ReadAll(text);
 }
 
@@ -180,6 +257,7 @@ IoStatus BackupDir::ReadBackup(const std::string& relative, std::string& bytes) 
   std::unique_ptr<OpenedFile> file;
   if (IoStatus opened = folder->OpenFile(parts.back(), ListedAs::Unknown, file); !opened)
     return opened;
+  if (IoStatus own = CheckOwn(file->status(), "the backup"); !own) return own;
   return file->ReadAll(bytes);
 }
 

@@ -36,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli/manifest.h"
+#include "cli/sha256.h"
 #include "tests/support/sample_pages.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tree_snapshot.h"
@@ -670,6 +672,99 @@ TEST_F(CliHostileTree, APageSwappedForAFifoHoldsNoRunUp) {
     std::this_thread::sleep_for(100us);
     return made;
   });
+}
+
+// The site owner's tools under the same attacker: restore, --restore-old, the census, --diff and
+// the keep-list.
+
+// A manifest line that would have a restore write the attacker's bytes over the root-only
+// page, with the attacker as its owner and the set-user-ID bit: all a restore asks of the page
+// is its hash, which anyone who may read it knows.
+struct ForgedBackup {
+  uid_t folderOwner = 0;
+  mode_t folderMode = 0700;
+  uid_t manifestOwner = 0;
+  uid_t runFolderOwner = 0;
+  uid_t backupOwner = 0;
+  std::string relative = "secret.html";
+};
+
+void ForgeBackupDir(const fs::path& dir, const fs::path& root, const ForgedBackup& forged) {
+  const std::string attackers = "<p>the attacker's bytes</p>";
+  fs::create_directories(dir / "R");
+  ASSERT_EQ(::chown((dir / "R").c_str(), forged.runFolderOwner, forged.runFolderOwner), 0);
+  WriteFile(dir / "R" / "secret.html", attackers, 0600, forged.backupOwner);
+  ManifestEntry entry;
+  entry.action = "clean";
+  entry.run = "R";
+  entry.runStarted = UtcTime(0);
+  entry.path = (root / forged.relative).string();
+  entry.root = root.string();
+  entry.relative = forged.relative;
+  entry.backup = "R/secret.html";
+  entry.sha256Before = Sha256Hex(attackers);
+  entry.sha256After = Sha256Hex(kOutsidePage);
+  entry.sizeBefore = attackers.size();
+  entry.sizeAfter = kOutsidePage.size();
+  entry.mode = 04755;
+  entry.owner = kAttacker;
+  entry.group = kAttacker;
+  WriteFile(dir / std::string(kManifestName), ManifestLine(entry) + "\n", 0600,
+            forged.manifestOwner);
+  ASSERT_EQ(::chown(dir.c_str(), forged.folderOwner, forged.folderOwner), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), forged.folderMode), 0);
+}
+
+TEST_F(CliHostileTree, ABackupFolderOthersCouldWriteIsNeverTrusted) {
+  const fs::path attackers = folder_.path() / "attackers";
+  fs::create_directory(attackers);
+  ASSERT_EQ(::chown(attackers.c_str(), kAttacker, kAttacker), 0);
+  const fs::path shared = folder_.path() / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 0775), 0);
+  const struct {
+    std::string what;
+    fs::path dir;
+    ForgedBackup forged;
+    std::string refused;  // what the error says; a whole run is refused when it names the folder
+  } cases[] = {
+      {"root's folder in the attacker's folder", attackers / "bk", {},
+       "the folder " + attackers.string() + " above the backup folder " +
+           (attackers / "bk").string() + " belongs to user 65534"},
+      {"a folder in a group-writable folder", shared / "bk", {},
+       "the folder " + shared.string() + " above the backup folder " + (shared / "bk").string() +
+           " may be written by others"},
+      {"the attacker's folder", folder_.path() / "bk1", {.folderOwner = kAttacker,
+                                                          .manifestOwner = kAttacker},
+       "the backup folder " + (folder_.path() / "bk1").string() + " belongs to user 65534"},
+      {"a sticky folder anyone may write, the attacker's manifest made first",
+       folder_.path() / "bk2", {.folderMode = 01777, .manifestOwner = kAttacker},
+       "the backup folder " + (folder_.path() / "bk2").string() + " may be written by others"},
+      {"root's folder, the attacker's manifest", folder_.path() / "bk3",
+       {.manifestOwner = kAttacker}, "the manifest belongs to user 65534"},
+      {"root's manifest, the attacker's run folder", folder_.path() / "bk4",
+       {.runFolderOwner = kAttacker}, "the folder R of the backup folder belongs to user 65534"},
+      {"root's manifest, the attacker's backup", folder_.path() / "bk5",
+       {.backupOwner = kAttacker}, "the backup belongs to user 65534"},
+      {"a line whose file lies above its root", folder_.path() / "bk6",
+       {.relative = "../outside/secret.html"}, "not below its root"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgeBackupDir(c.dir, c.forged.relative == "secret.html" ? outside_ : site_, c.forged);
+    const RunResult restored = Run({"--restore", c.dir.string()});
+    EXPECT_EQ(restored.exitCode, 1);
+    EXPECT_NE(restored.errors.find(c.refused), std::string::npos) << restored.errors;
+    if (c.refused.find("above the backup folder") == std::string::npos &&
+        c.refused.find("the backup folder ") != 0)
+      continue;
+    // A cleaning run refuses such a folder before it touches any file.
+    PlantPage(site_ / "index.html", kInfected);
+    const RunResult cleaned = Run({"--backup-dir", c.dir.string(), "site/index.html"});
+    EXPECT_EQ(cleaned.exitCode, 1);
+    EXPECT_NE(cleaned.errors.find(c.refused), std::string::npos) << cleaned.errors;
+    EXPECT_EQ(ReadFile(site_ / "index.html"), kInfected);
+  }
 }
 
 }  // namespace
