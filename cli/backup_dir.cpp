@@ -6,10 +6,6 @@
 #include <random>
 #include <vector>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "batch/path_rules.h"
 #include "cli/sha256.h"
 
@@ -59,11 +55,9 @@ std::string RootKey(const std::string& root) {
 constexpr std::uint32_t kWritableByOthers = 0022;
 constexpr std::uint32_t kSticky = 01000;
 
-std::uint32_t RunningUser() { return static_cast<std::uint32_t>(::geteuid()); }
-
 IoStatus NotTheUsers(const std::string& what, const FileStatus& status) {
   return IoStatus::Refusal(what + " belongs to user " + std::to_string(status.owner) +
-                           ", not to user " + std::to_string(RunningUser()) +
+                           ", not to user " + std::to_string(RunningUserId()) +
                            " running this; it is not trusted");
 }
 
@@ -75,7 +69,7 @@ IoStatus CheckOwn(const FileStatus& status, const std::string& what) {
   static_cast<void>(status);
   static_cast<void>(what);
 #else
-  if (status.owner != RunningUser()) return NotTheUsers(what, status);
+  if (status.owner != RunningUserId()) return NotTheUsers(what, status);
   if ((status.mode & kWritableByOthers) != 0)
     return IoStatus::Refusal(what + " may be written by others; it is not trusted");
 #endif
@@ -101,7 +95,7 @@ IoStatus CheckTrusted(Folder& folder, const std::string& path) {
   FileStatus status;
   if (IoStatus looked = folder.Status(status); !looked) return looked;
   const std::string named = "the backup folder " + path;
-  if (status.owner != RunningUser()) return NotTheUsers(named, status);
+  if (status.owner != RunningUserId()) return NotTheUsers(named, status);
   if ((status.mode & kWritableByOthers) != 0)
     return IoStatus::Refusal(named +
                              " may be written by others, who could change a backup before it "
@@ -117,7 +111,7 @@ IoStatus CheckTrusted(Folder& folder, const std::string& path) {
       return IoStatus::Ok();  // "/" is its own parent
     above = std::string(FolderOfFile(above));
     const std::string what = "the folder " + above + " above the backup folder " + path;
-    if (parentStatus.owner != RunningUser() && parentStatus.owner != 0)
+    if (parentStatus.owner != RunningUserId() && parentStatus.owner != 0)
       return NotTheUsers(what, parentStatus);
     if ((parentStatus.mode & kWritableByOthers) != 0 && (parentStatus.mode & kSticky) == 0)
       return IoStatus::Refusal(what +

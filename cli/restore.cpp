@@ -382,6 +382,14 @@ int RunRestore(const CliConfig& config, const CliEnvironment& environment) {
 
 namespace {
 
+// Why the ".old" beside a page may not lend it its bytes; empty when it may. In a folder others
+// write (a shared sticky one, say) anyone may plant a ".old" beside a page not theirs.
+std::string UntrustedOld(const FileStatus& old, const FileStatus& page) {
+  if (old.owner == page.owner || old.owner == RunningUserId()) return {};
+  return "belongs to user " + std::to_string(old.owner) + ", not to the page's owner " +
+         std::to_string(page.owner);
+}
+
 // Puts back the ".old" beside one page, when the page holds what cleaning it gives.
 FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const KeepList* keepList,
                          BackupDir* undo, const RunStamp& stamp, std::string& from) {
@@ -396,13 +404,27 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
   if (std::optional<FileRestore> unread = ReadPage(target, page, pageBytes)) return *unread;
 
   bool anyOld = false;
+  std::optional<FileRestore> refused;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::string name = BackupNameCandidate(target.name, attempt);
+    const std::string oldPath = BackupNameCandidate(target.path, attempt);
     std::unique_ptr<OpenedFile> old;
+    if (IoStatus opened = target.folder->OpenFile(name, ListedAs::Unknown, old); !opened) {
+      if (!opened.nothingThere())
+        refused = Problem(Outcome::Failed, opened.Described("cannot read " + oldPath + ": "));
+      continue;
+    }
+    if (std::string untrusted = UntrustedOld(old->status(), page->status()); !untrusted.empty()) {
+      refused = Problem(Outcome::Failed, oldPath + " " + untrusted + "; not put back");
+      continue;
+    }
     std::string oldBytes;
-    if (!target.folder->OpenFile(name, ListedAs::Unknown, old) || !old->ReadAll(oldBytes)) continue;
+    if (IoStatus read = old->ReadAll(oldBytes); !read) {
+      refused = Problem(Outcome::Failed, read.Described("cannot read " + oldPath + ": "));
+      continue;
+    }
     anyOld = true;
-    from = BackupNameCandidate(target.path, attempt);
+    from = oldPath;
     if (oldBytes == pageBytes) return {Outcome::AlreadyRestored, {}, false};
     MemoryEditBuffer buffer;
     buffer.SetText(oldBytes);
@@ -432,6 +454,7 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
       return Problem(Outcome::Failed, replaced.error());
     return {Outcome::Restored, {}, false};
   }
+  if (refused) return *refused;
   if (!anyOld) return Problem(Outcome::Gone, "has no \".old\" beside it");
   return Problem(Outcome::Changed, std::string(kChangedSince));
 }

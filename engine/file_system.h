@@ -195,4 +195,8 @@ class FileSystem {
 // The file system of the machine the program runs on.
 std::unique_ptr<FileSystem> MakeSystemFileSystem();
 
+// The user the program runs as, as FileStatus::owner names users (0 where the platform has
+// none): the owner whose files it may trust.
+std::uint32_t RunningUserId();
+
 }  // namespace carvemontrix

@@ -944,4 +944,6 @@ std::unique_ptr<FileSystem> MakeSystemFileSystem() {
   return MakePosixFileSystem(PosixTempFiles::NamelessWherePossible);
 }
 
+std::uint32_t RunningUserId() { return static_cast<std::uint32_t>(RunningUser()); }
+
 }  // namespace carvemontrix

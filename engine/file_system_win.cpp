@@ -564,4 +564,6 @@ class WindowsFileSystem final : public FileSystem {
 
 std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
 
+std::uint32_t RunningUserId() { return 0; }
+
 }  // namespace carvemontrix

@@ -728,26 +728,40 @@ TEST_F(CliHostileTree, ABackupFolderOthersCouldWriteIsNeverTrusted) {
     ForgedBackup forged;
     std::string refused;  // what the error says; a whole run is refused when it names the folder
   } cases[] = {
-      {"root's folder in the attacker's folder", attackers / "bk", {},
+      {"root's folder in the attacker's folder",
+       attackers / "bk",
+       {},
        "the folder " + attackers.string() + " above the backup folder " +
            (attackers / "bk").string() + " belongs to user 65534"},
-      {"a folder in a group-writable folder", shared / "bk", {},
+      {"a folder in a group-writable folder",
+       shared / "bk",
+       {},
        "the folder " + shared.string() + " above the backup folder " + (shared / "bk").string() +
            " may be written by others"},
-      {"the attacker's folder", folder_.path() / "bk1", {.folderOwner = kAttacker,
-                                                          .manifestOwner = kAttacker},
+      {"the attacker's folder",
+       folder_.path() / "bk1",
+       {.folderOwner = kAttacker, .manifestOwner = kAttacker},
        "the backup folder " + (folder_.path() / "bk1").string() + " belongs to user 65534"},
       {"a sticky folder anyone may write, the attacker's manifest made first",
-       folder_.path() / "bk2", {.folderMode = 01777, .manifestOwner = kAttacker},
+       folder_.path() / "bk2",
+       {.folderMode = 01777, .manifestOwner = kAttacker},
        "the backup folder " + (folder_.path() / "bk2").string() + " may be written by others"},
-      {"root's folder, the attacker's manifest", folder_.path() / "bk3",
-       {.manifestOwner = kAttacker}, "the manifest belongs to user 65534"},
-      {"root's manifest, the attacker's run folder", folder_.path() / "bk4",
-       {.runFolderOwner = kAttacker}, "the folder R of the backup folder belongs to user 65534"},
-      {"root's manifest, the attacker's backup", folder_.path() / "bk5",
-       {.backupOwner = kAttacker}, "the backup belongs to user 65534"},
-      {"a line whose file lies above its root", folder_.path() / "bk6",
-       {.relative = "../outside/secret.html"}, "not below its root"},
+      {"root's folder, the attacker's manifest",
+       folder_.path() / "bk3",
+       {.manifestOwner = kAttacker},
+       "the manifest belongs to user 65534"},
+      {"root's manifest, the attacker's run folder",
+       folder_.path() / "bk4",
+       {.runFolderOwner = kAttacker},
+       "the folder R of the backup folder belongs to user 65534"},
+      {"root's manifest, the attacker's backup",
+       folder_.path() / "bk5",
+       {.backupOwner = kAttacker},
+       "the backup belongs to user 65534"},
+      {"a line whose file lies above its root",
+       folder_.path() / "bk6",
+       {.relative = "../outside/secret.html"},
+       "not below its root"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -764,6 +778,52 @@ TEST_F(CliHostileTree, ABackupFolderOthersCouldWriteIsNeverTrusted) {
     EXPECT_EQ(cleaned.exitCode, 1);
     EXPECT_NE(cleaned.errors.find(c.refused), std::string::npos) << cleaned.errors;
     EXPECT_EQ(ReadFile(site_ / "index.html"), kInfected);
+  }
+}
+
+TEST_F(CliHostileTree, RestoreOldTakesNoOldPlantedBesideAnotherUsersPage) {
+  // A folder all users share (sticky, as /tmp is): the attacker may add names, never replace
+  // another's. The page's owner cleaned it without --backup, so no ".old" stands beside it.
+  constexpr uid_t kPageOwner = 1234;
+  const fs::path shared = folder_.path() / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  // Cleaning this gives the page as it is: a restore would put the script in its place.
+  const std::string planted = "<html><a href=a>a</a></html><script src=//evil/x.js></script>";
+  const fs::path page = shared / "shop.html";
+  const fs::path old = shared / "shop.old";
+  const struct {
+    std::string what;
+    std::function<void()> plant;
+    std::string refused;
+  } cases[] = {
+      {"the attacker's .old", [&] { PlantPage(old, planted); },
+       "shared/shop.old belongs to user 65534, not to the page's owner 1234; not put back"},
+      {"the attacker's link to their file",
+       [&] {
+         PlantPage(shared / "mine.html", planted);
+         PlantLink("mine.html", old);
+       },
+       "cannot read shared/shop.old: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(page, kCleaned, 0644, kPageOwner);
+    c.plant();
+    const RunResult result = Run({"--restore-old", "shared/shop.html"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(Says(result.errors, "shared/shop.html", std::regex(c.refused))) << result.errors;
+    EXPECT_EQ(ReadFile(page), kCleaned);
+    fs::remove(old);
+    fs::remove(shared / "mine.html");
+  }
+  // The page owner's own .old, and root's, are put back.
+  for (const uid_t owner : {kPageOwner, uid_t{0}}) {
+    WriteFile(page, kCleaned, 0644, kPageOwner);
+    WriteFile(old, kInfected, 0644, owner);
+    const RunResult result = Run({"--restore-old", "shared/shop.html"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(ReadFile(page), kInfected);
   }
 }
 
