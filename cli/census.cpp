@@ -6,6 +6,7 @@
 #include "cli/fragment_preview.h"
 #include "cli/json_text.h"
 #include "cli/sha256.h"
+#include "cli/shown_name.h"
 
 namespace carvemontrix {
 std::vector<RemovedFragment> FragmentCollector::Take() {
@@ -51,11 +52,11 @@ void Census::WriteText(std::ostream& out) const {
     const RemovedFragment& fragment = entry->fragment;
     out << "  " << FragmentKindName(fragment.kind) << "  " << entry->files << " file"
         << (entry->files == 1 ? "" : "s") << "  " << fragment.sha256 << "\n    "
-        << PrintableBytes(fragment.shown);
+        << ShownText(fragment.shown);
     if (fragment.length > fragment.shown.size()) out << "... (" << fragment.length << " bytes)";
     out << "\n    in ";
     for (std::size_t i = 0; i < entry->paths.size(); ++i)
-      out << (i ? ", " : "") << PrintableBytes(entry->paths[i]);
+      out << (i ? ", " : "") << ShownName(entry->paths[i]);
     if (entry->files > entry->paths.size())
       out << " and " << entry->files - entry->paths.size() << " more";
     out << "\n";

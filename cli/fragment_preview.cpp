@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/shown_name.h"
+
 namespace carvemontrix {
 namespace {
 
@@ -23,30 +25,6 @@ std::string_view FragmentKindName(FragmentKind kind) {
       return "http";
   }
   return "";
-}
-
-std::string PrintableBytes(std::string_view bytes) {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 void FragmentPreview::Begin() {
@@ -90,11 +68,11 @@ void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
   removed_.insert(first, {from, to - from});
 
   std::string fragment = buffer_.TextRange(start, start + std::min(length, kMostShown));
-  std::string shown = PrintableBytes(fragment);
+  std::string shown = ShownText(fragment);
   if (length > kMostShown) shown += "... (" + std::to_string(length) + " bytes)";
   text_ += "  " + std::to_string(from) + "  " + std::string(FragmentKindName(kind)) + "  " +
-           PrintableBytes(buffer_.TextRange(start - kContext, start)) + "[-" + shown + "-]" +
-           PrintableBytes(buffer_.TextRange(start + length, start + length + kContext)) + "\n";
+           ShownText(buffer_.TextRange(start - kContext, start)) + "[-" + shown + "-]" +
+           ShownText(buffer_.TextRange(start + length, start + length + kContext)) + "\n";
 }
 
 }  // namespace carvemontrix

@@ -5,7 +5,7 @@
 // of the text around it as it then stood. Offsets count bytes from 0. In a web archive the first
 // removals are made in the HTML part (decoded when it is Base64), so their offsets are within
 // that part, and the last "http://" pass runs over the archive as rewritten; a heading line says
-// which text the offsets below it are in. Bytes that would disturb a terminal are escaped.
+// which text the offsets below it are in. The text is shown as ShownText shows it.
 #pragma once
 
 #include <cstddef>
@@ -20,10 +20,6 @@ namespace carvemontrix {
 
 // "iframe", "script", "noscript", "http".
 std::string_view FragmentKindName(FragmentKind kind);
-
-// The bytes as a terminal can show them on one line: line breaks, tabs, other control bytes
-// and the backslash are escaped; bytes from 0x80 up are kept (they may be a page's own letters).
-std::string PrintableBytes(std::string_view bytes);
 
 class FragmentPreview final : public FragmentObserver {
  public:

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "cli/sha256.h"
+#include "cli/shown_name.h"
 #include "batch/clean_file.h"
 #include "batch/path_rules.h"
 #include "engine/text_search.h"
@@ -20,51 +21,6 @@ bool IsHex(std::string_view line) {
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = Lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The text a line stands for, its escapes undone as the census writes them; none when an
-// escape is not one of them.
-std::optional<std::string> Unescaped(std::string_view line) {
-  std::string text;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != '\\') {
-      text += line[i];
-      continue;
-    }
-    if (++i >= line.size()) return std::nullopt;
-    switch (line[i]) {
-      case 'n':
-        text += '\n';
-        break;
-      case 'r':
-        text += '\r';
-        break;
-      case 't':
-        text += '\t';
-        break;
-      case '\\':
-        text += '\\';
-        break;
-      case 'x': {
-        const int high = i + 1 < line.size() ? HexValue(line[i + 1]) : -1;
-        const int low = i + 2 < line.size() ? HexValue(line[i + 2]) : -1;
-        if (high < 0 || low < 0) return std::nullopt;
-        text += static_cast<char>(high * 16 + low);
-        i += 2;
-        break;
-      }
-      default:
-        return std::nullopt;
-    }
-  }
-  return text;
-}
 
 bool IsHostCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -136,11 +92,11 @@ std::optional<KeepList> KeepList::Parse(std::string_view text, std::string& erro
         return std::nullopt;
       }
       list.hosts_.push_back(std::move(host));
-    } else if (const std::optional<std::string> fragment = Unescaped(line)) {
+    } else if (const std::optional<std::string> fragment = UnescapedText(line)) {
       list.hashes_.insert(Sha256Hex(*fragment));
     } else {
       error = "line " + std::to_string(number) +
-              ": a backslash that is not \\n, \\r, \\t, \\\\ or \\xHH";
+              ": a backslash that is not \\a, \\b, \\t, \\n, \\v, \\f, \\r, \\\\, \\\" or \\xHH";
       return std::nullopt;
     }
   }

@@ -5,8 +5,8 @@
 //   - 64 hex digits: the SHA-256 of a fragment's whole text, as the census names it;
 //   - "host:NAME": iframes and scripts whose src leads to NAME or a name below it
 //     ("host:youtube.com" keeps "www.youtube.com"), and "http://" links to those;
-//   - anything else: a fragment's exact text, written as the census shows it (a line break as
-//     \n, a tab \t, a backslash \\, another control byte \xHH).
+//   - anything else: a fragment's exact text, written as the census shows it (ShownText: a
+//     line break as \n, a tab \t, a backslash \\, another byte a terminal would obey \xHH).
 #pragma once
 
 #include <cstddef>

@@ -14,6 +14,7 @@
 #include "cli/run_inputs.h"
 #include "cli/run_summary.h"
 #include "cli/sha256.h"
+#include "cli/shown_name.h"
 #include "cli/work_list.h"
 #include "batch/backup_names.h"
 #include "batch/clean_file.h"
@@ -269,7 +270,8 @@ class RestoreReport {
     counts_.Add(result.outcome);
     if (IsProblem(result.outcome)) {
       allHandled_ = false;
-      errors_ << kProgramName << ": " << path << ": " << result.message << "\n";
+      errors_ << kProgramName << ": " << ShownName(path) << ": " << ShownName(result.message)
+              << "\n";
     }
     if (config_.quiet) return;
     if (config_.json) {
@@ -292,10 +294,11 @@ class RestoreReport {
       }
       out_ << line << "}\n";
     } else if (!IsProblem(result.outcome)) {
-      out_ << OutcomeName(result.outcome) << "  " << path << "  ("
+      out_ << OutcomeName(result.outcome) << "  " << ShownName(path) << "  ("
            << (result.outcome == Outcome::AlreadyRestored
                    ? "holds what it held before it was cleaned"
-                   : std::string(result.recreated ? "made again" : "put back") + " from " + from)
+                   : std::string(result.recreated ? "made again" : "put back") + " from " +
+                         ShownName(from))
            << ")\n";
     }
   }
@@ -320,7 +323,7 @@ class RestoreReport {
         counts_.WriteText(out_, totals);
         out_ << "\n";
         if (!undo.empty() && counts_.Of(Outcome::Restored) != 0)
-          out_ << "  undo with: --restore " << undoFrom_ << " --run " << undo << "\n";
+          out_ << "  undo with: --restore " << ShownName(undoFrom_) << " --run " << undo << "\n";
       }
     }
     out_.flush();
@@ -351,7 +354,8 @@ int RunRestore(const CliConfig& config, const CliEnvironment& environment) {
   if (opened) opened = dir->ReadManifestText(text);
   if (!opened) {
     errors << kProgramName << ": "
-           << opened.Described("cannot read the manifest of " + config.restoreFrom + ": ") << "\n";
+           << ShownName(opened.Described("cannot read the manifest of " + config.restoreFrom + ": "))
+           << "\n";
     return kExitSomeFilesFailed;
   }
   const ManifestContents manifest = ReadManifest(text);

@@ -1,6 +1,7 @@
 #include "cli/run_inputs.h"
 
 #include "cli/cli_program.h"
+#include "cli/shown_name.h"
 
 namespace carvemontrix {
 
@@ -9,7 +10,8 @@ bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, R
   if (config.keepFile) {
     if (IoStatus read = ReadKeepList(environment.files, *config.keepFile, inputs.keepList);
         !read) {
-      errors << kProgramName << ": " << read.Described("the keep-list " + *config.keepFile + ": ")
+      errors << kProgramName << ": "
+             << ShownName(read.Described("the keep-list " + *config.keepFile + ": "))
              << "; no file was touched\n";
       return false;
     }
@@ -19,7 +21,7 @@ bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, R
                                           config.fileSettings.sync, true, inputs.backupDir);
         !opened) {
       errors << kProgramName << ": "
-             << opened.Described("cannot use the backup folder " + *config.backupDir + ": ")
+             << ShownName(opened.Described("cannot use the backup folder " + *config.backupDir + ": "))
              << "; no file was touched\n";
       return false;
     }

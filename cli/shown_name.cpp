@@ -33,6 +33,13 @@ std::size_t NextPiece(std::string_view bytes, Piece& piece) {
   return length == 0 ? 1 : length;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 void AppendEscaped(std::string& out, std::string_view piece) {
   constexpr char kHex[] = "0123456789abcdef";
   for (const char ch : piece) {
@@ -74,6 +81,49 @@ std::string ShownName(std::string_view bytes) {
     i += length;
   }
   return out + "\"";
+}
+
+std::string ShownText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  Piece piece = Piece::Plain;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = NextPiece(bytes.substr(i), piece);
+    const std::string_view shown = bytes.substr(i, length);
+    if (piece == Piece::Plain || shown == "\"") {
+      out.append(shown);
+    } else {
+      AppendEscaped(out, shown);
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::optional<std::string> UnescapedText(std::string_view shown) {
+  std::string text;
+  text.reserve(shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] != '\\') {
+      text += shown[i];
+      continue;
+    }
+    if (++i >= shown.size()) return std::nullopt;
+    constexpr std::string_view kLetters = "abtnvfr";
+    constexpr std::string_view kBytes = "\a\b\t\n\v\f\r";
+    if (const std::size_t letter = kLetters.find(shown[i]); letter != std::string_view::npos) {
+      text += kBytes[letter];
+    } else if (shown[i] == '\\' || shown[i] == '"') {
+      text += shown[i];
+    } else if (shown[i] == 'x' && i + 2 < shown.size() && HexDigit(shown[i + 1]) >= 0 &&
+               HexDigit(shown[i + 2]) >= 0) {
+      text += static_cast<char>(HexDigit(shown[i + 1]) * 16 + HexDigit(shown[i + 2]));
+      i += 2;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return text;
 }
 
 }  // namespace carvemontrix

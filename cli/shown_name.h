@@ -11,11 +11,22 @@
 // The exact bytes are in --json.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace carvemontrix {
 
 std::string ShownName(std::string_view bytes);
+
+// A page's own text (a fragment and what stands around it) as the readable report shows it,
+// among other text and never quoted: every byte ShownName would escape is escaped the same way,
+// and a backslash always is, so the shown text stands for one byte string and holds nothing a
+// terminal obeys. A keep-list reads it back (UnescapedText).
+std::string ShownText(std::string_view bytes);
+
+// The bytes a text shown by ShownText stands for; none when a backslash begins no escape of
+// its.
+std::optional<std::string> UnescapedText(std::string_view shown);
 
 }  // namespace carvemontrix

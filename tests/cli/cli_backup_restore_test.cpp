@@ -280,6 +280,45 @@ TEST_F(CliBackupRestore, TheCensusGoesWithADiffAndInTheJsonSummary) {
   EXPECT_EQ(folder_.Read("a.html"), kInfected);
 }
 
+// Names and fragments chosen by whoever writes the tree: no readable output of the tools lets
+// a terminal obey them or a name start a line of its own.
+TEST_F(CliBackupRestore, EveryReadableOutputOfTheToolsQuotesWhatTheTreeChose) {
+  const std::string name = "a\x1b[2J\nrestored  forged.html";
+  const std::string shownName = R"("site/a\x1b[2J\nrestored  forged.html")";
+  // A C1 control sequence introducer and a right-to-left override, in UTF-8, inside a script.
+  const std::string script = "<script>\xc2\x9b" "2J\xe2\x80\xae</script>";
+  const std::string shownScript = R"(<script>\xc2\x9b2J\xe2\x80\xae</script>)";
+  for (const std::string folder : {"site/", "fresh/"}) {
+    folder_.Write(folder + name, "<html>" + script + "</html>");
+    folder_.Write(folder + "2" + name, "<html>" + script + "</html>");
+  }
+  folder_.Write("keep.txt", "host:\x1b]0;owned\a\n");
+  ASSERT_EQ(Run({"-r", "--backup-dir", "bk", "--quiet", "site"}).exitCode, 0);
+  folder_.Write("site/2" + name, "edited");
+  const std::string shownFresh = R"("fresh/a\x1b[2J\nrestored  forged.html")";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string shown;  // what stdout or stderr holds
+  } cases[] = {
+      {{"--restore", "bk", "-n"}, "restored  " + shownName + "  (put back from \"bk/"},
+      {{"--restore", "bk", "-n"},
+       R"(carvemontrix-cli: "site/2a\x1b[2J\nrestored  forged.html": changed since it was cleaned)"},
+      {{"-r", "-n", "--census", "fresh"}, shownScript + "\n    in " + shownFresh},
+      {{"-r", "--diff", "fresh"}, "[-" + shownScript + "-]"},
+      {{"--keep-file", "keep.txt", "fresh"},
+       R"("the keep-list keep.txt: line 1: 'host:\x1b]0;owned\a' names no host")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const ProgramResult result = Run(c.arguments);
+    const std::string all = result.out + result.errors;
+    EXPECT_NE(all.find(c.shown), std::string::npos) << all;
+    for (const std::string obeyed : {"\x1b", "\a", "\xc2\x9b", "\xe2\x80\xae"})
+      EXPECT_EQ(all.find(obeyed), std::string::npos) << all;
+    EXPECT_EQ(all.find("\nrestored  forged"), std::string::npos) << all;
+  }
+}
+
 // The whole job on a copy of a real-looking site: a few hundred pages in folders and some web
 // archives, an injection campaign in most of them, a video embedded on purpose and an analytics
 // script on every page. The census tells the campaign from the site's own fragments; a

@@ -22,14 +22,16 @@ KeepList List(const std::string& text) {
 }
 
 TEST(KeepList, AWrongLineIsNamed) {
+  const std::string kBadEscape =
+      "line 1: a backslash that is not \\a, \\b, \\t, \\n, \\v, \\f, \\r, \\\\, \\\" or \\xHH";
   const struct {
     std::string text;
     std::string error;
   } cases[] = {
       {"# ok\n\nhost:\n", "line 3: 'host:' names no host"},
       {"host:a b\n", "line 1: 'host:a b' names no host"},
-      {"<script>\\q</script>", "line 1: a backslash that is not \\n, \\r, \\t, \\\\ or \\xHH"},
-      {"x\\x4", "line 1: a backslash that is not \\n, \\r, \\t, \\\\ or \\xHH"},
+      {"<script>\\q</script>", kBadEscape},
+      {"x\\x4", kBadEscape},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -50,5 +50,33 @@ TEST(ShownName, NoTwoByteStringsLookAlike) {
   }
 }
 
+TEST(ShownText, APagesTextKeepsItsLettersAndLosesWhatATerminalObeys) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"<script src=\"x\">", "<script src=\"x\">"},                // quotes stand, never quoted
+      {"caf\xc3\xa9 \xd0\x9f", "caf\xc3\xa9 \xd0\x9f"},                  // UTF-8 letters
+      {"a\\b", "a\\\\b"},                                      // a backslash always escaped
+      {"\x1b]0;owned\a\x1b[2J", "\\x1b]0;owned\\a\\x1b[2J"},
+      {"line\r\nnext\t", "line\\r\\nnext\\t"},
+      {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},                            // C1 CSI in UTF-8
+      {"\x9b" "2J", "\\x9b2J"},                                     // C1 CSI as one byte
+      {"gpj.\xe2\x80\xae" "exe", "gpj.\\xe2\\x80\\xaeexe"},           // right-to-left override
+      {"a\xe2\x81\xa6" "b\xe2\x80\x8b", "a\\xe2\\x81\\xa6b\\xe2\\x80\\x8b"},  // isolate, zero width
+      {"\xe2\x80\xa8", "\\xe2\\x80\\xa8"},                              // line separator
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShownText(c.bytes), c.shown) << c.shown;
+    EXPECT_EQ(UnescapedText(c.shown), c.bytes) << c.shown;
+  }
+}
+
+TEST(ShownText, OnlyItsOwnEscapesReadBack) {
+  for (const std::string shown : {"\\q", "\\x4", "\\x4g", "end\\"})
+    EXPECT_EQ(UnescapedText(shown), std::nullopt) << shown;
+  EXPECT_EQ(UnescapedText("\\\"\\a\\b\\v\\f\\x41"), "\"\a\b\v\fA");
+}
+
 }  // namespace
 }  // namespace carvemontrix
