@@ -214,18 +214,13 @@ IoStatus BackupDir::Keep(ManifestEntry& entry, const RunStamp& stamp, std::strin
   entry.runStarted = stamp.started;
   entry.options = stamp.options;
   entry.backup = folderPath + "/" + name;
-  std::string line = ManifestLine(entry) + "\n";
   if (!manifestChecked_) {
+    // Only a manifest of the user's own is written to.
     std::string text;
-    if (IoStatus read = ReadManifestText(text); !read && !read.nothingThere()) return read;
-    manifestEndsLine_ = text.empty() || text.back() == '\n';
+    if (IoStatus read = ReadManifestText(text); !read) return read;
     manifestChecked_ = true;
   }
-  if (!manifestEndsLine_) line.insert(0, "\n");
-  if (IoStatus appended = folder_->Append(std::string(kManifestName), line, sync_); !appended)
-    return appended;
-  manifestEndsLine_ = true;
-  return IoStatus::Ok();
+  return folder_->AppendLine(std::string(kManifestName), ManifestLine(entry) + "\n", sync_);
 }
 
 IoStatus BackupDir::ReadManifestText(std::string& text) {

@@ -63,8 +63,7 @@ class BackupDir {
   std::shared_ptr<Folder> folder_;
   std::string path_;
   bool sync_;
-  bool manifestEndsLine_ = true;  // checked once; a killed run may have cut a line short
-  bool manifestChecked_ = false;
+  bool manifestChecked_ = false;  // its owner, once
   std::map<std::string, std::shared_ptr<Folder>> made_;  // by relative path
 };
 

@@ -85,7 +85,9 @@ class DryRunFileSystem::DryRunFolder final : public ForwardingFolder {
   }
   // A dry run makes nothing on disk.
   IoStatus MakeFolder(const std::string&) override { return NothingWritten(); }
-  IoStatus Append(const std::string&, std::string_view, bool) override { return NothingWritten(); }
+  IoStatus AppendLine(const std::string&, std::string_view, bool) override {
+    return NothingWritten();
+  }
   // Nothing of ours is ever on disk, and nothing else is to be removed.
   IoStatus RemoveAbandonedTemps(std::vector<std::string>& removed) override {
     removed.clear();

@@ -96,7 +96,7 @@ std::string ManifestLine(const ManifestEntry& entry) {
 
 ManifestContents ReadManifest(std::string_view text) {
   ManifestContents contents;
-  while (!text.empty()) {
+  for (std::size_t number = 1; !text.empty(); ++number) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -104,7 +104,7 @@ ManifestContents ReadManifest(std::string_view text) {
     if (std::optional<ManifestEntry> entry = EntryOf(line)) {
       contents.entries.push_back(std::move(*entry));
     } else {
-      ++contents.unreadableLines;
+      contents.unreadableLines.push_back(number);
     }
   }
   return contents;

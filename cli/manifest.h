@@ -9,8 +9,9 @@
 //
 // "root" is the absolute path of the folder the file was found under (the named folder, or the
 // folder of a named file), "relative" the file's path below it, "backup" the saved bytes' path
-// below DIR. A line is appended only once the bytes it names are on disk; a line a killed run
-// cut short is no object, and the reader counts it and goes on.
+// below DIR. A line is appended only once the bytes it names are on disk, and whole or not at
+// all (Folder::AppendLine); a line a killed run cut short is no object, and the reader names
+// it and goes on at the next line.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,7 @@ std::string ManifestLine(const ManifestEntry& entry);
 
 struct ManifestContents {
   std::vector<ManifestEntry> entries;  // in the order written
-  std::size_t unreadableLines = 0;
+  std::vector<std::size_t> unreadableLines;  // their numbers, from 1
 };
 
 ManifestContents ReadManifest(std::string_view text);

@@ -359,10 +359,14 @@ int RunRestore(const CliConfig& config, const CliEnvironment& environment) {
     return kExitSomeFilesFailed;
   }
   const ManifestContents manifest = ReadManifest(text);
-  if (manifest.unreadableLines != 0) {
-    errors << kProgramName << ": " << manifest.unreadableLines
-           << " line(s) of the manifest could not be read (cut short by a run that was "
-              "killed?); the others are taken\n";
+  if (const std::vector<std::size_t>& unread = manifest.unreadableLines; !unread.empty()) {
+    std::string numbers;
+    for (const std::size_t number : unread)
+      numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
+    errors << kProgramName << ": "
+           << ShownName(JoinPath(config.restoreFrom, std::string(kManifestName)))
+           << (unread.size() == 1 ? ": line " : ": lines ") << numbers
+           << " cannot be read (cut short by a run that was killed?); the others are taken\n";
   }
   std::vector<std::string> filters;
   for (const std::string& path : config.paths) filters.push_back(AbsolutePath(path));

@@ -171,9 +171,13 @@ class Folder {
   // folder so that the new name outlives a power cut; one already there is a failure
   // (alreadyThere), which the caller checks by opening it without following a link.
   virtual IoStatus MakeFolder(const std::string& name) = 0;
-  // Appends `bytes` to the regular file `name`, made (readable by the user alone) when it is
-  // missing, never through a symbolic link; with `sync` the bytes are on disk when it returns.
-  virtual IoStatus Append(const std::string& name, std::string_view bytes, bool sync) = 0;
+  // Appends `line`, which ends in a line break, to the regular file `name` as one whole line or
+  // not at all: the file is made (readable by the user alone) when it is missing, never reached
+  // through a symbolic link, written by one appender at a time, cut back to where it stood when
+  // a write fails, and given a line break first when its last line was cut short (by a process
+  // killed while appending), so that no line ever runs into another. With `sync` the line is on
+  // disk when it returns.
+  virtual IoStatus AppendLine(const std::string& name, std::string_view line, bool sync) = 0;
   // Removes the temporary files here that a killed process left behind (one that a running
   // process still works with stays); their paths go to `removed`. A file system whose
   // temporary files cannot be told apart removes none.

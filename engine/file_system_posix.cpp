@@ -823,17 +823,32 @@ class PosixFolder final : public Folder {
     return IoStatus::Ok();
   }
 
-  IoStatus Append(const std::string& name, std::string_view bytes, bool sync) override {
+  IoStatus AppendLine(const std::string& name, std::string_view line, bool sync) override {
     Descriptor file(::openat(fd_->get(), name.c_str(),
-                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | kOpenFlags, 0600));
+                             O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | kOpenFlags, 0600));
     if (file.get() < 0) return ErrnoFailure(errno);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return ErrnoFailure(errno);
     if (!S_ISREG(info.st_mode)) return NotRegular(info);
+    // One appender at a time, so that a line cut back is never another's.
+    if (::flock(file.get(), LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
+      return ErrnoFailure(errno);
+    if (::fstat(file.get(), &info) != 0) return ErrnoFailure(errno);
+    const off_t start = info.st_size;
+    char last = '\n';
+    if (start > 0 && ::pread(file.get(), &last, 1, start - 1) != 1) return ErrnoFailure(errno);
+    std::vector<std::string_view> pieces;
+    if (last != '\n') pieces.push_back("\n");
+    pieces.push_back(line);
     std::uint64_t appended = 0;
-    if (IoStatus written = WritePieces(file.get(), {bytes}, appended); !written) return written;
-    if (sync && ::fsync(file.get()) != 0) return ErrnoFailure(errno);
-    if (sync && info.st_size == 0) ::fsync(fd_->get());  // a new file's name is durable too
+    IoStatus written = WritePieces(file.get(), pieces, appended);
+    if (written && sync && ::fsync(file.get()) != 0) written = ErrnoFailure(errno);
+    if (!written) {
+      // Should the cut fail too, the next line still starts on a line of its own.
+      if (appended != 0) static_cast<void>(::ftruncate(file.get(), start));
+      return written;
+    }
+    if (sync && start == 0) ::fsync(fd_->get());  // a new file's name is durable too
     return IoStatus::Ok();
   }
 

@@ -477,22 +477,44 @@ class WindowsFolder final : public Folder {
     return IoStatus::Ok();
   }
 
-  IoStatus Append(const std::string& name, std::string_view bytes, bool sync) override {
-    FileHandle file(::CreateFileA(Join(address_, name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                                  nullptr, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  IoStatus AppendLine(const std::string& name, std::string_view line, bool sync) override {
+    // Shared for reading only: the one appender at a time.
+    FileHandle file(::CreateFileA(Join(address_, name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return LastErrorFailure();
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.get(), &info)) return LastErrorFailure();
     if (IsLink(info.dwFileAttributes) || IsFolder(info.dwFileAttributes))
       return Win32Failure(ERROR_ACCESS_DENIED);
-    while (!bytes.empty()) {
-      const DWORD chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer));
-      DWORD written = 0;
-      if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr))
+    LARGE_INTEGER start{};
+    if (!::GetFileSizeEx(file.get(), &start)) return LastErrorFailure();
+    char last = '\n';
+    if (start.QuadPart > 0) {
+      LARGE_INTEGER before{};
+      before.QuadPart = start.QuadPart - 1;
+      DWORD got = 0;
+      if (!::SetFilePointerEx(file.get(), before, nullptr, FILE_BEGIN) ||
+          !::ReadFile(file.get(), &last, 1, &got, nullptr))
         return LastErrorFailure();
-      bytes.remove_prefix(written);
     }
-    if (sync && !::FlushFileBuffers(file.get())) return LastErrorFailure();
+    if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) return LastErrorFailure();
+    std::string bytes = last == '\n' ? std::string() : std::string("\n");
+    bytes += line;
+    std::string_view rest = bytes;
+    DWORD failure = ERROR_SUCCESS;
+    while (!rest.empty() && failure == ERROR_SUCCESS) {
+      const DWORD chunk = static_cast<DWORD>(std::min(rest.size(), kLargestTransfer));
+      DWORD written = 0;
+      if (!::WriteFile(file.get(), rest.data(), chunk, &written, nullptr)) failure = ::GetLastError();
+      rest.remove_prefix(written);
+    }
+    if (failure == ERROR_SUCCESS && sync && !::FlushFileBuffers(file.get())) failure = ::GetLastError();
+    if (failure != ERROR_SUCCESS) {
+      // Should the cut fail too, the next line still starts on a line of its own.
+      if (::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) ::SetEndOfFile(file.get());
+      return Win32Failure(failure);
+    }
     return IoStatus::Ok();
   }
 

@@ -74,8 +74,8 @@ IoStatus ForwardingFolder::Remove(const std::string& name) { return inner_->Remo
 
 IoStatus ForwardingFolder::MakeFolder(const std::string& name) { return inner_->MakeFolder(name); }
 
-IoStatus ForwardingFolder::Append(const std::string& name, std::string_view bytes, bool sync) {
-  return inner_->Append(name, bytes, sync);
+IoStatus ForwardingFolder::AppendLine(const std::string& name, std::string_view line, bool sync) {
+  return inner_->AppendLine(name, line, sync);
 }
 
 IoStatus ForwardingFolder::RemoveAbandonedTemps(std::vector<std::string>& removed) {

@@ -59,7 +59,7 @@ class ForwardingFolder : public Folder {
   IoStatus MayReplace(const std::string& name) override;
   IoStatus Remove(const std::string& name) override;
   IoStatus MakeFolder(const std::string& name) override;
-  IoStatus Append(const std::string& name, std::string_view bytes, bool sync) override;
+  IoStatus AppendLine(const std::string& name, std::string_view line, bool sync) override;
   IoStatus RemoveAbandonedTemps(std::vector<std::string>& removed) override;
 
  private:

@@ -55,7 +55,7 @@ TEST_F(CliBackupRestore, EachRewrittenFileIsKeptOutsideItsTreeAndNamedInTheManif
   // Nothing beside the pages: a ".old" in a served folder is served too.
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"a", "b", "bk"}));
   const ManifestContents manifest = Manifest();
-  EXPECT_EQ(manifest.unreadableLines, 0u);
+  EXPECT_EQ(manifest.unreadableLines, std::vector<std::size_t>{});
   ASSERT_EQ(manifest.entries.size(), 3u);  // the marked page was not rewritten
   std::map<std::string, std::string> backups;
   for (const ManifestEntry& entry : manifest.entries) {
@@ -552,7 +552,7 @@ TEST_F(CliBackupRestore, AKilledCleaningOrRestoreStillEndsWithTheTreeAsItWas) {
     }
     const fs::path manifestPath = tree.path() / "bk" / std::string(kManifestName);
     const ManifestContents manifest = ReadManifest(ReadFile(manifestPath));
-    EXPECT_LE(manifest.unreadableLines, 1u);
+    EXPECT_LE(manifest.unreadableLines.size(), 1u);
     for (const ManifestEntry& entry : manifest.entries) {
       const std::string saved = ReadFile(tree.path() / "bk" / entry.backup);
       ASSERT_EQ(Sha256Hex(saved), entry.sha256Before) << entry.backup << " is not on disk whole";

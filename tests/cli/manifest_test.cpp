@@ -38,7 +38,7 @@ TEST(Manifest, ALineIsReadBackAsItWasWritten) {
   EXPECT_EQ(line.find('\n'), std::string::npos);
   const ManifestContents read = ReadManifest(line + "\n");
   ASSERT_EQ(read.entries.size(), 1u);
-  EXPECT_EQ(read.unreadableLines, 0u);
+  EXPECT_EQ(read.unreadableLines, std::vector<std::size_t>{});
   const ManifestEntry& entry = read.entries[0];
   EXPECT_EQ(entry.action, written.action);
   EXPECT_EQ(entry.run, written.run);
@@ -59,13 +59,13 @@ TEST(Manifest, ALineIsReadBackAsItWasWritten) {
   EXPECT_NE(line.find(R"("mtime": "2020-01-02T03:04:05.123456789Z")"), std::string::npos) << line;
 }
 
-TEST(Manifest, ALineCutShortOrForeignIsCountedAndTheOthersTaken) {
+TEST(Manifest, ALineCutShortOrForeignIsNamedAndTheOthersTaken) {
   const std::string line = ManifestLine(Sample());
   const ManifestContents read =
       ReadManifest(line + "\n" + line.substr(0, line.size() / 2) + "\n\n" +
                    R"({"action": "clean"})" + "\n" + "[1]\n" + line);
   EXPECT_EQ(read.entries.size(), 2u);
-  EXPECT_EQ(read.unreadableLines, 3u);
+  EXPECT_EQ(read.unreadableLines, (std::vector<std::size_t>{2, 4, 5}));
 }
 
 TEST(Manifest, TimesAreWrittenInUtc) {

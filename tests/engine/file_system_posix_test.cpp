@@ -7,11 +7,13 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -381,11 +383,11 @@ TEST_P(PosixFileSystemTest, AMadeFolderIsTheUsersAloneAndIsMadeOnce) {
   EXPECT_TRUE(again.alreadyThere());
 }
 
-TEST_P(PosixFileSystemTest, AppendAddsToAFileItMakesAndNeverFollowsALink) {
+TEST_P(PosixFileSystemTest, AppendLineAddsToAFileItMakesAndNeverFollowsALink) {
   const std::unique_ptr<Folder> folder = Open(*files_, folder_);
   ASSERT_TRUE(folder);
-  ASSERT_TRUE(folder->Append("log", "one\n", true));
-  ASSERT_TRUE(folder->Append("log", "two\n", false));
+  ASSERT_TRUE(folder->AppendLine("log", "one\n", true));
+  ASSERT_TRUE(folder->AppendLine("log", "two\n", false));
   EXPECT_EQ(folder_.Read("log"), "one\ntwo\n");
   struct stat info{};
   ASSERT_EQ(::stat(folder_.File("log").c_str(), &info), 0);
@@ -393,10 +395,37 @@ TEST_P(PosixFileSystemTest, AppendAddsToAFileItMakesAndNeverFollowsALink) {
 
   folder_.Write("elsewhere", "kept");
   fs::create_symlink(folder_.File("elsewhere"), folder_.File("link"));
-  EXPECT_FALSE(folder->Append("link", "more", true));
+  EXPECT_FALSE(folder->AppendLine("link", "more\n", true));
   EXPECT_EQ(folder_.Read("elsewhere"), "kept");
   ASSERT_EQ(::mkfifo(folder_.File("fifo").c_str(), 0600), 0);
-  EXPECT_FALSE(folder->Append("fifo", "more", true));  // at once, without waiting for a reader
+  EXPECT_FALSE(folder->AppendLine("fifo", "more\n", true));  // at once, without waiting for a reader
+}
+
+// A line is never run into another: one cut short by a killed process is ended first, and one
+// that cannot be written whole (the disk full midway, here a limit on the file's size) is cut
+// back, so the lines after it stand on their own once there is room again.
+TEST_P(PosixFileSystemTest, AppendLineWritesALineWholeOrNotAtAll) {
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  folder_.Write("cut", "one\ntw");
+  ASSERT_TRUE(folder->AppendLine("cut", "three\n", false));
+  EXPECT_EQ(folder_.Read("cut"), "one\ntw\nthree\n");
+
+  ASSERT_TRUE(folder->AppendLine("full", "one\n", false));
+  const std::string line(100, 'x');
+  struct rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = before;
+  limit.rlim_cur = 50;  // the line stops midway
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const IoStatus full = folder->AppendLine("full", line + "\n", true);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(full);
+  EXPECT_EQ(folder_.Read("full"), "one\n");
+  ASSERT_TRUE(folder->AppendLine("full", "three\n", true));
+  EXPECT_EQ(folder_.Read("full"), "one\nthree\n");
 }
 
 TEST_P(PosixFileSystemTest, ACommittedFileKeepsTheModificationTimeItWasGiven) {
