@@ -339,7 +339,7 @@ std::string HelpText() {
       "Each file is written to a new file beside it, which then takes its place in\n"
       "one step; where the file system allows, the new file has no name until then.\n"
       "A run that is killed leaves every file whole, and at most a hidden file\n"
-      ".NAME.carvemontrix-XXXXXX beside one, which the next run over its folder\n"
+      ".carvemontrix-XXXXXX beside one, which the next run over its folder\n"
       "removes.\n";
 #endif
   return text;

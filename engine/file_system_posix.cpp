@@ -214,8 +214,10 @@ IoStatus ListAttributeNames(int fd, std::vector<std::string>& names) {
   return IoStatus::Ok();
 }
 
-// Temporary files are named ".NAME.carvemontrix-XXXXXX" beside the file NAME: hidden, and with
-// an extension no page has, so that no scan takes one for a page.
+// Temporary files are named ".carvemontrix-XXXXXX": hidden, with an extension no page has, so
+// that no scan takes one for a page, and of one length whatever the page's name, so that a page
+// with the longest name a folder takes can be replaced too. Earlier versions named them
+// ".NAME.carvemontrix-XXXXXX" beside NAME; a killed run of theirs may have left one.
 constexpr std::string_view kTempMark = ".carvemontrix-";
 constexpr std::size_t kTempSuffixLength = 6;
 constexpr std::string_view kTempSuffixCharacters =
@@ -224,21 +226,23 @@ constexpr std::string_view kTempSuffixCharacters =
 constexpr auto kYoungestAbandonedEmptyTemp = std::chrono::seconds(60);
 
 bool IsTempName(std::string_view name) {
-  if (name.size() < 2 + kTempMark.size() + kTempSuffixLength || name.front() != '.') return false;
+  if (name.size() < kTempMark.size() + kTempSuffixLength) return false;
   const std::string_view suffix = name.substr(name.size() - kTempSuffixLength);
-  return name.substr(name.size() - kTempSuffixLength - kTempMark.size(), kTempMark.size()) ==
-             kTempMark &&
+  const std::string_view mark =
+      name.substr(name.size() - kTempSuffixLength - kTempMark.size(), kTempMark.size());
+  const bool hidden =
+      name.size() == kTempMark.size() + kTempSuffixLength ||
+      (name.front() == '.' && name.size() > kTempMark.size() + kTempSuffixLength + 1);
+  return hidden && mark == kTempMark &&
          suffix.find_first_not_of(kTempSuffixCharacters) == std::string_view::npos;
 }
 
-std::string RandomTempName(const std::string& name) {
+std::string RandomTempName() {
   thread_local std::mt19937_64 random{std::random_device{}()};
   // One draw gives all the suffix: 62^6 is so far below 2^64 that its characters are as good as
   // uniform.
   std::uint64_t draw = random();
-  std::string temp;
-  temp.reserve(1 + name.size() + kTempMark.size() + kTempSuffixLength);
-  temp.append(".").append(name).append(kTempMark);
+  std::string temp(kTempMark);
   for (std::size_t i = 0; i < kTempSuffixLength; ++i) {
     temp += kTempSuffixCharacters[draw % kTempSuffixCharacters.size()];
     draw /= kTempSuffixCharacters.size();
@@ -246,11 +250,11 @@ std::string RandomTempName(const std::string& name) {
   return temp;
 }
 
-// Makes a new file under a fresh temporary name for `name`, refusing any name that exists.
-IoStatus CreateNamedTemp(int folder, const std::string& name, int& fd, std::string& tempName) {
+// Makes a new file under a fresh temporary name, refusing any name that exists.
+IoStatus CreateNamedTemp(int folder, int& fd, std::string& tempName) {
   constexpr int kAttempts = 100;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    tempName = RandomTempName(name);
+    tempName = RandomTempName();
     fd = ::openat(folder, tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
                   0600);
     if (fd >= 0) return IoStatus::Ok();
@@ -424,7 +428,7 @@ class PosixTempFile final : public TempFile {
       // seen: one left in a folder no later run looks in would stay for good.
       if (LinkDescriptor(name) == 0) return Committed(keepFrom, sync);
       if (errno != EEXIST) return ErrnoFailure(errno);
-      if (IoStatus linked = GiveName(name); !linked) return linked;
+      if (IoStatus linked = GiveName(); !linked) return linked;
     }
     if (::renameat(folder_->get(), tempName_.c_str(), folder_->get(), name.c_str()) != 0) {
       const int error = errno;
@@ -519,10 +523,10 @@ class PosixTempFile final : public TempFile {
   }
 
   // Gives the file without a name a free temporary name in its folder.
-  IoStatus GiveName(const std::string& name) {
+  IoStatus GiveName() {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      std::string candidate = RandomTempName(name);
+      std::string candidate = RandomTempName();
       if (LinkDescriptor(candidate) == 0) {
         tempName_ = std::move(candidate);
         return IoStatus::Ok();
@@ -783,7 +787,7 @@ class PosixFolder final : public Folder {
   // that a process killed while writing it leaves nothing behind; it gets its name only at the
   // moment of the rename. Either way it is locked from the start, so that another run can tell
   // a temporary file still being written from one a killed run left.
-  IoStatus CreateTemp(const std::string& name, std::uint32_t mode,
+  IoStatus CreateTemp(const std::string& /*name*/, std::uint32_t mode,
                       std::unique_ptr<TempFile>& temp) override {
     const std::uint32_t permissions = mode & 0777;
     int fd = temps_ == PosixTempFiles::NamelessWherePossible && ProcessDescriptorsReachable()
@@ -796,8 +800,7 @@ class PosixFolder final : public Folder {
     if (fd >= 0 && !made.inherits && RunUmask() && (permissions & *RunUmask()) == 0)
       modeGiven = permissions;
     if (fd < 0) {
-      if (IoStatus created = CreateNamedTemp(fd_->get(), name, fd, tempName); !created)
-        return created;
+      if (IoStatus created = CreateNamedTemp(fd_->get(), fd, tempName); !created) return created;
     }
     auto file = std::make_unique<PosixTempFile>(fd_, fd, tempName, made, modeGiven);
     // A file system without locks (NFS without its lock service, say) leaves the file unlocked;

@@ -79,7 +79,7 @@ TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
 
-  const std::regex temporary(R"(\.(.+)\.carvemontrix-[A-Za-z0-9]{6})");
+  const std::regex temporary(R"(\.carvemontrix-[A-Za-z0-9]{6})");
   int killedMidway = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -116,12 +116,17 @@ TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
       if (!entry.is_regular_file()) continue;
       const std::string name = entry.path().lexically_relative(folder.path()).generic_string();
       if (expectedNames.count(name)) continue;
-      std::smatch parts;
       const std::string leaf = entry.path().filename().string();
-      ASSERT_TRUE(std::regex_match(leaf, parts, temporary)) << "unexpected file " << name;
-      const std::string of = entry.path().parent_path().lexically_relative(folder.path()).string() +
-                             "/" + parts[1].str();
-      EXPECT_TRUE(expectedNames.count(of) || (backup && of.ends_with(".old")))
+      ASSERT_TRUE(std::regex_match(leaf, temporary)) << "unexpected file " << name;
+      // Its bytes, as far as they were written, are the new text or the backup of a page beside
+      // it; the page's number opens both.
+      const std::string bytes = ReadFile(entry.path());
+      const int page = bytes.rfind("<p>", 0) == 0 ? std::atoi(bytes.c_str() + 3) : -1;
+      const bool besideIt =
+          page >= 0 && page < kFiles &&
+          entry.path().parent_path() == (folder.path() / PagePath(page)).parent_path();
+      EXPECT_TRUE(bytes.empty() || (besideIt && (Cleaned(page).starts_with(bytes) ||
+                                                 (backup && Page(page).starts_with(bytes)))))
           << name << " is not the temporary file of a file here";
       ++leftovers;
     }

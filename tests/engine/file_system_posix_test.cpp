@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -78,8 +79,7 @@ TEST_P(PosixFileSystemTest, ATemporaryFileHasANameOnlyWhereItMust) {
     EXPECT_EQ(names, std::vector<std::string>{"index.html"});
   } else {
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\.index\.html\.carvemontrix-\w{6})")))
-        << names[0];
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\.carvemontrix-\w{6})"))) << names[0];
     EXPECT_EQ(folder_.Read(names[0]), "new");  // the name is the temporary file's
   }
   std::unique_ptr<OpenedFile> old;
@@ -189,8 +189,9 @@ TEST_P(PosixFileSystemTest, ARunRemovesTheTemporaryFileOfAKilledRunButNotOfARunn
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
   std::vector<std::string> left;
-  for (const std::string& name : folder_.Names())
-    if (name.rfind(".other.html.carvemontrix-", 0) == 0) left.push_back(folder_.File(name));
+  for (const std::string& name : folder_.Names())  // the killed run's, not the running one's
+    if (name.rfind(".carvemontrix-", 0) == 0 && folder_.Read(name) == "half")
+      left.push_back(folder_.File(name));
   EXPECT_EQ(left.size(), Nameless() ? 0u : 1u);
 
   std::vector<std::string> removed;
@@ -301,20 +302,20 @@ struct AbandonedCase {
 
 TEST_P(PosixFileSystemTest, RemovesOnlyTemporaryFilesNobodyHolds) {
   const AbandonedCase cases[] = {
-      {"left by a killed run", ".index.html.carvemontrix-Ab12Cd", "text", AbandonedCase::File,
-       true},
-      {"still written by a running cleaner", ".index.html.carvemontrix-Ab12Cd", "text",
+      {"left by a killed run", ".carvemontrix-Ab12Cd", "text", AbandonedCase::File, true},
+      {"left by a killed run of an earlier version", ".index.html.carvemontrix-Ab12Cd", "text",
+       AbandonedCase::File, true},
+      {"still written by a running cleaner", ".carvemontrix-Ab12Cd", "text",
        AbandonedCase::LockedFile, false},
-      {"empty and just made", ".index.html.carvemontrix-Ab12Cd", "", AbandonedCase::File, false},
-      {"empty and old", ".index.html.carvemontrix-Ab12Cd", "", AbandonedCase::OldFile, true},
+      {"empty and just made", ".carvemontrix-Ab12Cd", "", AbandonedCase::File, false},
+      {"empty and old", ".carvemontrix-Ab12Cd", "", AbandonedCase::OldFile, true},
       {"a page", "index.html", "text", AbandonedCase::File, false},
-      {"five letters after the mark", ".index.html.carvemontrix-Ab12C", "text", AbandonedCase::File,
-       false},
+      {"five letters after the mark", ".carvemontrix-Ab12C", "text", AbandonedCase::File, false},
       {"not hidden", "index.html.carvemontrix-Ab12Cd", "text", AbandonedCase::File, false},
-      {"a link named like one", ".index.html.carvemontrix-Ab12Cd", nullptr, AbandonedCase::Link,
+      {"an empty name before the mark", "..carvemontrix-Ab12Cd", "text", AbandonedCase::File,
        false},
-      {"a folder named like one", ".index.html.carvemontrix-Ab12Cd", nullptr, AbandonedCase::Folder,
-       false},
+      {"a link named like one", ".carvemontrix-Ab12Cd", nullptr, AbandonedCase::Link, false},
+      {"a folder named like one", ".carvemontrix-Ab12Cd", nullptr, AbandonedCase::Folder, false},
   };
   for (const AbandonedCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -426,6 +427,23 @@ TEST_P(PosixFileSystemTest, AppendLineWritesALineWholeOrNotAtAll) {
   EXPECT_EQ(folder_.Read("full"), "one\n");
   ASSERT_TRUE(folder->AppendLine("full", "three\n", true));
   EXPECT_EQ(folder_.Read("full"), "one\nthree\n");
+}
+
+// The temporary name does not grow with the file's: a file with the longest name a folder takes
+// can be replaced as well.
+TEST_P(PosixFileSystemTest, AFileWithTheLongestNameCanBeReplaced) {
+  const std::string name = std::string(NAME_MAX - 5, 'n') + ".html";
+  folder_.Write(name, "old");
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  const std::unique_ptr<TempFile> temp = MakeTemp(*folder, name, {"new"});
+  ASSERT_TRUE(temp);
+  std::unique_ptr<OpenedFile> old;
+  ASSERT_TRUE(folder->OpenFile(name, ListedAs::Unknown, old));
+  const IoStatus committed = temp->Commit(name, old.get(), true);
+  EXPECT_TRUE(committed) << committed.error();
+  EXPECT_EQ(folder_.Read(name), "new");
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{name});
 }
 
 TEST_P(PosixFileSystemTest, ACommittedFileKeepsTheModificationTimeItWasGiven) {
