@@ -323,14 +323,15 @@ std::string Refusal(const FileStatus& status, const CleanFileSettings& settings)
            " hard links; replacing it would part this name from the others, which would keep "
            "the old text";
   }
-  if (status.size > settings.maxSize) {
-    return "larger than the size limit of " + std::to_string(settings.maxSize) +
-           " bytes; left as it is";
-  }
+  if (status.size > settings.maxSize) return SizeLimitRefusal(settings.maxSize);
   return {};
 }
 
 }  // namespace
+
+std::string SizeLimitRefusal(std::uint64_t maxSize) {
+  return "larger than the size limit of " + std::to_string(maxSize) + " bytes; left as it is";
+}
 
 FileReport CleanFile(Folder& folder, const std::string& name, ListedAs listed,
                      const std::string& path, const CleaningOptions& options, EditBuffer& buffer,

@@ -94,6 +94,9 @@ struct CleanFileSettings {
   FragmentKeeper* fragmentKeeper = nullptr;
 };
 
+// The reason given for a file larger than `maxSize`, left alone before it is read.
+std::string SizeLimitRefusal(std::uint64_t maxSize);
+
 // The reason given for a file that changed between being read and being replaced.
 inline constexpr std::string_view kChangedWhileCleaning = "changed while being cleaned";
 

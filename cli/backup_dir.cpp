@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "batch/clean_file.h"
 #include "batch/path_rules.h"
 #include "cli/sha256.h"
 
@@ -235,7 +236,8 @@ IoStatus BackupDir::ReadManifestText(std::string& text) {
   return file->ReadAll(text);
 }
 
-IoStatus BackupDir::ReadBackup(const std::string& relative, std::string& bytes) {
+IoStatus BackupDir::ReadBackup(const std::string& relative, std::uint64_t maxSize,
+                               std::string& bytes) {
   std::lock_guard lock(mutex_);
   std::vector<std::string> parts;
   if (!Components(relative, parts)) return BadPath(relative);
@@ -247,6 +249,7 @@ IoStatus BackupDir::ReadBackup(const std::string& relative, std::string& bytes) 
   if (IoStatus opened = folder->OpenFile(parts.back(), ListedAs::Unknown, file); !opened)
     return opened;
   if (IoStatus own = CheckOwn(file->status(), "the backup"); !own) return own;
+  if (file->status().size > maxSize) return IoStatus::Refusal(SizeLimitRefusal(maxSize));
   return file->ReadAll(bytes);
 }
 

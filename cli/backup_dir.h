@@ -50,8 +50,9 @@ class BackupDir {
 
   // The manifest's text as it stands.
   IoStatus ReadManifestText(std::string& text);
-  // The bytes of the backup at `relative` below DIR (an entry's "backup").
-  IoStatus ReadBackup(const std::string& relative, std::string& bytes);
+  // The bytes of the backup at `relative` below DIR (an entry's "backup"); one larger than
+  // `maxSize` is refused before a byte is read.
+  IoStatus ReadBackup(const std::string& relative, std::uint64_t maxSize, std::string& bytes);
 
  private:
   BackupDir(std::unique_ptr<Folder> folder, std::string path, bool sync);

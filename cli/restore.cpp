@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 
+#include "batch/backup_names.h"
+#include "batch/clean_file.h"
+#include "batch/path_rules.h"
 #include "cli/backup_dir.h"
 #include "cli/cli_program.h"
 #include "cli/cli_run.h"
@@ -16,9 +20,6 @@
 #include "cli/sha256.h"
 #include "cli/shown_name.h"
 #include "cli/work_list.h"
-#include "batch/backup_names.h"
-#include "batch/clean_file.h"
-#include "batch/path_rules.h"
 #include "engine/memory_edit_buffer.h"
 
 namespace carvemontrix {
@@ -58,16 +59,28 @@ FileRestore Problem(Outcome outcome, std::string message) {
   return {outcome, std::move(message), false};
 }
 
+// The restore of one file, which fails alone when memory runs out: whatever it had made went
+// with its handles, and the page is as it was.
+template <typename RestoreOne>
+FileRestore WithinMemory(const RestoreOne& restore) {
+  try {
+    return restore();
+  } catch (const std::bad_alloc&) {
+    return Problem(Outcome::Failed, "not enough memory to restore it; left as it is");
+  }
+}
+
 // Opens and reads the page a restore is to replace; the problem when it cannot, or when the page
 // has other names that a replacement would part it from.
-std::optional<FileRestore> ReadPage(const FileTarget& target, std::unique_ptr<OpenedFile>& page,
-                                    std::string& bytes) {
+std::optional<FileRestore> ReadPage(const FileTarget& target, std::uint64_t maxSize,
+                                    std::unique_ptr<OpenedFile>& page, std::string& bytes) {
   if (IoStatus opened = target.folder->OpenFile(target.name, ListedAs::Unknown, page); !opened)
     return Problem(Outcome::Failed, opened.Described("cannot read: "));
   if (page->status().linkCount > 1) {
     return Problem(Outcome::Failed,
                    "has " + std::to_string(page->status().linkCount) + " hard links; left as it is");
   }
+  if (page->status().size > maxSize) return Problem(Outcome::Failed, SizeLimitRefusal(maxSize));
   if (IoStatus read = page->ReadAll(bytes); !read)
     return Problem(Outcome::Failed, read.Described("cannot read: "));
   return std::nullopt;
@@ -176,7 +189,8 @@ class Restore {
         return Problem(Outcome::Failed, missing->error);
       if (!config_.force) return Problem(Outcome::Gone, "is gone; --force makes it again");
     } else {
-      if (std::optional<FileRestore> unread = ReadPage(target, current, currentBytes))
+      if (std::optional<FileRestore> unread =
+              ReadPage(target, config_.fileSettings.maxSize, current, currentBytes))
         return *unread;
       const std::string now = Simulated(entry).value_or(Sha256Hex(currentBytes));
       // A cleaning that removed nothing from a marked page (--repeat) wrote the same bytes: only
@@ -189,7 +203,7 @@ class Restore {
     }
 
     std::string saved;
-    if (IoStatus read = dir_.ReadBackup(entry.backup, saved); !read)
+    if (IoStatus read = dir_.ReadBackup(entry.backup, config_.fileSettings.maxSize, saved); !read)
       return Problem(Outcome::Failed,
                      read.Described("cannot read its backup " + entry.backup + ": "));
     if (Sha256Hex(saved) != entry.sha256Before) {
@@ -382,7 +396,7 @@ int RunRestore(const CliConfig& config, const CliEnvironment& environment) {
     if (interruption == 0 && environment.interruption) interruption = environment.interruption();
     if (interruption != 0) continue;
     report.File(entry->path, entry->run, JoinPath(config.restoreFrom, entry->backup),
-                restore.One(*entry));
+                WithinMemory([&] { return restore.One(*entry); }));
   }
   return report.Finish(total, interruption, config.dryRun ? "" : restore.stamp().id,
                        config.restoreFrom);
@@ -409,7 +423,9 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     return Problem(Outcome::Gone, missing->error);
   std::unique_ptr<OpenedFile> page;
   std::string pageBytes;
-  if (std::optional<FileRestore> unread = ReadPage(target, page, pageBytes)) return *unread;
+  if (std::optional<FileRestore> unread =
+          ReadPage(target, config.fileSettings.maxSize, page, pageBytes))
+    return *unread;
 
   bool anyOld = false;
   std::optional<FileRestore> refused;
@@ -424,6 +440,11 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     }
     if (std::string untrusted = UntrustedOld(old->status(), page->status()); !untrusted.empty()) {
       refused = Problem(Outcome::Failed, oldPath + " " + untrusted + "; not put back");
+      continue;
+    }
+    if (old->status().size > config.fileSettings.maxSize) {
+      refused = Problem(Outcome::Failed,
+                        oldPath + " is " + SizeLimitRefusal(config.fileSettings.maxSize));
       continue;
     }
     std::string oldBytes;
@@ -495,8 +516,10 @@ int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
           Problem(item.settled->result == FileResult::Missing ? Outcome::Gone : Outcome::Failed,
                   item.settled->error);
     } else {
-      result = RestoreOldOf(item, config, inputs.keepList ? &*inputs.keepList : nullptr,
+      result = WithinMemory([&] {
+        return RestoreOldOf(item, config, inputs.keepList ? &*inputs.keepList : nullptr,
                             inputs.backupDir.get(), stamp, from);
+      });
       // A page found in a folder that has no ".old" was not cleaned with --backup: not a page
       // to restore.
       if (from.empty() && result.outcome == Outcome::Gone && !named[i]) continue;

@@ -686,7 +686,7 @@ struct ForgedBackup {
   uid_t manifestOwner = 0;
   uid_t runFolderOwner = 0;
   uid_t backupOwner = 0;
-  std::string relative = "secret.html";
+  const char* relative = "secret.html";
 };
 
 void ForgeBackupDir(const fs::path& dir, const fs::path& root, const ForgedBackup& forged) {
@@ -765,7 +765,8 @@ TEST_F(CliHostileTree, ABackupFolderOthersCouldWriteIsNeverTrusted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ForgeBackupDir(c.dir, c.forged.relative == "secret.html" ? outside_ : site_, c.forged);
+    ForgeBackupDir(c.dir, std::string(c.forged.relative) == "secret.html" ? outside_ : site_,
+                   c.forged);
     const RunResult restored = Run({"--restore", c.dir.string()});
     EXPECT_EQ(restored.exitCode, 1);
     EXPECT_NE(restored.errors.find(c.refused), std::string::npos) << restored.errors;
@@ -824,6 +825,42 @@ TEST_F(CliHostileTree, RestoreOldTakesNoOldPlantedBesideAnotherUsersPage) {
     const RunResult result = Run({"--restore-old", "shared/shop.html"});
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(ReadFile(page), kInfected);
+  }
+}
+
+// A sparse file of a terabyte, which takes no room on disk and more memory than there is.
+void PlantSparse(const fs::path& path) {
+  PlantPage(path, "");
+  ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 40), 0) << path;
+}
+
+TEST_F(CliHostileTree, ATerabyteSparsePageOrOldFailsAloneInARestore) {
+  const struct {
+    std::string what;
+    std::vector<std::string> clean;  // what made the restore's material
+    std::string sparse;              // the file the attacker swaps for a sparse one
+    std::vector<std::string> restore;
+  } cases[] = {
+      {"the page named by the manifest", {"--backup-dir", "bk"}, "a.html", {"--restore", "bk"}},
+      {"the page beside its .old", {"--backup"}, "a.html", {"--restore-old"}},
+      {"the .old beside the page", {"--backup"}, "a.old", {"--restore-old"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_.path() / "bk");
+    for (const char* name : {"a.html", "b.html"}) PlantPage(site_ / name, kInfected);
+    std::vector<std::string> clean = c.clean;
+    clean.insert(clean.end(), {"site/a.html", "site/b.html"});
+    ASSERT_EQ(Run(clean).exitCode, 0);
+    PlantSparse(site_ / c.sparse);
+    std::vector<std::string> restore = c.restore;
+    restore.insert(restore.end(), {"site/a.html", "site/b.html"});
+    const RunResult result = Run(restore);
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    EXPECT_TRUE(Says(result.errors, "site/a.html", std::regex("larger than the size limit")))
+        << result.errors;
+    EXPECT_EQ(ReadFile(site_ / "b.html"), kInfected) << "the restore goes on past it";
+    for (const char* name : {"a.html", "b.html", "a.old", "b.old"}) fs::remove(site_ / name);
   }
 }
 
