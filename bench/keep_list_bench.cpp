@@ -1,10 +1,12 @@
 // The page cleaner with a keep-list on adversarial texts, at two sizes each: kept fragments
-// among removed ones, links inside kept fragments, kept scripts full of nested openings. The
-// times show that doubling the input at most doubles the work, as without a keep-list.
+// among removed ones, links inside kept fragments, kept scripts full of nested openings, a list
+// of many host lines; and the --diff preview of many fragments. The times show that doubling
+// the input at most doubles the work, as without a keep-list.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "cli/fragment_preview.h"
 #include "cli/keep_list.h"
 #include "cli/sha256.h"
 #include "engine/html_page_cleaner.h"
@@ -76,6 +78,50 @@ void ManyKeptScripts(benchmark::State& state) {
                  Sha256Hex(kept) + "\n");
 }
 BENCHMARK(ManyKeptScripts)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// A list of as many host lines as the page has iframes, none of them kept: each iframe's host
+// is looked up with the names above it, not compared with every line.
+void ManyHostLines(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::string list;
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    list += "host:h" + std::to_string(i) + ".example.org\n";
+    text += "<iframe src=http://x" + std::to_string(i) + ".evil.net/a></iframe>";
+  }
+  MeasureKeeping(state, text, list);
+}
+BENCHMARK(ManyHostLines)
+    ->Arg(50'000)
+    ->Arg(100'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// The --diff preview of a page of many tiny scripts: each offset is found from the one before.
+void PreviewOfManyFragments(benchmark::State& state) {
+  const std::string text =
+      Repeat("<script>1</script><p>t</p>http://x ", static_cast<std::size_t>(state.range(0)));
+  MemoryEditBuffer buffer;
+  FragmentPreview preview(buffer);
+  const CleaningOptions options;
+  NoProgress progress;
+  for (auto _ : state) {
+    state.PauseTiming();
+    buffer.SetText(text);
+    preview.Begin();
+    FileOutcome outcome;
+    state.ResumeTiming();
+    CleanHtmlPage({buffer, options, progress, outcome, &preview, nullptr});
+    benchmark::DoNotOptimize(preview.text().size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(PreviewOfManyFragments)
     ->Arg(100'000)
     ->Arg(200'000)
     ->Complexity(benchmark::oN)

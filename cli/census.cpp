@@ -1,7 +1,6 @@
 #include "cli/census.h"
 
 #include <algorithm>
-#include <set>
 
 #include "cli/fragment_preview.h"
 #include "cli/json_text.h"
@@ -12,19 +11,20 @@ namespace carvemontrix {
 std::vector<RemovedFragment> FragmentCollector::Take() {
   std::vector<RemovedFragment> taken;
   taken.swap(fragments_);
+  hashes_.clear();
   return taken;
 }
 
 void FragmentCollector::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
                                         std::ptrdiff_t length) {
   const std::string text = buffer_.TextRange(start, start + length);
-  fragments_.push_back({kind, text.substr(0, kCensusShown), text.size(), Sha256Hex(text)});
+  std::string hash = Sha256Hex(text);
+  if (!hashes_.insert(hash).second) return;
+  fragments_.push_back({kind, text.substr(0, kCensusShown), text.size(), std::move(hash)});
 }
 
 void Census::Add(const std::string& path, const std::vector<RemovedFragment>& fragments) {
-  std::set<std::string> inThisFile;
   for (const RemovedFragment& fragment : fragments) {
-    if (!inThisFile.insert(fragment.sha256).second) continue;
     const auto [found, isNew] = byHash_.try_emplace(fragment.sha256);
     Entry& entry = found->second;
     if (isNew) {

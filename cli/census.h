@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/cleaning.h"
@@ -27,12 +28,13 @@ struct RemovedFragment {
   std::string sha256;
 };
 
-// Collects the fragments one cleaning removes from the text in `buffer`.
+// Collects the distinct fragments one cleaning removes from the text in `buffer`: a page of a
+// million copies of one script holds one of them, not a million.
 class FragmentCollector final : public FragmentObserver {
  public:
   explicit FragmentCollector(MemoryEditBuffer& buffer) : buffer_(buffer) {}
 
-  // Starts a new file; returns what the last one gave.
+  // Starts a new file; returns what the last one gave, each fragment once.
   std::vector<RemovedFragment> Take();
 
   void TextBegins(CleanedText) override {}
@@ -41,11 +43,13 @@ class FragmentCollector final : public FragmentObserver {
  private:
   MemoryEditBuffer& buffer_;
   std::vector<RemovedFragment> fragments_;
+  std::unordered_set<std::string> hashes_;  // of fragments_
 };
 
 // The census of a whole run, fed file by file in report order.
 class Census {
  public:
+  // `fragments` are one file's, each once (FragmentCollector::Take).
   void Add(const std::string& path, const std::vector<RemovedFragment>& fragments);
 
   // "census: N distinct fragments", then a few lines per fragment, most files first.

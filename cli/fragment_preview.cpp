@@ -29,11 +29,15 @@ std::string_view FragmentKindName(FragmentKind kind) {
 
 void FragmentPreview::Begin() {
   text_.clear();
-  removed_.clear();
+  TextBegins(CleanedText::WholeFile);
 }
 
 void FragmentPreview::TextBegins(CleanedText text) {
-  removed_.clear();
+  passed_.clear();
+  ahead_.clear();
+  next_ = 0;
+  shift_ = 0;
+  lastStart_ = 0;
   switch (text) {
     case CleanedText::WholeFile:
       return;  // offsets in the file itself need no heading
@@ -46,26 +50,37 @@ void FragmentPreview::TextBegins(CleanedText text) {
   }
 }
 
-std::ptrdiff_t FragmentPreview::OriginalOffset(std::ptrdiff_t position) const {
-  std::ptrdiff_t offset = position;
-  for (const auto& [start, length] : removed_) {
-    if (start > offset) break;
-    offset += length;
+void FragmentPreview::Rewind() {
+  // Every range passed starts before the first one ahead.
+  passed_.insert(passed_.end(), ahead_.begin() + static_cast<std::ptrdiff_t>(next_), ahead_.end());
+  ahead_ = std::move(passed_);
+  passed_.clear();
+  next_ = 0;
+  shift_ = 0;
+}
+
+std::ptrdiff_t FragmentPreview::OriginalOffset(std::ptrdiff_t position) {
+  std::ptrdiff_t offset = position + shift_;
+  while (next_ < ahead_.size() && ahead_[next_].first <= offset) {
+    offset += ahead_[next_].second;
+    shift_ += ahead_[next_].second;
+    passed_.push_back(ahead_[next_++]);
   }
   return offset;
 }
 
 void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
                                       std::ptrdiff_t length) {
+  if (start < lastStart_) Rewind();
+  lastStart_ = start;
   const std::ptrdiff_t from = OriginalOffset(start);
+  const std::size_t before = passed_.size();
   // One past the fragment's last byte; earlier removals inside it belong to it now.
   const std::ptrdiff_t to = length > 0 ? OriginalOffset(start + length - 1) + 1 : from;
-  auto first =
-      std::lower_bound(removed_.begin(), removed_.end(), std::make_pair(from, std::ptrdiff_t{0}));
-  auto last = first;
-  while (last != removed_.end() && last->first < to) ++last;
-  first = removed_.erase(first, last);
-  removed_.insert(first, {from, to - from});
+  for (std::size_t i = before; i < passed_.size(); ++i) shift_ -= passed_[i].second;
+  passed_.resize(before);
+  passed_.emplace_back(from, to - from);
+  shift_ += to - from;
 
   std::string fragment = buffer_.TextRange(start, start + std::min(length, kMostShown));
   std::string shown = ShownText(fragment);

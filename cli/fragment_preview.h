@@ -34,14 +34,25 @@ class FragmentPreview final : public FragmentObserver {
   void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override;
 
  private:
-  // Where a position of the text as it stands now was before the removals so far.
-  std::ptrdiff_t OriginalOffset(std::ptrdiff_t position) const;
+  // An offset and a length in the text before any removal.
+  using Range = std::pair<std::ptrdiff_t, std::ptrdiff_t>;
+
+  // Where a position of the text as it stands now was before the removals so far. A pass finds
+  // its fragments in order, so each position asked for lies at or after the one before: the
+  // removed ranges are walked once along with it, not from the start every time.
+  std::ptrdiff_t OriginalOffset(std::ptrdiff_t position);
+  // Goes back to the text's start, for a pass that starts there again.
+  void Rewind();
 
   MemoryEditBuffer& buffer_;
   std::string text_;
-  // The removed ranges of the current text, as offsets and lengths in it before any removal,
-  // sorted and apart.
-  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> removed_;
+  // The removed ranges of the current text, sorted and apart: those before the position last
+  // asked for, and those from `next_` on of `ahead_`.
+  std::vector<Range> passed_;
+  std::vector<Range> ahead_;
+  std::size_t next_ = 0;
+  std::ptrdiff_t shift_ = 0;      // the bytes `passed_` covers
+  std::ptrdiff_t lastStart_ = 0;  // of the last fragment, in the text as it then stood
 };
 
 }  // namespace carvemontrix

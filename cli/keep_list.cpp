@@ -91,7 +91,7 @@ std::optional<KeepList> KeepList::Parse(std::string_view text, std::string& erro
         error = "line " + std::to_string(number) + ": '" + std::string(line) + "' names no host";
         return std::nullopt;
       }
-      list.hosts_.push_back(std::move(host));
+      list.hosts_.insert(std::move(host));
     } else if (const std::optional<std::string> fragment = UnescapedText(line)) {
       list.hashes_.insert(Sha256Hex(*fragment));
     } else {
@@ -104,16 +104,16 @@ std::optional<KeepList> KeepList::Parse(std::string_view text, std::string& erro
 }
 
 bool KeepList::KeepsHost(std::string_view host) const {
+  if (hosts_.empty()) return false;
   std::string lower(host);
   std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
-  for (const std::string& kept : hosts_) {
-    if (lower == kept) return true;
-    if (lower.size() > kept.size() &&
-        lower.compare(lower.size() - kept.size(), kept.size(), kept) == 0 &&
-        lower[lower.size() - kept.size() - 1] == '.')
-      return true;
+  // The name itself and each name it lies below: as many looks as it has dots.
+  for (std::string_view name = lower;;) {
+    if (hosts_.count(std::string(name)) != 0) return true;
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return false;
+    name.remove_prefix(dot + 1);
   }
-  return false;
 }
 
 bool KeepList::Keeps(FragmentKind kind, std::string_view text) const {

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/cleaning.h"
@@ -35,7 +36,7 @@ class KeepList {
   bool KeepsHost(std::string_view host) const;
 
   std::set<std::string> hashes_;
-  std::vector<std::string> hosts_;  // lower case
+  std::unordered_set<std::string> hosts_;  // lower case
 };
 
 // Reads and parses the keep-list at `path`, through the file layer.
