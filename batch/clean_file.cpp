@@ -25,6 +25,13 @@
 //   name from the others, which would keep the infected text.
 // - A file that changed after it was looked at (another size, modification time or identity)
 //   is not replaced: whoever changed it did so for a reason, and the cleaned text would undo it.
+//   Its bytes are known to stay as read up to the replacement: a read lease is taken before
+//   they are read (a file open for writing elsewhere is refused), and anyone who opens it to
+//   write breaks it; the new file is swapped with the old in one step and the old one looked
+//   at after, so that an edit saved or begun at that instant is swapped back untouched. Where
+//   no lease can be had (another user's file, a file system without leases) the file is read
+//   again and compared just before the rename. A verdict that leaves a file as it is (already
+//   cleaned, not applicable) is checked the same way, so it is never about other bytes.
 // - Should the replacement fail after a new backup was put in place, that backup is removed
 //   again: the file is unchanged, so the folder is left as it was. A ".old" that stood there
 //   before the step has been replaced by then, as a successful step would have replaced it; it
@@ -62,6 +69,10 @@ class StagedFile {
 
   IoStatus Commit(const OpenedFile& keepFrom, bool sync) {
     return temp_->Commit(name_, &keepFrom, sync);
+  }
+  // Takes the place of `replaced`, which the name names, only while it stays as it was read.
+  IoStatus CommitOver(const OpenedFile& replaced, bool sync) {
+    return temp_->CommitOver(name_, replaced, replaced, sync);
   }
 
   // The size of the file it became or becomes.
@@ -145,6 +156,12 @@ std::string_view FileResultName(FileResult result) {
   return "failed";
 }
 
+bool StillAsRead(OpenedFile& file, const AsRead& read) {
+  if (read.watched) return !file.WriterCame();
+  std::string again;
+  return file.ReadAll(again) && again == read.bytes;
+}
+
 bool Unchanged(const FileStatus& read, const FileStatus& now) {
   return now.exists && now.device == read.device && now.inode == read.inode &&
          now.size == read.size && now.modifiedNs == read.modifiedNs;
@@ -226,16 +243,17 @@ FileReport LeftAsItIs(FileReport report, FileResult result, std::uint64_t size) 
 
 // Puts the cleaned text in the file's place, the backup first, and reports `result`. `before` is
 // the text as loaded, for the settings' keeper. Whatever fails, the file is as it was.
-FileReport Replace(const FileTarget& target, const OpenedFile& file, std::string_view before,
-                   EditBuffer& buffer, std::optional<StagedBackup>& backup,
-                   const CleanFileSettings& settings, FileResult result, FileReport report) {
+FileReport Replace(const FileTarget& target, OpenedFile& file, const AsRead& read,
+                   std::string_view before, EditBuffer& buffer,
+                   std::optional<StagedBackup>& backup, const CleanFileSettings& settings,
+                   FileResult result, FileReport report) {
   Folder& folder = *target.folder;
   const FileStatus& status = file.status();
   StagedFile cleaned(folder, target.name);
   if (IoStatus written = cleaned.Write(buffer, file); !written)
     return Failed(std::move(report), "cannot write: ", written);
   FileStatus now;
-  if (!folder.StatusOf(target.name, now) || !Unchanged(status, now))
+  if (!folder.StatusOf(target.name, now) || !Unchanged(status, now) || !StillAsRead(file, read))
     return Failed(std::move(report), std::string(kChangedWhileCleaning));
   // Asked before any backup takes the place of an earlier one or a copy is kept, for a file
   // that will not be replaced after all; the replacement asks again. With neither, that second
@@ -258,7 +276,7 @@ FileReport Replace(const FileTarget& target, const OpenedFile& file, std::string
     }
     report.backupPath = backup->path;
   }
-  if (IoStatus committed = cleaned.Commit(file, settings.sync); !committed) {
+  if (IoStatus committed = cleaned.CommitOver(file, settings.sync); !committed) {
     std::string error = "cannot replace: " + committed.error();
     if (backupIsNew && folder.Remove(backup->file.name())) {
       report.backupPath.clear();
@@ -277,29 +295,32 @@ FileReport Replace(const FileTarget& target, const OpenedFile& file, std::string
 
 // Writes the cleaned text in the buffer back, or leaves the file as it is, as the cleaner's
 // outcome and the settings say.
-FileReport Settle(const FileTarget& target, const OpenedFile& file, std::string_view before,
-                  EditBuffer& buffer, std::optional<StagedBackup>& backup,
-                  const CleanFileSettings& settings, const FileOutcome& outcome,
-                  FileReport report) {
-  const std::uint64_t size = file.status().size;
-  if (outcome.result == CleaningResult::AlreadyCleaned)
-    return LeftAsItIs(std::move(report), FileResult::AlreadyCleaned, size);
-  if (outcome.result == CleaningResult::NotApplicable)
-    return LeftAsItIs(std::move(report), FileResult::NotApplicable, size);
+FileReport Settle(const FileTarget& target, OpenedFile& file, const AsRead& read,
+                  std::string_view before, EditBuffer& buffer,
+                  std::optional<StagedBackup>& backup, const CleanFileSettings& settings,
+                  const FileOutcome& outcome, FileReport report) {
+  // A verdict that leaves the file as it is holds only of the bytes it still holds.
+  const auto leave = [&](FileResult result) {
+    if (!StillAsRead(file, read))
+      return Failed(std::move(report), std::string(kChangedWhileCleaning));
+    return LeftAsItIs(std::move(report), result, file.status().size);
+  };
+  if (outcome.result == CleaningResult::AlreadyCleaned) return leave(FileResult::AlreadyCleaned);
+  if (outcome.result == CleaningResult::NotApplicable) return leave(FileResult::NotApplicable);
   const FileResult result =
       outcome.removed.Total() != 0 ? FileResult::Cleaned : FileResult::NothingFound;
-  if (result == FileResult::NothingFound && !settings.markNothingFound)
-    return LeftAsItIs(std::move(report), result, size);
-  return Replace(target, file, before, buffer, backup, settings, result, std::move(report));
+  if (result == FileResult::NothingFound && !settings.markNothingFound) return leave(result);
+  return Replace(target, file, read, before, buffer, backup, settings, result, std::move(report));
 }
 
 // The step from the loading of the opened file on.
 FileReport CleanOpened(const FileTarget& target, const std::string& path, OpenedFile& file,
-                       FileReport report, const CleaningOptions& options, EditBuffer& buffer,
-                       ProgressIndicator& progress, BackupNames& backups,
+                       AsRead& read, FileReport report, const CleaningOptions& options,
+                       EditBuffer& buffer, ProgressIndicator& progress, BackupNames& backups,
                        const CleanFileSettings& settings) {
   if (IoStatus loaded = buffer.LoadFile(file); !loaded)
     return Failed(std::move(report), "cannot read: ", loaded);
+  if (!read.watched) read.bytes = buffer.GetText();
   std::optional<StagedBackup> backup;
   if (options.keepOldFile) {
     if (IoStatus written = StageBackup(target, file, buffer, backups, backup); !written)
@@ -307,7 +328,7 @@ FileReport CleanOpened(const FileTarget& target, const std::string& path, Opened
   }
   const std::string before = settings.keeper ? buffer.GetText() : std::string();
   const FileOutcome outcome = CleanLoaded(path, options, buffer, progress, settings, report);
-  report = Settle(target, file, before, buffer, backup, settings, outcome, std::move(report));
+  report = Settle(target, file, read, before, buffer, backup, settings, outcome, std::move(report));
   // Text the cleaner passed over for its marker is looked inside as the step leaves it.
   const bool markedLeft =
       outcome.result == CleaningResult::AlreadyCleaned || outcome.markedPartsLeft;
@@ -356,9 +377,13 @@ FileReport CleanFile(Folder& folder, const std::string& name, ListedAs listed,
   report.sizeBefore = status.size;
   if (std::string refused = Refusal(status, settings); !refused.empty())
     return Failed(std::move(report), std::move(refused));
-  const MemoryBudget::Hold memory(settings.memory, status.size);
+  AsRead read;
+  if (IoStatus watching = file->WatchForWriters(read.watched); !watching)
+    return Failed(std::move(report), "cannot read: ", watching);
+  // Unwatched, the step keeps a copy of what it read and reads the file again to compare.
+  const MemoryBudget::Hold memory(settings.memory, read.watched ? status.size : 3 * status.size);
   try {
-    report = CleanOpened(located, path, *file, std::move(report), options, buffer, progress,
+    report = CleanOpened(located, path, *file, read, std::move(report), options, buffer, progress,
                          backups, settings);
   } catch (const std::bad_alloc&) {
     // Whatever was staged went with its handles; the file is as it was.

@@ -97,9 +97,6 @@ struct CleanFileSettings {
 // The reason given for a file larger than `maxSize`, left alone before it is read.
 std::string SizeLimitRefusal(std::uint64_t maxSize);
 
-// The reason given for a file that changed between being read and being replaced.
-inline constexpr std::string_view kChangedWhileCleaning = "changed while being cleaned";
-
 // The file a name leads to: the name itself, or the end of its symbolic link.
 struct FileTarget {
   Folder* folder = nullptr;        // holds the file: the folder named, or `linked`
@@ -113,6 +110,18 @@ struct FileTarget {
 // in ".mht" in any letter case, the page cleaner for every other.
 using Cleaner = void (*)(const CleaningContext&);
 Cleaner CleanerFor(const std::string& path);
+
+// What is known of the bytes read from a file: that nobody opened it for writing since
+// (OpenedFile::WatchForWriters), or else what they were, to read the file again against.
+struct AsRead {
+  bool watched = false;
+  std::string bytes;  // needed only when not watched
+};
+
+// Whether `file` still holds what was read from it: nobody opened it for writing, or (where
+// the system watches nothing) it reads the same again. A verdict or a replacement made from
+// bytes that are no longer the file's would be about another file.
+bool StillAsRead(OpenedFile& file, const AsRead& read);
 
 // Whether the file under a name is still the one that was read: same identity, size and time.
 bool Unchanged(const FileStatus& read, const FileStatus& now);

@@ -70,10 +70,16 @@ FileRestore WithinMemory(const RestoreOne& restore) {
   }
 }
 
+// A verdict on a page from the bytes read from it, unless they are no longer its bytes.
+FileRestore Verdict(OpenedFile& page, const AsRead& read, FileRestore verdict) {
+  if (StillAsRead(page, read)) return verdict;
+  return Problem(Outcome::Failed, "changed while being read; left as it is");
+}
+
 // Opens and reads the page a restore is to replace; the problem when it cannot, or when the page
 // has other names that a replacement would part it from.
 std::optional<FileRestore> ReadPage(const FileTarget& target, std::uint64_t maxSize,
-                                    std::unique_ptr<OpenedFile>& page, std::string& bytes) {
+                                    std::unique_ptr<OpenedFile>& page, AsRead& read) {
   if (IoStatus opened = target.folder->OpenFile(target.name, ListedAs::Unknown, page); !opened)
     return Problem(Outcome::Failed, opened.Described("cannot read: "));
   if (page->status().linkCount > 1) {
@@ -81,8 +87,10 @@ std::optional<FileRestore> ReadPage(const FileTarget& target, std::uint64_t maxS
                    "has " + std::to_string(page->status().linkCount) + " hard links; left as it is");
   }
   if (page->status().size > maxSize) return Problem(Outcome::Failed, SizeLimitRefusal(maxSize));
-  if (IoStatus read = page->ReadAll(bytes); !read)
-    return Problem(Outcome::Failed, read.Described("cannot read: "));
+  if (IoStatus watching = page->WatchForWriters(read.watched); !watching)
+    return Problem(Outcome::Failed, watching.Described("cannot read: "));
+  if (IoStatus readAll = page->ReadAll(read.bytes); !readAll)
+    return Problem(Outcome::Failed, readAll.Described("cannot read: "));
   return std::nullopt;
 }
 
@@ -117,8 +125,8 @@ class RestoredMetadata final : public OpenedFile {
 // Puts `bytes` in the place of `name` in `holder` the way cleaning replaces a page: a new file
 // beside it, flushed, given `metadata`'s owner, group, permission bits and attributes (and
 // `modifiedNs` when there is one), renamed over it, and only while the name still names
-// `current` (or, without one, nothing). The error says what failed.
-IoStatus Replace(Folder& holder, const std::string& name, const OpenedFile* current,
+// `current` as it was read (or, without one, nothing). The error says what failed.
+IoStatus Replace(Folder& holder, const std::string& name, OpenedFile* current, const AsRead& read,
                  std::string_view bytes, const OpenedFile& metadata,
                  std::optional<std::int64_t> modifiedNs, bool sync) {
   std::unique_ptr<TempFile> temp;
@@ -130,12 +138,17 @@ IoStatus Replace(Folder& holder, const std::string& name, const OpenedFile* curr
     if (IoStatus timed = temp->SetModified(*modifiedNs); !timed)
       return IoStatus::Failure(timed.Described("cannot set its time: "));
   }
+  constexpr std::string_view kChangedWhileRestoring = "changed while being restored; left as it is";
   FileStatus now;
   const bool there = holder.StatusOf(name, now).ok();
-  if (current ? !there || !Unchanged(current->status(), now) : there)
-    return IoStatus::Failure("changed while being restored; left as it is");
-  if (IoStatus committed = temp->Commit(name, &metadata, sync); !committed)
-    return IoStatus::Failure(committed.Described("cannot replace: "));
+  if (current ? !there || !Unchanged(current->status(), now) || !StillAsRead(*current, read)
+              : there)
+    return IoStatus::Failure(std::string(kChangedWhileRestoring));
+  const IoStatus committed = current ? temp->CommitOver(name, *current, metadata, sync)
+                                     : temp->Commit(name, &metadata, sync);
+  if (committed.error() == kChangedWhileCleaning)
+    return IoStatus::Failure(std::string(kChangedWhileRestoring));
+  if (!committed) return IoStatus::Failure(committed.Described("cannot replace: "));
   return IoStatus::Ok();
 }
 
@@ -183,14 +196,15 @@ class Restore {
 
     FileTarget target;
     std::unique_ptr<OpenedFile> current;
-    std::string currentBytes;
+    AsRead read;
+    const std::string& currentBytes = read.bytes;
     if (std::optional<FileReport> missing = FindTarget(*folder, parts.back(), entry.path, target)) {
       if (missing->result != FileResult::Missing || missing->error != "no such file")
         return Problem(Outcome::Failed, missing->error);
       if (!config_.force) return Problem(Outcome::Gone, "is gone; --force makes it again");
     } else {
       if (std::optional<FileRestore> unread =
-              ReadPage(target, config_.fileSettings.maxSize, current, currentBytes))
+              ReadPage(target, config_.fileSettings.maxSize, current, read))
         return *unread;
       const std::string now = Simulated(entry).value_or(Sha256Hex(currentBytes));
       // A cleaning that removed nothing from a marked page (--repeat) wrote the same bytes: only
@@ -198,7 +212,7 @@ class Restore {
       const bool back =
           now == entry.sha256Before && (now != entry.sha256After || Simulated(entry) ||
                                         current->status().modifiedNs == entry.modifiedNs);
-      if (back) return {Outcome::AlreadyRestored, {}, false};
+      if (back) return Verdict(*current, read, {Outcome::AlreadyRestored, {}, false});
       if (now != entry.sha256After) return Problem(Outcome::Changed, std::string(kChangedSince));
     }
 
@@ -213,7 +227,8 @@ class Restore {
     const bool recreated = current == nullptr;
     if (config_.dryRun) {
       simulated_[Key(entry)] = entry.sha256Before;
-      return {Outcome::Restored, {}, recreated};
+      return current ? Verdict(*current, read, {Outcome::Restored, {}, recreated})
+                     : FileRestore{Outcome::Restored, {}, recreated};
     }
     if (current) {
       // What the page holds now is kept too, so that this restore can be undone.
@@ -227,9 +242,9 @@ class Restore {
     // A restore killed while it replaced a page there may have left a temporary file beside it.
     if (tidied_.insert(holder.path()).second) RemoveAbandonedTempsIn(holder, environment_.errors);
     const RestoredMetadata metadata(entry.mode, entry.owner, entry.group, current.get());
-    if (IoStatus replaced =
-            Replace(holder, current ? target.name : parts.back(), current.get(), saved, metadata,
-                    entry.modifiedNs, config_.fileSettings.sync);
+    if (IoStatus replaced = Replace(holder, current ? target.name : parts.back(), current.get(),
+                                    read, saved, metadata, entry.modifiedNs,
+                                    config_.fileSettings.sync);
         !replaced)
       return Problem(Outcome::Failed, replaced.error());
     return {Outcome::Restored, {}, recreated};
@@ -422,9 +437,9 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
   if (std::optional<FileReport> missing = FindTarget(*folder, item.name, item.path, target))
     return Problem(Outcome::Gone, missing->error);
   std::unique_ptr<OpenedFile> page;
-  std::string pageBytes;
-  if (std::optional<FileRestore> unread =
-          ReadPage(target, config.fileSettings.maxSize, page, pageBytes))
+  AsRead read;
+  const std::string& pageBytes = read.bytes;
+  if (std::optional<FileRestore> unread = ReadPage(target, config.fileSettings.maxSize, page, read))
     return *unread;
 
   bool anyOld = false;
@@ -448,13 +463,13 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
       continue;
     }
     std::string oldBytes;
-    if (IoStatus read = old->ReadAll(oldBytes); !read) {
-      refused = Problem(Outcome::Failed, read.Described("cannot read " + oldPath + ": "));
+    if (IoStatus readAll = old->ReadAll(oldBytes); !readAll) {
+      refused = Problem(Outcome::Failed, readAll.Described("cannot read " + oldPath + ": "));
       continue;
     }
     anyOld = true;
     from = oldPath;
-    if (oldBytes == pageBytes) return {Outcome::AlreadyRestored, {}, false};
+    if (oldBytes == pageBytes) return Verdict(*page, read, {Outcome::AlreadyRestored, {}, false});
     MemoryEditBuffer buffer;
     buffer.SetText(oldBytes);
     std::optional<ListKeeper> keeper;
@@ -464,7 +479,7 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     CleanerFor(target.path)(
         {buffer, config.options, progress, outcome, nullptr, keeper ? &*keeper : nullptr});
     if (outcome.result != CleaningResult::Cleaned || buffer.GetText() != pageBytes) continue;
-    if (config.dryRun) return {Outcome::Restored, {}, false};
+    if (config.dryRun) return Verdict(*page, read, {Outcome::Restored, {}, false});
     if (undo) {
       ManifestEntry entry;
       entry.action = "restore";
@@ -477,8 +492,8 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     }
     const FileStatus& status = page->status();
     const RestoredMetadata metadata(status.mode, status.owner, status.group, page.get());
-    if (IoStatus replaced = Replace(*target.folder, target.name, page.get(), oldBytes, metadata,
-                                    std::nullopt, config.fileSettings.sync);
+    if (IoStatus replaced = Replace(*target.folder, target.name, page.get(), read, oldBytes,
+                                    metadata, std::nullopt, config.fileSettings.sync);
         !replaced)
       return Problem(Outcome::Failed, replaced.error());
     return {Outcome::Restored, {}, false};

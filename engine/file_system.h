@@ -22,6 +22,9 @@
 
 namespace carvemontrix {
 
+// The reason given for a file that changed between being read and being replaced.
+inline constexpr std::string_view kChangedWhileCleaning = "changed while being cleaned";
+
 struct FileStatus {
   bool exists = false;
   bool isFile = false;    // a regular file (through a symbolic link only where the call says so)
@@ -99,6 +102,18 @@ class OpenedFile {
   virtual std::unique_ptr<FileMapping> Map() { return nullptr; }
   // The file's extended attributes, for a replacement to keep; none where the system has none.
   virtual IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const = 0;
+  // Asks the system to note anyone who opens the file for writing from now on (POSIX: a read
+  // lease, which such an open breaks; the opener waits until this handle lets go), so that
+  // what is done with its bytes can know they stayed as read: called before they are read. A
+  // file open for writing already (or mapped to be written) is refused: its bytes may change at
+  // any moment. Where the system notes nothing (another user's file, a file system without
+  // leases, Windows) it succeeds and `watched` is false.
+  virtual IoStatus WatchForWriters(bool& watched) {
+    watched = false;
+    return IoStatus::Ok();
+  }
+  // Whether anyone opened the file for writing since WatchForWriters began to watch it.
+  virtual bool WriterCame() const { return false; }
 };
 
 // A new file in a folder, to take the place of a name there. Destroying it discards it.
@@ -118,6 +133,18 @@ class TempFile {
   // refused, as a write in place would be. On failure `name` is untouched and the file stays
   // to be discarded.
   virtual IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) = 0;
+  // As Commit, for a `name` that names `replaced` (the file this one is made from, or a handle
+  // standing for it): takes its place only while `name` still names it and nobody opened it
+  // for writing since it was watched (OpenedFile::WatchForWriters). Where the system swaps two
+  // names in one step (POSIX: RENAME_EXCHANGE) the file it took the place of is looked at after
+  // the swap, so that neither an edit saved under the name nor one through an open made just
+  // before is lost: anything else than `replaced` untouched is swapped back and the call fails
+  // saying the file changed. Elsewhere it is Commit, after the caller's own look.
+  virtual IoStatus CommitOver(const std::string& name, const OpenedFile& replaced,
+                              const OpenedFile& keepFrom, bool sync) {
+    static_cast<void>(replaced);
+    return Commit(name, &keepFrom, sync);
+  }
   // Gives the file this modification time (nanoseconds since 1970); call it after the last
   // Write, before Commit. A restored page gets back the time it had before it was cleaned.
   virtual IoStatus SetModified(std::int64_t modifiedNs) = 0;

@@ -6,7 +6,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -263,6 +265,17 @@ IoStatus CreateNamedTemp(int folder, int& fd, std::string& tempName) {
   return ErrnoFailure(EEXIST);
 }
 
+// The kernel tells of a broken lease with SIGIO, which would end the process; WriterCame asks
+// the kernel instead, so nothing here needs the signal.
+void IgnoreLeaseBreaks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+      ::signal(SIGIO, SIG_IGN);
+  });
+}
+
 // A file made without a name can be given one only through its path under /proc.
 bool ProcessDescriptorsReachable() {
   static const bool reachable = ::access("/proc/self/fd", X_OK) == 0;
@@ -345,6 +358,23 @@ class PosixOpenedFile final : public OpenedFile {
     return PosixFileMapping::Map(fd_.get(), status_.size);
   }
 
+  IoStatus WatchForWriters(bool& watched) override {
+    watched = false;
+    IgnoreLeaseBreaks();
+    if (::fcntl(fd_.get(), F_SETLEASE, F_RDLCK) == 0) {
+      watched = watched_ = true;
+      return IoStatus::Ok();
+    }
+    if (errno == EAGAIN) {
+      return IoStatus::Refusal(
+          "open for writing elsewhere (being edited, or mapped to be written); left as it is");
+    }
+    return IoStatus::Ok();  // not the run's to lease, or no leases here
+  }
+
+  // A lease being broken reads as one of another kind (F_UNLCK for a writer).
+  bool WriterCame() const override { return watched_ && ::fcntl(fd_.get(), F_GETLEASE) != F_RDLCK; }
+
   IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const override {
     attributes.clear();
     std::vector<std::string> names;
@@ -373,6 +403,7 @@ class PosixOpenedFile final : public OpenedFile {
 
   Descriptor fd_;
   FileStatus status_;
+  bool watched_ = false;  // holds a read lease
   // Handed over at a commit, which sees the file it keeps from as const; closing is no part of
   // what the file is.
   mutable std::array<int, kMostClosedWith> closedWith_{-1, -1};
@@ -408,37 +439,68 @@ class PosixTempFile final : public TempFile {
   std::uint64_t size() const override { return size_; }
 
   IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
-    if (fd_ < 0) return ErrnoFailure(EBADF);
-    if (keepFrom) {
-      if (IoStatus kept = Keep(*keepFrom); !kept) return kept;
-      if (IoStatus replaceable = MayReplaceAt(folder_->get(), name); !replaceable)
-        return replaceable;
-    }
-    // A failed flush is final: the data may be lost, so it is never retried.
-    if (sync && ::fsync(fd_) != 0) return ErrnoFailure(errno);
-    // Some file systems report a failed write only when a descriptor is closed; closing a copy
-    // shows it while the file is still ours and locked.
-    if (made_.closeReports) {
-      const int copy = ::dup(fd_);
-      if (copy < 0 || ::close(copy) != 0) return ErrnoFailure(errno);
-    }
     const bool nameless = tempName_.empty();
+    if (IoStatus ready = Ready(name, keepFrom, sync); !ready) return ready;
     if (nameless) {
       // A name nothing has yet (a backup's) is given at once, so that no temporary name is ever
       // seen: one left in a folder no later run looks in would stay for good.
-      if (LinkDescriptor(name) == 0) return Committed(keepFrom, sync);
-      if (errno != EEXIST) return ErrnoFailure(errno);
-      if (IoStatus linked = GiveName(); !linked) return linked;
-    }
-    if (::renameat(folder_->get(), tempName_.c_str(), folder_->get(), name.c_str()) != 0) {
-      const int error = errno;
-      if (nameless) {
-        ::unlinkat(folder_->get(), tempName_.c_str(), 0);
-        tempName_.clear();
+      if (LinkDescriptor(name) == 0) {
+        Committed(keepFrom, sync);
+        return IoStatus::Ok();
       }
-      return ErrnoFailure(error);
+      if (errno != EEXIST) return ErrnoFailure(errno);
+      if (IoStatus named = GiveName(); !named) return named;
     }
-    return Committed(keepFrom, sync);
+    return RenameOver(name, keepFrom, sync, nameless);
+  }
+
+  IoStatus CommitOver(const std::string& name, const OpenedFile& replaced,
+                      const OpenedFile& keepFrom, bool sync) override {
+    const bool nameless = tempName_.empty();
+    if (IoStatus ready = Ready(name, &keepFrom, sync); !ready) return ready;
+    if (nameless) {
+      if (IoStatus named = GiveName(); !named) return named;
+    }
+    const int folder = folder_->get();
+    // Held locked while it has the temporary name, so that no other run takes it for one a
+    // killed run left; the lock goes with the descriptor.
+    if (const auto* file = dynamic_cast<const PosixOpenedFile*>(&replaced))
+      static_cast<void>(::flock(file->fd(), LOCK_EX | LOCK_NB));
+    if (::syscall(SYS_renameat2, folder, tempName_.c_str(), folder, name.c_str(),
+                  RENAME_EXCHANGE) != 0) {
+      const int error = errno;
+      if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
+        Unname(nameless);
+        return ErrnoFailure(error);
+      }
+      // No swap on this file system: the last look is just before the rename.
+      struct stat there {};
+      if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !IsFile(there, replaced.status()) || replaced.WriterCame()) {
+        Unname(nameless);
+        return IoStatus::Failure(std::string(kChangedWhileCleaning));
+      }
+      return RenameOver(name, &keepFrom, sync, nameless);
+    }
+    // Swapped: `name` is the new file, the temporary name the file it took the place of.
+    struct stat displaced {};
+    if (::fstatat(folder, tempName_.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !IsFile(displaced, replaced.status()) || replaced.WriterCame()) {
+      // Someone saved another file under the name, or opened this one for writing, before the
+      // swap: theirs goes back, untouched.
+      if (::syscall(SYS_renameat2, folder, tempName_.c_str(), folder, name.c_str(),
+                    RENAME_EXCHANGE) != 0) {
+        const int error = errno;
+        tempName_.clear();  // it is the file now, and what it took the place of stays by it
+        return IoStatus::Failure(std::string(kChangedWhileCleaning) +
+                                 ", and putting it back failed (" + std::strerror(error) + ")");
+      }
+      Unname(nameless);
+      return IoStatus::Failure(std::string(kChangedWhileCleaning));
+    }
+    ::unlinkat(folder, tempName_.c_str(), 0);
+    Committed(&keepFrom, sync);
+    return IoStatus::Ok();
   }
 
   IoStatus SetModified(std::int64_t modifiedNs) override {
@@ -463,6 +525,59 @@ class PosixTempFile final : public TempFile {
   }
 
  private:
+  // All a commit does before its rename: the attributes of `keepFrom`, the flush, a name.
+  IoStatus Ready(const std::string& name, const OpenedFile* keepFrom, bool sync) {
+    if (fd_ < 0) return ErrnoFailure(EBADF);
+    if (keepFrom) {
+      if (IoStatus kept = Keep(*keepFrom); !kept) return kept;
+      if (IoStatus replaceable = MayReplaceAt(folder_->get(), name); !replaceable)
+        return replaceable;
+    }
+    // A failed flush is final: the data may be lost, so it is never retried.
+    if (sync && ::fsync(fd_) != 0) return ErrnoFailure(errno);
+    // Some file systems report a failed write only when a descriptor is closed; closing a copy
+    // shows it while the file is still ours and locked.
+    if (made_.closeReports) {
+      const int copy = ::dup(fd_);
+      if (copy < 0 || ::close(copy) != 0) return ErrnoFailure(errno);
+    }
+    return IoStatus::Ok();
+  }
+
+  IoStatus RenameOver(const std::string& name, const OpenedFile* keepFrom, bool sync,
+                      bool nameless) {
+    if (::renameat(folder_->get(), tempName_.c_str(), folder_->get(), name.c_str()) != 0) {
+      const int error = errno;
+      Unname(nameless);
+      return ErrnoFailure(error);
+    }
+    Committed(keepFrom, sync);
+    return IoStatus::Ok();
+  }
+
+  // A file made without a name goes back to having none when its commit fails.
+  void Unname(bool nameless) {
+    if (!nameless) return;
+    ::unlinkat(folder_->get(), tempName_.c_str(), 0);
+    tempName_.clear();
+  }
+
+  // The temporary file is the file now. Its lock goes with the descriptor, closed with the
+  // source's where that is ours to hand it to.
+  void Committed(const OpenedFile* keepFrom, bool sync) {
+    tempName_.clear();
+    const auto* source = dynamic_cast<const PosixOpenedFile*>(keepFrom);
+    if (!source || !source->CloseWith(fd_)) ::close(fd_);
+    fd_ = -1;
+    if (sync) ::fsync(folder_->get());  // makes the new name itself durable
+  }
+
+  // Whether `info` is the file `status` describes.
+  static bool IsFile(const struct stat& info, const FileStatus& status) {
+    return static_cast<std::uint64_t>(info.st_dev) == status.device &&
+           static_cast<std::uint64_t>(info.st_ino) == status.inode;
+  }
+
   // Gives the new file the owner, group, permission bits and extended attributes of `source`.
   IoStatus Keep(const OpenedFile& source) {
     const FileStatus& from = source.status();
@@ -508,17 +623,6 @@ class PosixTempFile final : public TempFile {
                                                 ": " + std::strerror(error));
       }
     }
-    return IoStatus::Ok();
-  }
-
-  // The file has its name: it is the file now. Its lock goes with the descriptor, closed with
-  // the source's where that is ours to hand it to.
-  IoStatus Committed(const OpenedFile* keepFrom, bool sync) {
-    tempName_.clear();
-    const auto* source = dynamic_cast<const PosixOpenedFile*>(keepFrom);
-    if (!source || !source->CloseWith(fd_)) ::close(fd_);
-    fd_ = -1;
-    if (sync) ::fsync(folder_->get());  // makes the new name itself durable
     return IoStatus::Ok();
   }
 

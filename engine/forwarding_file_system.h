@@ -77,6 +77,8 @@ class ForwardingOpenedFile : public OpenedFile {
   IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const override {
     return inner_->ReadAttributes(attributes);
   }
+  IoStatus WatchForWriters(bool& watched) override { return inner_->WatchForWriters(watched); }
+  bool WriterCame() const override { return inner_->WriterCame(); }
 
  private:
   std::unique_ptr<OpenedFile> inner_;

@@ -446,6 +446,82 @@ TEST_P(PosixFileSystemTest, AFileWithTheLongestNameCanBeReplaced) {
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{name});
 }
 
+// A file watched for writers: one open for writing already is refused, and an open for
+// writing after the watch began is noted (a lease, which the file's owner or root may take).
+TEST_P(PosixFileSystemTest, AWatchedFileTellsOfEveryWriter) {
+  folder_.Write("page.html", "old");
+  const std::unique_ptr<Folder> folder = Open(*files_, folder_);
+  ASSERT_TRUE(folder);
+  {
+    const int writer = ::open(folder_.File("page.html").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    std::unique_ptr<OpenedFile> file;
+    ASSERT_TRUE(folder->OpenFile("page.html", ListedAs::Unknown, file));
+    bool watched = true;
+    const IoStatus watching = file->WatchForWriters(watched);
+    ::close(writer);
+    if (watching) GTEST_SKIP() << "this file system keeps no leases";
+    EXPECT_NE(watching.error().find("open for writing elsewhere"), std::string::npos);
+  }
+  std::unique_ptr<OpenedFile> file;
+  ASSERT_TRUE(folder->OpenFile("page.html", ListedAs::Unknown, file));
+  bool watched = false;
+  ASSERT_TRUE(file->WatchForWriters(watched));
+  ASSERT_TRUE(watched);
+  EXPECT_FALSE(file->WriterCame());
+  const int reader = ::open(folder_.File("page.html").c_str(), O_RDONLY);
+  EXPECT_FALSE(file->WriterCame()) << "a reader is no writer";
+  ::close(reader);
+  // Without waiting for the lease to go, the open says so, and the lease is broken.
+  EXPECT_LT(::open(folder_.File("page.html").c_str(), O_WRONLY | O_NONBLOCK), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_TRUE(file->WriterCame());
+}
+
+// What stands under the name when a replacement takes its place: the file read, or something
+// else (an editor's save, a writer's open) that must stay as it is.
+TEST_P(PosixFileSystemTest, AReplacementSwapsBackWhatItWasNotMadeFrom) {
+  const struct {
+    const char* what;
+    bool saveAnother;  // the name given to another file, as an editor saves
+    bool openToWrite;  // the file opened for writing
+    bool replaced;
+  } cases[] = {
+      {"the file read", false, false, true},
+      {"another file saved under the name", true, false, false},
+      {"the file read, opened for writing", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder here;
+    here.Write("page.html", "old");
+    std::unique_ptr<Folder> folder;
+    ASSERT_TRUE(files_->OpenFolder(here.path().string(), folder));
+    std::unique_ptr<OpenedFile> file;
+    ASSERT_TRUE(folder->OpenFile("page.html", ListedAs::Unknown, file));
+    bool watched = false;
+    ASSERT_TRUE(file->WatchForWriters(watched));
+    const std::unique_ptr<TempFile> temp = MakeTemp(*folder, "page.html", {"new"});
+    ASSERT_TRUE(temp);
+    if (c.saveAnother) {
+      here.Write("saved", "edited");
+      fs::rename(here.File("saved"), here.File("page.html"));
+    }
+    if (c.openToWrite) {
+      if (!watched) GTEST_SKIP() << "this file system keeps no leases";
+      EXPECT_LT(::open(here.File("page.html").c_str(), O_WRONLY | O_NONBLOCK), 0);
+    }
+    const IoStatus committed = temp->CommitOver("page.html", *file, *file, false);
+    EXPECT_EQ(committed.ok(), c.replaced) << committed.error();
+    EXPECT_EQ(here.Read("page.html"), c.replaced ? "new" : c.saveAnother ? "edited" : "old");
+    if (!c.replaced) {
+      EXPECT_EQ(committed.error(), kChangedWhileCleaning);
+      EXPECT_TRUE(temp->Discard());
+    }
+    EXPECT_EQ(here.Names(), std::vector<std::string>{"page.html"});
+  }
+}
+
 TEST_P(PosixFileSystemTest, ACommittedFileKeepsTheModificationTimeItWasGiven) {
   const std::unique_ptr<Folder> folder = Open(*files_, folder_);
   ASSERT_TRUE(folder);
