@@ -318,9 +318,13 @@ FileReport CleanOpened(const FileTarget& target, const std::string& path, Opened
                        AsRead& read, FileReport report, const CleaningOptions& options,
                        EditBuffer& buffer, ProgressIndicator& progress, BackupNames& backups,
                        const CleanFileSettings& settings) {
+  // Unwatched, the bytes are kept as the file gave them (a buffer may hold them otherwise).
+  if (!read.watched) {
+    if (IoStatus copied = file.ReadAll(read.bytes); !copied)
+      return Failed(std::move(report), "cannot read: ", copied);
+  }
   if (IoStatus loaded = buffer.LoadFile(file); !loaded)
     return Failed(std::move(report), "cannot read: ", loaded);
-  if (!read.watched) read.bytes = buffer.GetText();
   std::optional<StagedBackup> backup;
   if (options.keepOldFile) {
     if (IoStatus written = StageBackup(target, file, buffer, backups, backup); !written)

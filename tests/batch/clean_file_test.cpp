@@ -718,5 +718,74 @@ TEST_F(CleanFileTest, AnObserverHearsOfEveryRemoval) {
 }
 #endif
 
+// A file whose bytes someone changes while the step has them: it tells so through its watch
+// (a writer came) or, unwatched, reads differently the next time.
+class WrittenWhileRead final : public ForwardingFileSystem {
+ public:
+  WrittenWhileRead(FileSystem& inner, bool watched)
+      : ForwardingFileSystem(inner), watched_(watched) {}
+
+ protected:
+  std::unique_ptr<OpenedFile> WrapFile(std::unique_ptr<OpenedFile> file, Folder&,
+                                       const std::string&) override {
+    return std::make_unique<File>(std::move(file), watched_);
+  }
+
+ private:
+  class File final : public ForwardingOpenedFile {
+   public:
+    File(std::unique_ptr<OpenedFile> inner, bool watched)
+        : ForwardingOpenedFile(std::move(inner)), watched_(watched) {}
+    IoStatus WatchForWriters(bool& watched) override {
+      watched = watched_;
+      return IoStatus::Ok();
+    }
+    bool WriterCame() const override { return watched_; }
+    IoStatus ReadAll(std::string& contents) override {
+      const IoStatus read = ForwardingOpenedFile::ReadAll(contents);
+      if (reads_++ > 0) contents += "<p>edited</p>";
+      return read;
+    }
+    std::unique_ptr<FileMapping> Map() override { return nullptr; }
+
+   private:
+    bool watched_;
+    int reads_ = 0;
+  };
+
+  bool watched_;
+};
+
+// Every verdict is about the bytes the file holds: one changed meanwhile is neither replaced
+// nor said to be cleaned already or to be left alone, whether a lease or a second reading told.
+TEST_F(CleanFileTest, AFileChangedWhileItWasReadGetsNoVerdict) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } pages[] = {
+      {"infected.html", kInfected},
+      {"marked.html", kAlreadyCleaned},
+      {"saved.mht",
+       "MIME-Version: 1.0\r\n\r\n------=_NextPart_000\r\nContent-Type: text/html; "
+       "charset=\"utf-8\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n<html><iframe "
+       "src=x></iframe></html>\r\n------=_NextPart_000--\r\n"},
+  };
+  for (const bool watched : {true, false}) {
+    for (const auto& page : pages) {
+      SCOPED_TRACE(std::string(page.name) + (watched ? ", watched" : ", read again"));
+      TempFolder folder;
+      const std::string path = folder.Write(page.name, page.bytes);
+      WrittenWhileRead files(*system_, watched);
+      BackupNames backups;
+      const FileReport report =
+          CleanFileAtPath(files, path, options_, buffer_, progress_, backups, settings_);
+      EXPECT_EQ(report.result, FileResult::Failed);
+      EXPECT_EQ(report.error, kChangedWhileCleaning);
+      EXPECT_EQ(folder.Read(page.name), page.bytes);
+      EXPECT_EQ(folder.Names(), std::vector<std::string>{page.name});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace carvemontrix::test

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -31,6 +33,7 @@
 #include <map>
 #include <new>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -862,6 +865,114 @@ TEST_F(CliHostileTree, ATerabyteSparsePageOrOldFailsAloneInARestore) {
     EXPECT_EQ(ReadFile(site_ / "b.html"), kInfected) << "the restore goes on past it";
     for (const char* name : {"a.html", "b.html", "a.old", "b.old"}) fs::remove(site_ / name);
   }
+}
+
+// Counters the parent reads and a child process of the attacker's writes, one per page.
+class SharedCounts {
+ public:
+  SharedCounts()
+      : counts_(static_cast<std::atomic<long>*>(
+            ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+    for (int i = 0; i < kSwappedPages; ++i) new (&counts_[i]) std::atomic<long>(0);
+  }
+  SharedCounts(const SharedCounts&) = delete;
+  SharedCounts& operator=(const SharedCounts&) = delete;
+  ~SharedCounts() { ::munmap(counts_, kBytes); }
+  std::atomic<long>& operator[](int i) { return counts_[i]; }
+
+ private:
+  static constexpr std::size_t kBytes = sizeof(std::atomic<long>) * kSwappedPages;
+  std::atomic<long>* counts_;
+};
+
+std::string Edit(long number) { return "<p>edit " + std::to_string(number) + "</p>"; }
+
+// The site's owner edits pages in place (appending, as `echo >>` does) while root cleans them,
+// with and without --backup-dir: no edit is ever lost, whether it lands before the page is
+// read, while it is cleaned or at the instant it is replaced.
+TEST_F(CliHostileTree, AnEditInPlaceDuringACleaningIsNeverLost) {
+  std::vector<std::string> pages;
+  for (int i = 0; i < kSwappedPages; ++i) {
+    PlantPage(site_ / Page(i), AttackerPage(i));
+    pages.push_back("site/" + Page(i));
+  }
+  SharedCounts edits;
+  int next = 0;
+  Swapper swapper([&] {
+    const int i = next++ % kSwappedPages;
+    const int fd = ::open((site_ / Page(i)).c_str(), O_WRONLY | O_APPEND);
+    if (fd < 0) return false;
+    const std::string edit = Edit(edits[i].load());
+    const bool written = ::write(fd, edit.data(), edit.size()) == static_cast<ssize_t>(edit.size());
+    ::close(fd);
+    if (written) ++edits[i];
+    return written;
+  });
+  std::vector<std::string> plain = {"--repeat", "--quiet", "-j", "4"};
+  plain.insert(plain.end(), pages.begin(), pages.end());
+  std::vector<std::string> kept = plain;
+  kept.insert(kept.begin(), {"--backup-dir", (folder_.path() / "bk").string()});
+  Race(swapper, {plain, kept});
+  for (int i = 0; i < kSwappedPages; ++i) {
+    const std::string now = ReadFile(site_ / Page(i));
+    std::set<long> found;
+    const std::regex edit("<p>edit (\\d+)</p>");
+    for (auto match = std::sregex_iterator(now.begin(), now.end(), edit);
+         match != std::sregex_iterator(); ++match)
+      found.insert(std::stol((*match)[1]));
+    for (long n = 0; n < edits[i].load(); ++n)
+      ASSERT_EQ(found.count(n), 1u) << Page(i) << " lost edit " << n;
+  }
+}
+
+// The owner writes whole pages through a shared mapping while root cleans them, on tmpfs,
+// where such writes change neither the size nor the times: no page becomes a mix of two
+// versions.
+TEST_F(CliHostileTree, APageWrittenThroughAMappingIsNeverCleanedTorn) {
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", site_.c_str(), "tmpfs", 0, "size=64m,mode=0755,uid=65534,gid=65534") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs for the site: " << std::strerror(errno);
+  // Below the size from which the cleaner maps a page: read, it shows no write.
+  const std::size_t kFill = 256 << 10;
+  const auto version = [&](char letter) {
+    return "<html><iframe src=http://x></iframe>" + std::string(kFill, letter) + "</html>";
+  };
+  const std::string versions[] = {version('A'), version('B')};
+  std::vector<std::string> arguments = {"--repeat", "--quiet", "-j", "8"};
+  for (int i = 0; i < kSwappedPages; ++i) {
+    PlantPage(site_ / Page(i), versions[0]);
+    arguments.push_back("site/" + Page(i));
+  }
+  int next = 0;
+  Swapper swapper([&] {
+    const int i = next++;
+    const std::string& bytes = versions[(i / kSwappedPages) % 2];
+    const int fd = ::open((site_ / Page(i % kSwappedPages)).c_str(), O_RDWR);
+    if (fd < 0) return false;
+    void* map = MAP_FAILED;
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0)
+      map = ::mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return false;
+    std::memcpy(map, bytes.data(), bytes.size());
+    ::munmap(map, bytes.size());
+    return true;
+  });
+  Race(swapper, {arguments});
+  // A page the run wrote holds the marker and no iframe. The owner's last write, cut short
+  // when the test stops them, leaves a mix too, but one that starts with the iframe.
+  for (int i = 0; i < kSwappedPages; ++i) {
+    const std::string now = ReadFile(site_ / Page(i));
+    if (now.find("<!--Carvemontrix-->") == std::string::npos ||
+        now.find("<iframe") != std::string::npos)
+      continue;
+    EXPECT_FALSE(now.find('A') != std::string::npos && now.find('B') != std::string::npos)
+        << Page(i) << " was cleaned from a mix of two versions";
+  }
+  TearDown();  // while the site is there to look at
+  ::umount2(site_.c_str(), MNT_DETACH);
+  program_.clear();
 }
 
 }  // namespace
