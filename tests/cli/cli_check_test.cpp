@@ -1,8 +1,13 @@
 // carvemontrix-cli --check, as monitoring runs it: a dry run whose exit status says whether any
 // file would be cleaned; and the nightly script the package runs it with.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,6 +91,59 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
   EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "no-keep"}, folder_.path()).exitCode,
             3);
   EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "keep"}, folder_.path()).exitCode, 0);
+}
+
+// The packaged service beside the script.
+std::string CheckService() {
+  return std::filesystem::path(CARVEMONTRIX_CHECK_SCRIPT).replace_extension(".service").string();
+}
+
+// The nightly check runs as root with no right left but to read and search: it still reads a
+// site its owner keeps from everyone else.
+TEST_F(CliCheck, TheCheckServiceReadsEverySiteWithTheOneRightItKeeps) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the service runs as root";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux)";
+  std::ifstream unit(CheckService());
+  std::string capabilities;
+  for (std::string line; std::getline(unit, line);)
+    if (line.rfind("CapabilityBoundingSet=", 0) == 0) capabilities = line.substr(22);
+  ASSERT_EQ(capabilities, "CAP_DAC_READ_SEARCH") << "the test grants what the unit grants";
+  const std::string page = folder_.Write("www/private/news.html", kInfected);
+  for (const char* path : {"www/private/news.html", "www/private"})
+    ASSERT_EQ(::chown(folder_.File(path).c_str(), 1234, 1234), 0);
+  ::chmod(page.c_str(), 0600);
+  ::chmod(folder_.File("www/private").c_str(), 0700);
+  folder_.Write("roots", "www\n");
+  const struct {
+    std::string bounding;
+    int exitCode;
+  } cases[] = {
+      {"-all,+dac_read_search", 3}, {"-all", 1},  // the right is what reads the site
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bounding);
+    const ProgramResult result = RunProgram(
+        "/usr/bin/setpriv",
+        {"--inh-caps=-all", "--bounding-set=" + c.bounding, "--no-new-privs", "/usr/bin/env",
+         "CARVEMONTRIX_CLI=" + program_, CARVEMONTRIX_CHECK_SCRIPT, "roots"},
+        folder_.path());
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
+    if (c.exitCode == 3) {
+      EXPECT_EQ(result.out.rfind("cleaned  www/private/news.html  (", 0), 0u) << result.out;
+    }
+  }
+  EXPECT_EQ(folder_.Read("www/private/news.html"), kInfected);
+}
+
+// systemd's own weighing of the unit's confinement.
+TEST_F(CliCheck, TheCheckServiceIsConfinedAsSystemdWeighsIt) {
+  if (::access("/usr/bin/systemd-analyze", X_OK) != 0) GTEST_SKIP() << "needs systemd-analyze";
+  const ProgramResult analysed = RunProgram(
+      "/usr/bin/systemd-analyze", {"security", "--offline=true", CheckService()}, folder_.path());
+  const std::regex overall("Overall exposure level for [^:]+: ([0-9.]+) ([A-Z]+)");
+  std::smatch level;
+  ASSERT_TRUE(std::regex_search(analysed.out, level, overall)) << analysed.out << analysed.errors;
+  EXPECT_TRUE(level[2] == "OK" || level[2] == "SAFE" || level[2] == "PERFECT") << level[0];
 }
 
 }  // namespace
