@@ -118,15 +118,16 @@ TEST_F(CliKilled, EveryFileIsWhollyOldOrWhollyNew) {
       if (expectedNames.count(name)) continue;
       const std::string leaf = entry.path().filename().string();
       ASSERT_TRUE(std::regex_match(leaf, temporary)) << "unexpected file " << name;
-      // Its bytes, as far as they were written, are the new text or the backup of a page beside
-      // it; the page's number opens both.
+      // Its bytes, as far as they were written, are the new text of a page beside it, its
+      // backup, or the old text the new one was swapped with an instant before; the page's
+      // number opens each.
       const std::string bytes = ReadFile(entry.path());
       const int page = bytes.rfind("<p>", 0) == 0 ? std::atoi(bytes.c_str() + 3) : -1;
       const bool besideIt =
           page >= 0 && page < kFiles &&
           entry.path().parent_path() == (folder.path() / PagePath(page)).parent_path();
-      EXPECT_TRUE(bytes.empty() || (besideIt && (Cleaned(page).starts_with(bytes) ||
-                                                 (backup && Page(page).starts_with(bytes)))))
+      EXPECT_TRUE(bytes.empty() ||
+                  (besideIt && (Cleaned(page).starts_with(bytes) || Page(page).starts_with(bytes))))
           << name << " is not the temporary file of a file here";
       ++leftovers;
     }
