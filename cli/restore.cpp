@@ -170,6 +170,12 @@ class Restore {
 
   const RunStamp& stamp() const { return stamp_; }
 
+  // Removes what a killed run left in `folder`, once a restore; a dry run removes nothing.
+  void Tidy(Folder& folder) {
+    if (!config_.dryRun && tidied_.insert(folder.path()).second)
+      RemoveAbandonedTempsIn(folder, environment_.errors);
+  }
+
   FileRestore One(const ManifestEntry& entry) {
     // The folder that holds the file, reached from its root by name.
     std::unique_ptr<Folder> folder;
@@ -198,7 +204,12 @@ class Restore {
     std::unique_ptr<OpenedFile> current;
     AsRead read;
     const std::string& currentBytes = read.bytes;
-    if (std::optional<FileReport> missing = FindTarget(*folder, parts.back(), entry.path, target)) {
+    // A restore killed while it replaced a page there may have left a temporary file beside it,
+    // perhaps the page's text it had just swapped out: tidied before any verdict.
+    Tidy(*folder);
+    const std::optional<FileReport> missing = FindTarget(*folder, parts.back(), entry.path, target);
+    if (!missing) Tidy(*target.folder);
+    if (missing) {
       if (missing->result != FileResult::Missing || missing->error != "no such file")
         return Problem(Outcome::Failed, missing->error);
       if (!config_.force) return Problem(Outcome::Gone, "is gone; --force makes it again");
@@ -239,8 +250,6 @@ class Restore {
         return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
     }
     Folder& holder = current ? *target.folder : *folder;
-    // A restore killed while it replaced a page there may have left a temporary file beside it.
-    if (tidied_.insert(holder.path()).second) RemoveAbandonedTempsIn(holder, environment_.errors);
     const RestoredMetadata metadata(entry.mode, entry.owner, entry.group, current.get());
     if (IoStatus replaced = Replace(holder, current ? target.name : parts.back(), current.get(),
                                     read, saved, metadata, entry.modifiedNs,

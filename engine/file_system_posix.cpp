@@ -466,14 +466,15 @@ class PosixTempFile final : public TempFile {
     // killed run left; the lock goes with the descriptor.
     if (const auto* file = dynamic_cast<const PosixOpenedFile*>(&replaced))
       static_cast<void>(::flock(file->fd(), LOCK_EX | LOCK_NB));
-    if (::syscall(SYS_renameat2, folder, tempName_.c_str(), folder, name.c_str(),
-                  RENAME_EXCHANGE) != 0) {
-      const int error = errno;
+    // Without flushes, a rename over the page is what keeps it whole through a power cut (ext4
+    // writes out a file renamed over another first); an exchange of the two names would not.
+    if (!sync || ExchangeNames(folder, tempName_, name) != 0) {
+      const int error = sync ? errno : EINVAL;
       if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
         Unname(nameless);
         return ErrnoFailure(error);
       }
-      // No swap on this file system: the last look is just before the rename.
+      // No swap: the last look is just before the rename.
       struct stat there {};
       if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
           !IsFile(there, replaced.status()) || replaced.WriterCame()) {
@@ -488,8 +489,7 @@ class PosixTempFile final : public TempFile {
         !IsFile(displaced, replaced.status()) || replaced.WriterCame()) {
       // Someone saved another file under the name, or opened this one for writing, before the
       // swap: theirs goes back, untouched.
-      if (::syscall(SYS_renameat2, folder, tempName_.c_str(), folder, name.c_str(),
-                    RENAME_EXCHANGE) != 0) {
+      if (ExchangeNames(folder, tempName_, name) != 0) {
         const int error = errno;
         tempName_.clear();  // it is the file now, and what it took the place of stays by it
         return IoStatus::Failure(std::string(kChangedWhileCleaning) +
@@ -570,6 +570,11 @@ class PosixTempFile final : public TempFile {
     if (!source || !source->CloseWith(fd_)) ::close(fd_);
     fd_ = -1;
     if (sync) ::fsync(folder_->get());  // makes the new name itself durable
+  }
+
+  // Swaps what the two names in `folder` stand for, in one step.
+  static int ExchangeNames(int folder, const std::string& a, const std::string& b) {
+    return ::renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE);
   }
 
   // Whether `info` is the file `status` describes.

@@ -141,12 +141,12 @@ std::string OldName(const std::string& page) {
 
 // The temporary file's name as the README gives it: ".NAME.carvemontrix-XXXXXX"; NAME when it
 // is one, empty otherwise.
-std::string TempOf(const std::string& path) {
+// Whether the file is a temporary file of a run: ".carvemontrix-" and six characters, whatever
+// file it is to take the place of.
+bool IsTempName(const std::string& path) {
   const std::string leaf = fs::path(path).filename().string();
   constexpr std::string_view kMark = ".carvemontrix-";
-  if (leaf.size() < 2 + kMark.size() + 6 || leaf.front() != '.') return {};
-  if (leaf.compare(leaf.size() - 6 - kMark.size(), kMark.size(), kMark) != 0) return {};
-  return (fs::path(path).parent_path() / leaf.substr(1, leaf.size() - 7 - kMark.size())).string();
+  return leaf.size() == kMark.size() + 6 && leaf.starts_with(kMark);
 }
 
 // Memory's file system where there is one: the runs a check makes flush every file, which
@@ -245,9 +245,8 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
     }
     for (const auto& [path, entry] : now) {
       if (expected.count(path) || path == kBackups || path.starts_with(kBackups + "/")) continue;
-      // Beside a file it was to take the place of: one there, or a page's ".old" to be.
-      if (const std::string of = TempOf(path);
-          !of.empty() && (now.count(of) || expected.count(of))) {
+      // Beside the files it may take the place of; how many, the count by folder says.
+      if (IsTempName(path)) {
         ++temps[fs::path(path).parent_path().string()];
         continue;
       }
@@ -319,7 +318,7 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
       const int code = RunScenario();
       if (code != 0) problems += "the next run ended " + std::to_string(code) + ": " + errors_;
       for (const auto& [path, entry] : SnapshotTree(root_)) {
-        if (TempOf(path).empty()) continue;
+        if (!IsTempName(path)) continue;
         if (aMinuteLater || !entry.bytes.empty()) problems += "the next run left " + path + "; ";
         const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 61, 0}};
         ::utimensat(AT_FDCWD, (root_ / path).c_str(), times, AT_SYMLINK_NOFOLLOW);
@@ -351,7 +350,7 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
     std::string problems = Problems(now, crash);
     const bool whole = Whole(crash);
     bool leftTemps = false;
-    for (const auto& [path, entry] : now) leftTemps |= !TempOf(path).empty();
+    for (const auto& [path, entry] : now) leftTemps |= IsTempName(path);
     // The runs after it work on the disk itself.
     if (problems.empty() && leftTemps) {
       disk.Materialize(root_);
@@ -378,8 +377,9 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
 };
 
 std::string Describe(const DiskOperation& operation) {
-  static const char* const kKinds[] = {"make file", "make folder", "write",  "set attributes",
-                                       "flush",     "link",        "rename", "unlink"};
+  static const char* const kKinds[] = {"make file", "make folder", "write",    "set attributes",
+                                       "flush",     "link",        "rename",   "exchange",
+                                       "unlink"};
   return std::string(kKinds[operation.kind]) + " " + operation.name +
          (operation.newName.empty() ? "" : " -> " + operation.newName);
 }

@@ -29,6 +29,7 @@ bool ChangesNames(const DiskOperation& operation) {
     case DiskOperation::MakeFolder:
     case DiskOperation::Link:
     case DiskOperation::Rename:
+    case DiskOperation::Exchange:
     case DiskOperation::Unlink:
       return true;
     default:
@@ -50,6 +51,12 @@ void ApplyNameChange(const DiskOperation& operation, std::map<std::string, Inode
       const Inode moved = found->second;
       entries.erase(found);
       entries[operation.newName] = moved;
+      return;
+    }
+    case DiskOperation::Exchange: {
+      const auto one = entries.find(operation.name);
+      const auto other = entries.find(operation.newName);
+      if (one != entries.end() && other != entries.end()) std::swap(one->second, other->second);
       return;
     }
     case DiskOperation::Unlink:
@@ -204,6 +211,7 @@ void DiskImage::Apply(const DiskOperation& operation) {
       if (DiskNode* folder = touched(operation.folder)) ApplyNameChange(operation, folder->entries);
       return;
     case DiskOperation::Rename:
+    case DiskOperation::Exchange:
       EXPECT_EQ(operation.folder, operation.newFolder)
           << "a rename between folders, which the crash model does not cover";
       if (DiskNode* folder = touched(operation.folder)) ApplyNameChange(operation, folder->entries);

@@ -14,7 +14,8 @@
 //   no shorter than what was flushed, cut where a write since ends or at a page (4 KiB) inside
 //   one: the page cache writes back whole pages. (A device that tears a page it writes, below
 //   the file system, is outside the model.)
-// - A name made, linked, renamed or removed in a folder is on disk once that folder is flushed.
+// - A name made, linked, renamed, exchanged or removed in a folder is on disk once that folder
+//   is flushed.
 //   Those since may be undone: within one folder a later one is never kept without an earlier
 //   one (the journal commits them in order), while folders are independent of each other.
 // - An inode's owner, permission bits, times and extended attributes are journaled with it: on

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -28,6 +29,8 @@ int __real_futimens(int fd, const struct timespec times[2]);
 int __real_fsync(int fd);
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
+int __real_renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                     unsigned flags);
 int __real_unlinkat(int folder, const char* name, int flags);
 }
 
@@ -241,6 +244,23 @@ int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* 
   if (result == 0) {
     DiskOperation operation;
     operation.kind = DiskOperation::Rename;
+    operation.folder = recorder::InodeOf(fromFolder);
+    operation.name = from;
+    operation.newFolder = recorder::InodeOf(toFolder);
+    operation.newName = to;
+    recorder::Log(std::move(operation));
+  }
+  return result;
+}
+
+int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                     unsigned flags) {
+  if (!recorder::recording) return __real_renameat2(fromFolder, from, toFolder, to, flags);
+  std::lock_guard lock(recorder::logLock);
+  const int result = __real_renameat2(fromFolder, from, toFolder, to, flags);
+  if (result == 0) {
+    DiskOperation operation;
+    operation.kind = (flags & RENAME_EXCHANGE) ? DiskOperation::Exchange : DiskOperation::Rename;
     operation.folder = recorder::InodeOf(fromFolder);
     operation.name = from;
     operation.newFolder = recorder::InodeOf(toFolder);

@@ -40,6 +40,7 @@ struct DiskOperation {
     Sync,           // fsync of the file or folder `inode`
     Link,           // linkat gave `inode` the name `name` in `folder`
     Rename,         // renameat moved `name` in `folder` to `newName` in `newFolder`
+    Exchange,       // renameat2 swapped what `name` and `newName` in `folder` stand for
     Unlink,         // unlinkat removed `name` from `folder`
   };
   Kind kind = Sync;
