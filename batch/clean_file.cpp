@@ -319,12 +319,17 @@ FileReport CleanOpened(const FileTarget& target, const std::string& path, Opened
                        EditBuffer& buffer, ProgressIndicator& progress, BackupNames& backups,
                        const CleanFileSettings& settings) {
   // Unwatched, the bytes are kept as the file gave them (a buffer may hold them otherwise).
+  // A file deleted or replaced once opened may not read at all where a read asks its name.
+  const auto unread = [&](const IoStatus& failure) {
+    FileStatus now;
+    if (!target.folder->StatusOf(target.name, now) || !Unchanged(file.status(), now))
+      return Failed(std::move(report), std::string(kChangedWhileCleaning));
+    return Failed(std::move(report), "cannot read: ", failure);
+  };
   if (!read.watched) {
-    if (IoStatus copied = file.ReadAll(read.bytes); !copied)
-      return Failed(std::move(report), "cannot read: ", copied);
+    if (IoStatus copied = file.ReadAll(read.bytes); !copied) return unread(copied);
   }
-  if (IoStatus loaded = buffer.LoadFile(file); !loaded)
-    return Failed(std::move(report), "cannot read: ", loaded);
+  if (IoStatus loaded = buffer.LoadFile(file); !loaded) return unread(loaded);
   std::optional<StagedBackup> backup;
   if (options.keepOldFile) {
     if (IoStatus written = StageBackup(target, file, buffer, backups, backup); !written)
