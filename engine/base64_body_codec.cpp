@@ -57,6 +57,21 @@ inline std::uint32_t Placed(int index, char c) {
   return kPlaced[index][static_cast<unsigned char>(c)];
 }
 
+// kInAlphabet[c] is whether character c is one of the alphabet's.
+using CharacterSet = std::array<bool, 256>;
+constexpr CharacterSet MakeAlphabetSet() {
+  CharacterSet set{};
+  for (const char c : kBase64Alphabet) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+constexpr CharacterSet kInAlphabet = MakeAlphabetSet();
+
+std::size_t CountOutsideAlphabet(std::string_view chars) {
+  std::size_t count = 0;
+  for (const char c : chars) count += !kInAlphabet[static_cast<unsigned char>(c)];
+  return count;
+}
+
 // kPairs[v] is the two characters of the 12-bit value v.
 using PairTable = std::array<std::array<char, 2>, 4096>;
 constexpr PairTable MakePairTable() {
@@ -609,6 +624,12 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
   std::size_t length = 0;
   std::size_t lineBefore = 0;     // the length of the line before this one
   std::size_t lengthsBefore = 0;  // those of the lines before it, OR-ed together
+  // For evenLines: the first line's length, and what the lines after it showed.
+  std::size_t lines = 0;
+  std::size_t firstLength = 0;
+  bool shorterSeen = false;
+  bool laterCharacters = false;
+  bool uneven = false;
   // Where the last two lines that are not empty end, and the last one's length: they hold the
   // last two characters.
   const char* lastEnd = nullptr;
@@ -618,6 +639,13 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
     lengthsBefore |= lineBefore;
     lineBefore = line.size();
     length += line.size();
+    if (lines++ == 0) {
+      firstLength = line.size();
+    } else {
+      uneven |= line.size() > firstLength || (shorterSeen && !line.empty());
+      shorterSeen |= line.size() < firstLength;
+      laterCharacters |= !line.empty();
+    }
     if (!line.empty()) {
       beforeLastEnd = lastEnd;
       lastEnd = line.data() + line.size();
@@ -633,7 +661,10 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
   JoinedBase64 joined;
   joined.length = length;
   joined.padBytes = secondToLast == kBase64Pad ? 2 : lastCharacter == kBase64Pad ? 1 : 0;
+  joined.padCharacters =
+      lastCharacter != kBase64Pad ? 0 : secondToLast == kBase64Pad ? 2 : 1;
   joined.wholeGroupLines = lengthsBefore % 4 == 0;
+  joined.evenLines = !uneven && (firstLength % 4 == 0 || !laterCharacters);
   if (looking) {
     lookUpTo(body.size());
     joined.needle = needle;
@@ -644,14 +675,18 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
 
 // The lines of one length at the start, most often all of them but the last, are decoded where
 // they stand; the characters of the rest are gathered a block at a time.
-void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
-                       std::size_t progressStep, ProgressIndicator& progress, std::string& out,
-                       const std::function<void(std::size_t)>& readThrough) {
+// The lines decoded where they stand hold only the alphabet; the rest is counted as it is taken.
+std::size_t DecodeBase64Lines(std::string_view body, std::string_view lineBreak,
+                              std::size_t encodedLength, std::size_t progressStep,
+                              ProgressIndicator& progress, std::string& out,
+                              const std::function<void(std::size_t)>& readThrough) {
   GroupProgress running(progress, encodedLength, progressStep, 0);
   JoinedDecoder decoder(running, encodedLength, out);
   const std::size_t taken = decoder.TakeLinesOfOneLength(body, lineBreak, readThrough);
   std::size_t told = taken;  // the body read through, as last told
+  std::size_t outside = 0;
   ForEachJoinedBlock(body.substr(taken), lineBreak, [&](std::string_view block, std::size_t read) {
+    outside += CountOutsideAlphabet(block);
     decoder.Take(block);
     if (readThrough && taken + read >= told + kReadThroughStretch) {
       told = taken + read;
@@ -661,6 +696,29 @@ void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::s
   });
   decoder.Finish();
   if (readThrough && told < body.size()) readThrough(body.size());
+  return outside;
+}
+
+bool IsLaidOutAsBase64(const JoinedBase64& joined) {
+  return joined.evenLines && joined.length % 4 != 1 && joined.padBytes == joined.padCharacters &&
+         (joined.padCharacters == 0 || joined.length % 4 == 0);
+}
+
+std::size_t StrictDecodedLength(const JoinedBase64& joined) {
+  return (joined.length - joined.padCharacters) * 3 / 4;
+}
+
+std::optional<std::string> WithoutBlanks(std::string_view body) {
+  std::string chars;
+  chars.reserve(body.size());
+  for (const char c : body) {
+    if (kInAlphabet[static_cast<unsigned char>(c)] || c == kBase64Pad) {
+      chars += c;
+    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      return std::nullopt;
+    }
+  }
+  return chars;
 }
 
 bool DecodedBodyHolds(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined,

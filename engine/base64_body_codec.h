@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,12 +71,28 @@ std::size_t DecodedBodyLength(std::size_t bodyLength);
 struct JoinedBase64 {
   std::size_t length = 0;
   std::size_t padBytes = 0;
-  bool wholeGroupLines = true;  // every line but the last holds whole groups of four
+  std::size_t padCharacters = 0;  // the "=" that end it, at most two
+  bool wholeGroupLines = true;    // every line but the last holds whole groups of four
+  // Its lines are laid out as an encoder writes them: lines of one length in whole groups, then
+  // at most one shorter, then none but empty ones.
+  bool evenLines = true;
   std::string needle;           // the needle it was measured for
   std::size_t needleFrom = 0;   // no encoding that needle must show in the body stands before it
 };
 JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak,
                                  std::string_view needle = {});
+
+// Whether a body so measured is laid out as RFC 2045 Base64 is written: even lines, no group of
+// a single character, and "=" only as its last one or two characters, ending a whole group. Its
+// characters are checked as it is decoded (DecodeBase64Lines).
+bool IsLaidOutAsBase64(const JoinedBase64& joined);
+// The bytes such a body stands for: three for each whole group, less one for each "=", and one
+// or two for a last group of three or two characters that carries no "=".
+std::size_t StrictDecodedLength(const JoinedBase64& joined);
+// The characters of `body` that RFC 2045 has a decoder read, the alphabet and "=", without the
+// blanks and line breaks of either kind it has one pass over; none when the body holds any other
+// character, which would make it something else than Base64.
+std::optional<std::string> WithoutBlanks(std::string_view body);
 
 // DecodeBase64Body of `body` with every `lineBreak` taken out (found from the start on, each
 // behind the last), read where it stands; `encodedLength` is the joined length. Appends the
@@ -83,8 +100,9 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
 // written (reserved first, it never moves). `readThrough`, when set, is told now and then how
 // many characters from the body's start have been read for good, the last time body.size(), so
 // that a caller may let the memory of a mapped body go as it is decoded: the body and its
-// decoding are then never held whole at once.
-void DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
+// decoding are then never held whole at once. Returns how many of the characters decoded were
+// outside the alphabet, "=" among them: a strict decoder would have refused any but the pad.
+std::size_t DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
                        std::size_t progressStep, ProgressIndicator& progress, std::string& out,
                        const std::function<void(std::size_t)>& readThrough = nullptr);
 

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "engine/fragment_removal.h"
 #include "engine/large_text.h"
 #include "engine/mime_walker.h"
+#include "engine/quoted_printable_codec.h"
 #include "engine/rebuilt_text.h"
 #include "engine/text_search.h"
 
@@ -130,6 +133,9 @@ struct HtmlPart {
   std::string_view reason;  // why an Unsupported part is left
   bool markerFound = false;
   JoinedBase64 joined;  // a Base64 body's characters without its line breaks
+  // A Base64 body whose lines are not as an encoder writes them (line breaks of both kinds,
+  // blanks), read from its characters without them.
+  std::optional<std::string> withoutBlanks;
 };
 
 struct ArchivePlan {
@@ -144,51 +150,75 @@ std::size_t GroupsPerLine(std::string_view body, std::string_view lineBreak) {
   return firstLine >= 4 ? firstLine / 4 : kArchiveLineLayout.groupsPerLine;
 }
 
+// The line break that ends a body's first line, or `otherwise` for a body of one line.
+std::string_view BodyLineBreak(std::string_view body, std::string_view otherwise) {
+  const std::size_t lf = body.find('\n');
+  if (lf == npos) return otherwise;
+  return lf > 0 && body[lf - 1] == '\r' ? kLineBreak : std::string_view("\n");
+}
+
+// The encoding the part's own header names.
+PartEncoding DeclaredEncoding(const MimeLeaf& leaf) {
+  const std::string_view encoding = leaf.transferEncoding;
+  const auto is = [&](std::string_view name) {
+    return encoding.size() == name.size() &&
+           EqualIgnoringCase(encoding.data(), name.data(), name.size());
+  };
+  if (is("base64")) return PartEncoding::Base64;
+  if (is("quoted-printable")) return PartEncoding::QuotedPrintable;
+  return PartEncoding::Unsupported;
+}
+
+// Measures the Base64 body of `part`; false, with the reason, when it is no Base64 to clean.
+bool MeasureBase64(std::string_view body, bool closed, HtmlPart& part) {
+  const auto refuse = [&](std::string_view reason) {
+    part.reason = reason;
+    return false;
+  };
+  const std::string_view lineBreak = part.layout.lineBreak;
+  part.joined = MeasureJoinedBase64(body, lineBreak, MarkerPrefix);
+  if (!IsLaidOutAsBase64(part.joined)) {
+    part.withoutBlanks = WithoutBlanks(body);
+    if (!part.withoutBlanks) return refuse(kNotBase64);
+    part.joined = MeasureJoinedBase64(*part.withoutBlanks, lineBreak, MarkerPrefix);
+  }
+  if (!closed && part.joined.length % 4 != 0) return refuse(kBase64CutShort);
+  if (part.joined.length == 0) return refuse(kEmptyBase64Body);
+  if (!IsLaidOutAsBase64(part.joined)) return refuse(kNotBase64);
+  return true;
+}
+
 HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBody& fixed) {
   HtmlPart part;
   if (!leaf.hasBody) {
     part.reason = kNoBody;
     return part;
   }
+  // The part's own header decides its encoding, never a label the fixed rules find elsewhere.
+  part.encoding = DeclaredEncoding(leaf);
+  if (part.encoding == PartEncoding::Unsupported) {
+    part.reason = kUnsupportedEncoding;
+    return part;
+  }
   part.start = leaf.bodyStart;
   part.length = leaf.end - leaf.bodyStart;
-  // The fixed rules' body, where it begins with this one and does not run past it: cleaned as
-  // those rules always cleaned it.
-  if (fixed.encoding != PartEncoding::Unsupported && fixed.start == part.start &&
-      fixed.length <= part.length) {
-    part.encoding = fixed.encoding;
+  std::string_view body = archive.substr(part.start, part.length);
+  // A body keeps the line break it was written in, whatever its header's is.
+  const std::string_view lineBreak = BodyLineBreak(body, leaf.lineBreak);
+  // The fixed rules' body, where they read the same encoding, begin with this body, do not run
+  // past it and its lines end in CR LF as they expect: cleaned as those rules always cleaned it.
+  if (fixed.encoding == part.encoding && fixed.start == part.start &&
+      fixed.length <= part.length && lineBreak == kLineBreak) {
     part.length = fixed.length;
     part.fixedRules = true;
+    body = body.substr(0, part.length);
   } else {
-    part.layout.lineBreak = leaf.lineBreak;
-    const std::string_view encoding = leaf.transferEncoding;
-    const auto is = [&](std::string_view name) {
-      return encoding.size() == name.size() &&
-             EqualIgnoringCase(encoding.data(), name.data(), name.size());
-    };
-    if (is("base64")) {
-      part.encoding = PartEncoding::Base64;
-      const std::string_view body = archive.substr(part.start, part.length);
-      part.layout.groupsPerLine = GroupsPerLine(body, leaf.lineBreak);
-      part.joined = MeasureJoinedBase64(body, leaf.lineBreak, MarkerPrefix);
-      if (!leaf.closed && part.joined.length % 4 != 0) {
-        part.reason = kBase64CutShort;  // the whole archive is refused
-        return part;
-      }
-    } else if (is("quoted-printable")) {
-      part.encoding = PartEncoding::QuotedPrintable;
-    } else {
-      part.encoding = PartEncoding::Unsupported;
-      part.reason = kUnsupportedEncoding;
-    }
+    part.layout.lineBreak = lineBreak;
+    if (part.encoding == PartEncoding::Base64)
+      part.layout.groupsPerLine = GroupsPerLine(body, lineBreak);
   }
-  if (part.fixedRules && part.encoding == PartEncoding::Base64)
-    part.joined = MeasureJoinedBase64(archive.substr(part.start, part.length),
-                                      part.layout.lineBreak, MarkerPrefix);
-  if (part.encoding == PartEncoding::Base64 && part.joined.length == 0) {
+  if (part.encoding == PartEncoding::Base64 && !MeasureBase64(body, leaf.closed, part))
     part.encoding = PartEncoding::Unsupported;
-    part.reason = kEmptyBase64Body;
-  }
   return part;
 }
 
@@ -274,58 +304,6 @@ class EncodedPage final : public ProducedText {
   const std::size_t size_;
 };
 
-// Cleans the HTML body of `part` in `archive` and gives what takes its place: a quoted-printable
-// text cleaned as it stands, or a Base64 body's cleaned page to be encoded where it is written.
-RebuiltPart CleanBody(const HeldText& archive, const HtmlPart& part,
-                      const CleaningContext& context) {
-  const std::string_view body = archive.bytes().substr(part.start, part.length);
-  const std::string_view lineBreak = part.layout.lineBreak;
-  if (part.encoding != PartEncoding::Base64) {
-    std::string text(body);
-    CleanText(text, part.markerFound, lineBreak, CleanedText::ArchiveHtmlPart, context);
-    return text += lineBreak;
-  }
-  const std::size_t encodedLength = part.joined.length;
-  const std::size_t progressStep = encodedLength / kDecodingProgressRange;
-  const std::size_t decodedLength = DecodedBodyLength(encodedLength);
-  // With room for the marker, so that the cleaned page taken out of the buffer stays where it is.
-  std::string page;
-  ReserveLargeText(page, decodedLength + CleanedMarker.size());
-  // The body's pages go as it is decoded, so that the archive is not held beside its page, and
-  // the page's are made ready a little ahead.
-  PagesAhead ahead(page.data(), decodedLength);
-  DecodeBase64Lines(body, lineBreak, encodedLength, progressStep, context.progress, page,
-                    [&](std::size_t read) {
-                      archive.LetGo(part.start, part.start + read);
-                      ahead.Written(page.size());
-                    });
-  page.resize(decodedLength - part.joined.padBytes);
-  // The page inside keeps the line breaks it was encoded with, whatever the archive's became.
-  const std::size_t firstBreak = page.find('\n');
-  const bool lfPage = !part.fixedRules && firstBreak != std::string::npos &&
-                      (firstBreak == 0 || page[firstBreak - 1] != '\r');
-  CleanText(page, part.markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
-            context);
-  SetEncodingProgress(page.size(), encodedLength, progressStep, context.progress);
-  return std::unique_ptr<ProducedText>(new EncodedPage(std::move(page), part.layout));
-}
-
-// Cleans the parts of `toClean` (indices into `parts`, in the archive's order) and puts the
-// rebuilt archive into the buffer: the archive's stretches around them, and the new bodies.
-void CleanParts(HeldText archive, const std::vector<HtmlPart>& parts,
-                const std::vector<std::size_t>& toClean, const CleaningContext& context) {
-  std::vector<RebuiltPart> rebuilt;
-  std::size_t from = 0;
-  for (const std::size_t index : toClean) {
-    const HtmlPart& part = parts[index];
-    rebuilt.emplace_back(HeldStretch{from, part.start - from});
-    rebuilt.push_back(CleanBody(archive, part, context));
-    from = part.start + part.length;
-  }
-  rebuilt.emplace_back(HeldStretch{from, archive.bytes().size() - from});
-  context.buffer.PutRebuiltText(std::move(archive), std::move(rebuilt));
-}
-
 // The archive back into the buffer as it was.
 void PutBack(HeldText archive, const CleaningContext& context) {
   std::vector<RebuiltPart> whole;
@@ -337,6 +315,99 @@ void PutBack(HeldText archive, const CleaningContext& context) {
 void LeaveAsItWas(HeldText archive, CleaningResult result, const CleaningContext& context) {
   PutBack(std::move(archive), context);
   context.outcome.result = result;
+}
+
+// The characters a Base64 body is decoded from.
+std::string_view Base64Characters(std::string_view archive, const HtmlPart& part) {
+  return part.withoutBlanks ? std::string_view(*part.withoutBlanks)
+                            : archive.substr(part.start, part.length);
+}
+
+// Cleans a quoted-printable body as the text it decodes to and writes that back in its lines.
+std::string CleanQuotedPrintable(std::string_view body, const HtmlPart& part,
+                                 const CleaningContext& context) {
+  const std::string_view lineBreak = part.layout.lineBreak;
+  const std::string decoded = DecodeQuotedPrintable(body);
+  std::string text = decoded;
+  CleanText(text, part.markerFound, lineBreak, CleanedText::ArchiveHtmlPart, context);
+  const std::size_t kept = text.size() - (part.markerFound ? 0 : CleanedMarker.size());
+  const std::string appended = text.substr(kept) + std::string(lineBreak);
+  text.resize(kept);
+  return RewriteQuotedPrintable(body, decoded, text, appended, lineBreak);
+}
+
+// Cleans the HTML body of `part` in `archive` and gives what takes its place: a quoted-printable
+// body written anew, or a Base64 body's cleaned page to be encoded where it is written. None when
+// the Base64 body turns out to hold a character a decoder would refuse: it is left as it is.
+std::optional<RebuiltPart> CleanBody(const HeldText& archive, const HtmlPart& part,
+                                     const CleaningContext& context) {
+  const std::string_view body = archive.bytes().substr(part.start, part.length);
+  const std::string_view lineBreak = part.layout.lineBreak;
+  if (part.encoding != PartEncoding::Base64) return CleanQuotedPrintable(body, part, context);
+  const std::string_view characters = Base64Characters(archive.bytes(), part);
+  const std::size_t encodedLength = part.joined.length;
+  const std::size_t progressStep = encodedLength / kDecodingProgressRange;
+  const std::size_t decodedLength = DecodedBodyLength(encodedLength);
+  // With room for the marker, so that the cleaned page taken out of the buffer stays where it is.
+  std::string page;
+  ReserveLargeText(page, decodedLength + CleanedMarker.size());
+  // The body's pages go as it is decoded, so that the archive is not held beside its page, and
+  // the page's are made ready a little ahead.
+  PagesAhead ahead(page.data(), decodedLength);
+  const std::size_t outside = DecodeBase64Lines(
+      characters, lineBreak, encodedLength, progressStep, context.progress, page,
+      [&](std::size_t read) {
+        if (!part.withoutBlanks) archive.LetGo(part.start, part.start + read);
+        ahead.Written(page.size());
+      });
+  if (outside != part.joined.padCharacters) return std::nullopt;
+  page.resize(StrictDecodedLength(part.joined));
+  // The page inside keeps the line breaks it was encoded with, whatever the archive's became.
+  const std::size_t firstBreak = page.find('\n');
+  const bool lfPage = !part.fixedRules && firstBreak != std::string::npos &&
+                      (firstBreak == 0 || page[firstBreak - 1] != '\r');
+  CleanText(page, part.markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
+            context);
+  SetEncodingProgress(page.size(), encodedLength, progressStep, context.progress);
+  return std::unique_ptr<ProducedText>(new EncodedPage(std::move(page), part.layout));
+}
+
+std::size_t SizeOf(const RebuiltPart& part) {
+  if (const auto* text = std::get_if<std::string>(&part)) return text->size();
+  return std::get<std::unique_ptr<ProducedText>>(part)->size();
+}
+
+// Cleans the parts of `toClean` (indices into `parts`, in the archive's order), puts the rebuilt
+// archive into the buffer (the archive's stretches around them, and the new bodies) and notes
+// where the new bodies lie in it. False when none of them could be cleaned after all: the
+// archive goes back as it was.
+bool CleanParts(HeldText archive, const std::vector<HtmlPart>& parts,
+                const std::vector<std::size_t>& toClean, const CleaningContext& context,
+                std::vector<HeldStretch>& cleanedBodies) {
+  std::vector<RebuiltPart> rebuilt;
+  std::size_t from = 0;
+  std::size_t rebuiltSize = 0;
+  for (const std::size_t index : toClean) {
+    const HtmlPart& part = parts[index];
+    std::optional<RebuiltPart> body = CleanBody(archive, part, context);
+    if (!body) {
+      if (context.outcome.reason.empty()) context.outcome.reason = kNotBase64;
+      continue;  // the body stays in the stretch of the archive around it
+    }
+    rebuiltSize += part.start - from;
+    cleanedBodies.push_back({rebuiltSize, SizeOf(*body)});
+    rebuiltSize += cleanedBodies.back().length;
+    rebuilt.emplace_back(HeldStretch{from, part.start - from});
+    rebuilt.push_back(std::move(*body));
+    from = part.start + part.length;
+  }
+  if (rebuilt.empty()) {
+    LeaveAsItWas(std::move(archive), CleaningResult::NotApplicable, context);
+    return false;
+  }
+  rebuilt.emplace_back(HeldStretch{from, archive.bytes().size() - from});
+  context.buffer.PutRebuiltText(std::move(archive), std::move(rebuilt));
+  return true;
 }
 
 // An archive without an HTML part is cleaned as one text; false when it is left as it was.
@@ -364,10 +435,10 @@ std::vector<std::size_t> PartsToClean(std::string_view archive, std::vector<Html
       continue;
     }
     const std::string_view body = archive.substr(part.start, part.length);
-    part.markerFound =
-        part.encoding == PartEncoding::Base64
-            ? DecodedBodyHolds(body, part.layout.lineBreak, part.joined, MarkerPrefix)
-            : Find(body, MarkerPrefix) != npos;
+    part.markerFound = part.encoding == PartEncoding::Base64
+                           ? DecodedBodyHolds(Base64Characters(archive, part),
+                                              part.layout.lineBreak, part.joined, MarkerPrefix)
+                           : Find(DecodeQuotedPrintable(body), MarkerPrefix) != npos;
     if (part.markerFound && !context.options.allowRepeatedProcessing) {
       anyMarked = true;
       continue;
@@ -377,9 +448,10 @@ std::vector<std::size_t> PartsToClean(std::string_view archive, std::vector<Html
   return toClean;
 }
 
-// Cleans the archive's HTML parts; false when none was cleaned and the archive is as it was.
-bool CleanHtmlParts(HeldText archive, std::vector<HtmlPart>& parts,
-                    const CleaningContext& context) {
+// Cleans the archive's HTML parts and notes where their new bodies lie; false when none was
+// cleaned and the archive is as it was.
+bool CleanHtmlParts(HeldText archive, std::vector<HtmlPart>& parts, const CleaningContext& context,
+                    std::vector<HeldStretch>& cleanedBodies) {
   bool anyMarked = false;
   const std::vector<std::size_t> toClean =
       PartsToClean(archive.bytes(), parts, context, anyMarked);
@@ -391,16 +463,74 @@ bool CleanHtmlParts(HeldText archive, std::vector<HtmlPart>& parts,
     return false;
   }
   context.outcome.markedPartsLeft = anyMarked;
-  CleanParts(std::move(archive), parts, toClean, context);
-  return true;
+  return CleanParts(std::move(archive), parts, toClean, context, cleanedBodies);
 }
 
+// Keeps, in the last "http://" pass, what stands in the bodies just cleaned: their own passes
+// removed what was to go, and what is left there in clear (a link the keeper kept, now written
+// as quoted-printable, where the keeper cannot tell it again) stays. The context's keeper, when
+// there is one, decides the rest.
+class CleanedBodiesKeeper final : public FragmentKeeper {
+ public:
+  CleanedBodiesKeeper(std::vector<HeldStretch> bodies, FragmentKeeper* inner)
+      : bodies_(std::move(bodies)), inner_(inner) {}
+
+  void TextBegins(CleanedText text) override {
+    if (inner_) inner_->TextBegins(text);
+  }
+  void PassBegins() override {
+    MoveBodiesBack();
+    if (inner_) inner_->PassBegins();
+  }
+  bool Keeps(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override {
+    if (InBody(static_cast<std::size_t>(start) + shift_, static_cast<std::size_t>(length)))
+      return true;
+    return inner_ != nullptr && inner_->Keeps(kind, start, length);
+  }
+  void Removed(std::ptrdiff_t start, std::ptrdiff_t length) override {
+    removals_.push_back({static_cast<std::size_t>(start) + shift_, static_cast<std::size_t>(length)});
+    shift_ += static_cast<std::size_t>(length);
+    if (inner_) inner_->Removed(start, length);
+  }
+
+ private:
+  // Whether [start, start + length) of the text as the pass began meets a body.
+  bool InBody(std::size_t start, std::size_t length) const {
+    const auto after = std::upper_bound(
+        bodies_.begin(), bodies_.end(), start + length,
+        [](std::size_t end, const HeldStretch& body) { return end <= body.start; });
+    return after != bodies_.begin() && std::prev(after)->start + std::prev(after)->length > start;
+  }
+  // The bodies where they stand once the removals of the pass that ended are made: none lay in
+  // one, so each moves back by those before it.
+  void MoveBodiesBack() {
+    std::size_t removal = 0;
+    std::size_t removed = 0;
+    for (HeldStretch& body : bodies_) {
+      for (; removal < removals_.size() && removals_[removal].start < body.start; ++removal)
+        removed += removals_[removal].length;
+      body.start -= removed;
+    }
+    removals_.clear();
+    shift_ = 0;
+  }
+
+  std::vector<HeldStretch> bodies_;     // in the rebuilt archive, in order
+  FragmentKeeper* inner_;
+  std::vector<HeldStretch> removals_;  // of this pass, where the text stood as it began
+  std::size_t shift_ = 0;              // characters removed so far in this pass
+};
+
 // The headers and the other parts may carry links too; the buffer does not read the bodies
-// just encoded for them (EncodedPage).
-void RemoveLinksFromWholeArchive(const CleaningContext& context) {
+// just encoded for them (EncodedPage), and none is taken from a cleaned body.
+void RemoveLinksFromWholeArchive(const CleaningContext& context,
+                                 std::vector<HeldStretch> cleanedBodies) {
   if (!context.options.removeHttp) return;
-  TellTextBegins(context, CleanedText::RebuiltArchive);
-  RemoveChosenHttpTexts(context, false);
+  CleanedBodiesKeeper keeper(std::move(cleanedBodies), context.keeper);
+  CleaningContext whole = context;
+  whole.keeper = &keeper;
+  TellTextBegins(whole, CleanedText::RebuiltArchive);
+  RemoveChosenHttpTexts(whole, false);
 }
 
 }  // namespace
@@ -408,6 +538,7 @@ void RemoveLinksFromWholeArchive(const CleaningContext& context) {
 void CleanWebArchive(const CleaningContext& context) {
   HeldText archive = context.buffer.TakeHeldText();
   ArchivePlan plan = PlanArchive(archive.bytes());
+  std::vector<HeldStretch> cleanedBodies;
   switch (plan.kind) {
     case ArchivePlan::Kind::Refused:
       context.outcome.reason = plan.reason;
@@ -419,10 +550,10 @@ void CleanWebArchive(const CleaningContext& context) {
       if (!CleanWholeText(context.buffer.TakeText(), context)) return;
       break;
     case ArchivePlan::Kind::Parts:
-      if (!CleanHtmlParts(std::move(archive), plan.parts, context)) return;
+      if (!CleanHtmlParts(std::move(archive), plan.parts, context, cleanedBodies)) return;
       break;
   }
-  RemoveLinksFromWholeArchive(context);
+  RemoveLinksFromWholeArchive(context, std::move(cleanedBodies));
 }
 
 }  // namespace carvemontrix

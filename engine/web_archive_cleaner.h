@@ -47,6 +47,7 @@ inline constexpr std::string_view kUnsupportedEncoding =
     "its HTML part has an encoding that is not cleaned";
 inline constexpr std::string_view kNoBody = "its HTML part has no body";
 inline constexpr std::string_view kEmptyBase64Body = "its HTML part's Base64 body is empty";
+inline constexpr std::string_view kNotBase64 = "its HTML part's body is not the Base64 it is labelled";
 inline constexpr std::string_view kBase64CutShort =
     "its HTML part's Base64 is cut short, with no boundary after it";
 inline constexpr std::string_view kNoHtmlPart = "it holds no HTML part";

@@ -101,20 +101,24 @@ TEST(ListKeeper, AKeptFragmentStaysWithWhatItHoldsAndTheRestGoes) {
   EXPECT_EQ(outcome.kept.http, 3u);      // two in the videos, one in the kept script
 }
 
+// The list names a fragment as the page reads it; the part holds it quoted-printable, where the
+// last pass leaves it as the part's own pass did.
 TEST(ListKeeper, AKeptFragmentOfAnArchivesPartKeepsItsLinksInTheLastPass) {
-  const std::string video = "<iframe src=3D\"http://www.youtube.com/embed/1\"></iframe>";
+  const std::string video = "<iframe src=\"http://www.youtube.com/embed/1\"></iframe>";
+  const std::string encoded = "<iframe src=3D\"http://www.youtube.com/embed/1\"></iframe>";
   const KeepList list = List(Sha256Hex(video) + "\n");
   const std::string archive =
       "MIME-Version: 1.0\r\nX-Link: http://head\r\nContent-Type: multipart/related; "
       "boundary=\"----=_NextPart_1\"\r\n\r\n------=_NextPart_1\r\nContent-Type: "
       "text/html; charset=x\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n<p>" +
-      video + "<iframe src=3Dhttp://evil></iframe></p>\r\n------=_NextPart_1--\r\n";
+      encoded + "<iframe src=3Dhttp://evil></iframe></p>\r\n------=_NextPart_1--\r\n";
   FileOutcome outcome;
   const std::string cleaned = Clean(list, archive, outcome, CleanWebArchive);
-  EXPECT_NE(cleaned.find("<p>" + video + "</p>"), std::string::npos) << cleaned;
+  EXPECT_NE(cleaned.find("<p>" + encoded + "</p>"), std::string::npos) << cleaned;
   EXPECT_NE(cleaned.find("X-Link: head"), std::string::npos) << cleaned;
   EXPECT_EQ(outcome.kept.iframe, 1u);
-  EXPECT_EQ(outcome.kept.http, 2u);  // in the part's own pass, and again in the last one
+  EXPECT_EQ(outcome.kept.http, 2u);     // in the part's own pass, and again in the last one
+  EXPECT_EQ(outcome.removed.http, 1u);  // the header's: the evil one went with its iframe
 }
 
 }  // namespace

@@ -210,35 +210,62 @@ TEST_P(ThousandCharacterArchive, ArchiveWithoutAPartRightAfterOneWithAPart) {
 
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(ThousandCharacterArchive);
 
+// A Base64 body is read as RFC 2045 has it read: its pad says how many bytes the last group
+// carries, and blanks and line breaks of either kind are passed over.
 TEST_P(ArchiveCleaner, Base64BodyIsJoinedAndLosesItsPadBytes) {
   AllRemovalsOff();
+  const Base64LineLayout groupLinesLf{1, "\n"};
   const struct {
     std::string body;
     std::string decoded;
+    Base64LineLayout layout = kArchiveLineLayout;  // the body's own lines, where not CR LF
   } cases[] = {
       {"QUJD\r\n", "ABC"},
       {"QU\r\nJD\r\n", "ABC"},
-      {"QUI=\r\n", "AB"},             // PadCount 1
-      {"QQ==\r\n", "A"},              // PadCount 2
-      {"QQ=A\r\n", "A"},              // the second-to-last "=" decides: PadCount 2
-      {"QQ==QUJD\r\n", "A\0\0ABC"s},  // an "=" inside the body makes zero bytes that stay
-      {"=\r\n", "\0\0"s},             // a one-character body tests its last character only
-      // A short last group keeps its three bytes; the one it cannot complete is 0.
-      {"QUJ\r\n", "AB\0"s},
-      // Bodies without a line break that decode to more bytes than they have characters.
-      {"QQ", "A\0\0"s},
-      {"Q", "\0\0\0"s},
-      {"QUJDQ", "ABC\0\0\0"s},
-      // Pairs are deleted in one pass: a CR and an LF that meet by a deletion stay.
-      {"QUJD\r\r\n\n", "ABC\xFF\0\0"s},
-      {"QUJD\n\r", "ABC\xFF\0\0"s},
+      {"QUI=\r\n", "AB"},
+      {"QQ==\r\n", "A"},
+      // A last group without its pad carries the bytes its characters complete.
+      {"QUJ\r\n", "AB"},
+      {"QQ", "A"},
+      // A CR or LF of the other kind, and blanks, are no characters of the body.
+      {"QUJD\r\r\n\n", "ABC"},
+      {"QUJD\n\r", "ABC", groupLinesLf},
+      {"QUJD\nQUJD\r\nQUJD\n", "ABCABCABC", groupLinesLf},
+      {"QU JD \r\n\tQUJD\r\n", "ABCABC"},
   };
   for (const auto& c : cases) {
     const std::string archive = Base64Archive(c.body);
-    EXPECT_EQ(Clean(archive),
-              kArchiveHead + PartHeader("base64") + Encoded(c.decoded + kMarker) + kArchiveTail)
+    NoProgress none;
+    EXPECT_EQ(Clean(archive), kArchiveHead + PartHeader("base64") +
+                                  EncodeBase64Body(c.decoded + kMarker, 0, 0, none, c.layout) +
+                                  kArchiveTail)
         << c.body;
     EXPECT_EQ(outcome_.result, CleaningResult::Cleaned) << c.body;
+  }
+}
+
+// A body labelled Base64 that a strict decoder refuses is left byte for byte, and said so: its
+// garbage is not written back as valid Base64.
+TEST_P(ArchiveCleaner, BodyThatIsNotBase64IsLeftAsItIs) {
+  std::string lines;
+  for (int line = 0; line < 12; ++line) lines += Encoded(std::string(57, 'a')).substr(0, 78);
+  std::string foreignInLine = lines;
+  foreignInLine[6 * 78 + 30] = '*';  // in a line that is decoded where it stands
+  const std::string bodies[] = {
+      "QQ=A\r\n",    // "=" before the end
+      "QQ==QUJD\r\n",
+      "=\r\n",
+      "Q\r\n",       // a group of one character
+      "QUJDQ",
+      "QUJD\r\nQ\xE9JD\r\n",
+      "<html><iframe src=x></iframe></html>\r\n",
+      foreignInLine,
+  };
+  for (const std::string& body : bodies) {
+    const std::string archive = Base64Archive(body + "<iframe></iframe>");
+    EXPECT_EQ(Clean(archive), archive) << body;
+    EXPECT_EQ(outcome_.result, CleaningResult::NotApplicable) << body;
+    EXPECT_EQ(outcome_.reason, kNotBase64) << body;
   }
 }
 

@@ -1,0 +1,209 @@
+// A body is read one physical line at a time, both to decode it and to write it back, so each
+// step is one pass over it and holds no more than one line besides its result.
+//
+// Writing back needs to know which of the decoded bytes were kept. The cleaning only deletes, so
+// `kept` lies in `decoded` as a subsequence: its common start and end with `decoded` are taken
+// as they stand, and the rest is matched to the earliest bytes that fit. Any such match gives a
+// body that decodes to the same text; this one keeps the untouched lines before the first
+// deletion and after the last one as they were, which is where a page's text mostly is.
+#include "engine/quoted_printable_codec.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace carvemontrix {
+namespace {
+
+constexpr std::size_t kLongestLine = 76;  // characters, "=" of a soft line break included
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// One physical line of a body: [start, end) with its line break, when it has one.
+struct EncodedLine {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t dataEnd = 0;   // where the characters it decodes end: before a soft break's "=",
+                             // or before the blanks that end a hard line
+  std::size_t breakAt = 0;   // where its line break begins (end when it has none)
+  bool soft = false;
+};
+
+EncodedLine LineAt(std::string_view body, std::size_t from) {
+  EncodedLine line;
+  line.start = from;
+  const void* lf = std::memchr(body.data() + from, '\n', body.size() - from);
+  if (lf == nullptr) {
+    line.end = line.breakAt = body.size();
+  } else {
+    const std::size_t at = static_cast<const char*>(lf) - body.data();
+    line.end = at + 1;
+    line.breakAt = at > from && body[at - 1] == '\r' ? at - 1 : at;
+  }
+  std::size_t content = line.breakAt;
+  while (content > from && IsBlank(body[content - 1])) --content;
+  line.soft = content > from && body[content - 1] == '=';
+  line.dataEnd = line.soft ? content - 1 : content;
+  return line;
+}
+
+// Appends what `line` decodes to.
+void DecodeLine(std::string_view body, const EncodedLine& line, std::string& out) {
+  for (std::size_t at = line.start; at < line.dataEnd; ++at) {
+    const char c = body[at];
+    if (c == '=' && at + 2 < line.dataEnd) {
+      const int high = HexValue(body[at + 1]);
+      const int low = HexValue(body[at + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        at += 2;
+        continue;
+      }
+    }
+    out += c;
+  }
+  if (!line.soft) out.append(body.substr(line.breakAt, line.end - line.breakAt));
+}
+
+// Appends `text` encoded to `out`, whose last line holds `column` characters so far; a soft
+// line break ends it when `continued` (the text goes on in what follows).
+void AppendEncoded(std::string_view text, std::string_view lineBreak, bool continued,
+                   std::size_t& column, std::string& out) {
+  const auto breakAt = [&](std::size_t at) {
+    if (at >= text.size()) return std::size_t{0};
+    if (text[at] == '\n') return std::size_t{1};
+    return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n' ? std::size_t{2}
+                                                                           : std::size_t{0};
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (const std::size_t hard = breakAt(at); hard > 0) {
+      out.append(text.substr(at, hard));
+      at += hard - 1;
+      column = 0;
+      continue;
+    }
+    const char c = text[at];
+    // A blank that would end a line is taken away by decoders: it goes as "=XX".
+    const bool endsLine = at + 1 == text.size() ? !continued : breakAt(at + 1) > 0;
+    const bool literal = (c > ' ' && c < 127 && c != '=') || (IsBlank(c) && !endsLine);
+    const std::size_t width = literal ? 1 : 3;
+    if (column + width > kLongestLine - 1) {
+      out += '=';
+      out += lineBreak;
+      column = 0;
+    }
+    if (literal) {
+      out += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '=';
+      out += kHexDigits[byte >> 4];
+      out += kHexDigits[byte & 15];
+    }
+    column += width;
+  }
+  if (continued) {
+    out += '=';
+    out += lineBreak;
+    column = 0;
+  }
+}
+
+// Whether `text` ends in a hard line break.
+bool EndsInLineBreak(std::string_view text) { return !text.empty() && text.back() == '\n'; }
+
+// Whether more text may follow the last line of a body as it stands without changing what its
+// characters decode to: it ends in neither a blank nor a possible part of "=XX", and has room.
+bool TakesMoreAfter(std::string_view line) {
+  if (line.empty()) return true;
+  if (line.size() >= kLongestLine - 1) return false;
+  const char last = line.back();
+  if (IsBlank(last) || last == '=' || last == '\r') return false;
+  return line.size() < 2 || line[line.size() - 2] != '=';
+}
+
+}  // namespace
+
+std::string DecodeQuotedPrintable(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  for (std::size_t at = 0; at < body.size();) {
+    const EncodedLine line = LineAt(body, at);
+    DecodeLine(body, line, out);
+    at = line.end;
+  }
+  return out;
+}
+
+std::string EncodeQuotedPrintable(std::string_view text, std::string_view lineBreak) {
+  std::string out;
+  std::size_t column = 0;
+  AppendEncoded(text, lineBreak, false, column, out);
+  return out;
+}
+
+std::string RewriteQuotedPrintable(std::string_view body, std::string_view decoded,
+                                   std::string_view kept, std::string_view appended,
+                                   std::string_view lineBreak) {
+  const std::size_t most = std::min(decoded.size(), kept.size());
+  std::size_t prefix = 0;
+  while (prefix < most && decoded[prefix] == kept[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < most - prefix &&
+         decoded[decoded.size() - 1 - suffix] == kept[kept.size() - 1 - suffix])
+    ++suffix;
+  const std::size_t suffixStart = decoded.size() - suffix;
+  const std::size_t middleEnd = kept.size() - suffix;
+
+  std::string out;
+  out.reserve(body.size() + appended.size() + appended.size() / 2);
+  std::string pending;  // kept bytes of lines not kept whole, to be encoded afresh
+  std::string lineText;
+  std::size_t column = 0;
+  std::size_t i = 0;  // in decoded
+  std::size_t j = 0;  // in kept
+  for (std::size_t at = 0; at < body.size();) {
+    const EncodedLine line = LineAt(body, at);
+    at = line.end;
+    lineText.clear();
+    DecodeLine(body, line, lineText);
+    const std::size_t pendingBefore = pending.size();
+    for (const char c : lineText) {
+      const bool isKept = i < prefix || i >= suffixStart || (j < middleEnd && kept[j] == c);
+      if (isKept) {
+        pending += c;
+        ++j;
+      }
+      ++i;
+    }
+    const std::string_view encoded = body.substr(line.start, line.end - line.start);
+    const bool whole = pending.size() - pendingBefore == lineText.size();
+    const bool last = line.end == body.size() && line.breakAt == line.end;
+    if (!whole || (last && !appended.empty() && !TakesMoreAfter(encoded))) continue;
+    pending.resize(pendingBefore);
+    if (!pending.empty()) {
+      AppendEncoded(pending, lineBreak, !EndsInLineBreak(pending), column, out);
+      pending.clear();
+    }
+    out.append(encoded);
+    column = last ? encoded.size() : 0;
+  }
+  if (i != decoded.size() || j != kept.size()) {
+    // `kept` is not what is left of `decoded` after deletions: the whole text afresh.
+    out.clear();
+    pending.assign(kept);
+    column = 0;
+  }
+  pending.append(appended);
+  AppendEncoded(pending, lineBreak, false, column, out);
+  return out;
+}
+
+}  // namespace carvemontrix
