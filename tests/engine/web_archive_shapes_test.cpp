@@ -2,6 +2,8 @@
 // parts, every non-HTML part byte for byte, every HTML part free of the chosen fragments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,43 @@ std::string_view Whole(std::string_view text, const MimeLeaf& leaf) {
   return text.substr(leaf.headerStart, leaf.end - leaf.headerStart);
 }
 
-// The text an HTML part carries: decoded when it is Base64.
+bool Is(std::string_view encoding, std::string_view name) {
+  return encoding.size() == name.size() &&
+         EqualIgnoringCase(encoding.data(), name.data(), encoding.size());
+}
+
+// The text a part carries, decoded as its header says.
 std::string Carried(std::string_view text, const MimeLeaf& leaf) {
   const std::string_view body = text.substr(leaf.bodyStart, leaf.end - leaf.bodyStart);
-  const std::string_view encoding = leaf.transferEncoding;
-  const bool base64 =
-      encoding.size() == 6 && EqualIgnoringCase(encoding.data(), "base64", encoding.size());
-  return base64 ? DecodeStrictly(body) : std::string(body);
+  if (Is(leaf.transferEncoding, "base64")) return DecodeStrictly(body);
+  if (Is(leaf.transferEncoding, "quoted-printable")) return DecodeQuotedPrintableStrictly(body);
+  return std::string(body);
+}
+
+// The words of a page that begin with a capital: the samples' page text, and no injected code.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] < 'A' || text[at] > 'Z' || (at > 0 && std::isalpha(static_cast<unsigned char>(text[at - 1])))) continue;
+    std::size_t end = at + 1;
+    while (end < text.size() && text[end] >= 'a' && text[end] <= 'z') ++end;
+    if (end - at > 2) words.emplace_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// The longest line of a text.
+std::size_t LongestLine(std::string_view text) {
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::size_t length = end - at;
+    if (length > 0 && text[end - 1] == '\r') --length;
+    longest = std::max(longest, length);
+    at = end + 1;
+  }
+  return longest;
 }
 
 // What the last "http://" pass leaves of a text outside the HTML bodies.
@@ -79,6 +111,17 @@ TEST_P(ArchiveShapes, EveryPartIsKeptAndEveryHtmlPartCleaned) {
             AfterLastPass(archive.text.substr(old.headerStart, old.bodyStart - old.headerStart),
                           removeHttp));
         const std::string html = Carried(cleaned, now);
+        const std::string page = Carried(archive.text, old);
+        // Every word of the page's text is still there, in its order.
+        std::size_t from = 0;
+        for (const std::string& word : Words(page)) {
+          from = html.find(word, from);
+          EXPECT_NE(from, std::string::npos) << word << " in " << i;
+        }
+        if (Is(old.transferEncoding, "quoted-printable")) {
+          EXPECT_LE(LongestLine(cleaned.substr(now.bodyStart, now.end - now.bodyStart)), 76u)
+              << i;
+        }
         for (const char* fragment : {"<iframe", "<script", "<noscript", "http://"}) {
           if (!removeHttp && fragment == std::string("http://")) continue;
           EXPECT_EQ(FindIgnoringCase(html, fragment), std::string::npos) << fragment << " in " << i;

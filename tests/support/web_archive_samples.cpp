@@ -20,6 +20,15 @@ const std::string kGif = std::string(
     "\x00\x00\x02\x02"
     "D\x01\x00;",
     43);
+// A page in quoted-printable lines broken where an encoder may break them: inside "<iframe",
+// "<script", "</iframe>" and "http://", with "=3D" and "=20" inside the tags.
+const std::string kBrokenMarkup =
+    "<html><body><p>Opening</p><ifr=\r\name src=3D\"ht=\r\ntp://evil.example/\"></ifra=\r\nme>\r\n"
+    "<p>Between</p><scr=\r\nipt>document.write(1)</script>\r\n"
+    "<p>Closing</p><noscript=20class=3Dx>n</noscr=\r\nipt><p>After</p>\r\n"
+    "<script=20type=3D\"text/javascript\">x()</scr=\r\nipt><p>Words</p>\r\n"
+    "<a href=3D\"htt=\r\np://other.example/\">Link</a>\r\n"
+    "<p>Tail</p></body></html>\r\n";
 const std::string kStyle = "body { background: url(http://site.example/bg.png); }\r\n";
 
 // The text with every CR LF turned into LF.
@@ -165,6 +174,29 @@ std::string DecodeStrictly(std::string_view text) {
   return out;
 }
 
+std::string DecodeQuotedPrintableStrictly(std::string_view text) {
+  const std::string_view hex = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '=') {
+      out += text[i];
+      continue;
+    }
+    if (text.substr(i + 1, 2) == "\r\n") {
+      i += 2;
+    } else if (text.substr(i + 1, 1) == "\n") {
+      i += 1;
+    } else if (i + 2 < text.size() && hex.find(text[i + 1]) != std::string_view::npos &&
+               hex.find(text[i + 2]) != std::string_view::npos) {
+      out += static_cast<char>(hex.find(text[i + 1]) * 16 + hex.find(text[i + 2]));
+      i += 2;
+    } else {
+      return "<not quoted-printable>";
+    }
+  }
+  return out;
+}
+
 std::vector<SampleArchive> IeStyleArchives() {
   const std::string b = "----=_NextPart_000_0012_01CAEA2B.7C3E5F60";
   const std::string marked = kInfectedPage + "<!--Carvemontrix-->";
@@ -243,6 +275,33 @@ std::vector<SampleArchive> OtherShapeArchives() {
        "MIME-Version: 1.0\r\nCONTENT-TYPE: Multipart/Related; BOUNDARY=\"b (1) ?\"; "
        "type=text/html\r\n\r\n" +
            Multipart("b (1) ?", {ChromeHtmlPart("Content-Type: text/html\r\n", page), GifPart()})},
+      // Soft line breaks and "=XX" inside the openings, the closings and the links: a decoder
+      // joins them, so a browser runs them.
+      {"quoted-printable-breaks-inside-markup",
+       ChromeHead("\"" + chrome + "\"") +
+           Multipart(chrome, {"Content-Type: text/html\r\nContent-Transfer-Encoding: "
+                              "quoted-printable\r\n\r\n" +
+                                  kBrokenMarkup,
+                              GifPart()})},
+      // A page whose text shows another part's label: its own header says what it is.
+      {"quoted-printable-page-showing-a-base64-label",
+       IeHead("----=_NextPart_000_0002") +
+           Multipart("----=_NextPart_000_0002",
+                     {IeHtmlPart("quoted-printable",
+                                 QuotedPrintable("<html><body><p>Saved with\r\n"
+                                                 "Content-Transfer-Encoding: base64\r\n"
+                                                 "Labels</p>\r\n") +
+                                     QuotedPrintable(page)),
+                      GifPart()})},
+      // A file moved between systems: its Base64 lines in the other line break.
+      {"base64-lf-lines-in-crlf-headers",
+       IeHead("----=_NextPart_000_0003") +
+           Multipart("----=_NextPart_000_0003",
+                     {IeHtmlPart("base64", Base64Lines(page, 76, "\n")), GifPart()})},
+      {"base64-crlf-lines-in-lf-headers",
+       Lf(ChromeHead("\"" + chrome + "\"")) + "--" + chrome +
+           "\nContent-Type: text/html\nContent-Transfer-Encoding: base64\n\n" +
+           Base64Lines(page, 76, "\r\n") + "\n--" + chrome + "--\n"},
       {"ie-style-frames",
        IeHead("----=_NextPart_000_0001") +
            Multipart("----=_NextPart_000_0001",

@@ -1,6 +1,7 @@
 // Small web archives of every shape the archive cleaner meets, written for its tests: as
 // Internet Explorer saved them, as current browsers save them, with attachments after the HTML
-// part, with frames, converted to LF, nested, with quoted and unquoted boundaries.
+// part, with frames, converted to LF, nested, with quoted and unquoted boundaries, with soft line
+// breaks inside the markup, and with Base64 lines in the other line break than the headers.
 #pragma once
 
 #include <string>
@@ -25,5 +26,7 @@ std::vector<SampleArchive> OtherShapeArchives();
 std::string Base64Lines(std::string_view bytes, std::size_t lineLength, std::string_view lineBreak);
 // Strict standard Base64 decoding that skips CR and LF.
 std::string DecodeStrictly(std::string_view text);
+// Strict quoted-printable decoding: soft line breaks joined, "=XX" in capitals decoded.
+std::string DecodeQuotedPrintableStrictly(std::string_view text);
 
 }  // namespace carvemontrix::test
