@@ -401,7 +401,47 @@ TEST_P(ArchiveCleaner, NotApplicableLeavesTheArchiveAlone) {
   }
 }
 
-TEST_P(ArchiveCleaner, QuotedPrintableBodyIsCleanedAsItStands) {
+// A quoted-printable body is cleaned as the text it decodes to: a soft line break or "=XX"
+// inside an opening, a closing or a link hides none of them, and the lines the removals left
+// keep their bytes.
+TEST_P(ArchiveCleaner, QuotedPrintableBodyIsCleanedAsItDecodes) {
+  const std::string header = kArchiveHead + PartHeader("quoted-printable");
+  const std::string kept = "<p class=3D\"a\">Kept=20as=\r\nit was</p>\r\n";
+  const struct {
+    std::string body;
+    std::string cleaned;  // the body afterwards, before the marker's line
+  } cases[] = {
+      {kept + "<ifr=\r\name src=3Dx></iframe>\r\n<p>After</p>", kept + "<p>After</p>"},
+      {kept + "<scr=\r\nipt>x()</script><p>After</p>", kept + "<p>After</p>"},
+      {kept + "<noscript=20class=3Dn>n</noscr=\r\nipt><p>After</p>", kept + "<p>After</p>"},
+      // A closing the text does not show: the removal ends there, not at a later one.
+      {kept + "<iframe></ifr=\r\name><p>Between</p><iframe></iframe><p>After</p>",
+       kept + "<p>Between</p><p>After</p>"},
+      {kept + "<a href=3D\"htt=\r\np://site.example/\">Link</a>",
+       kept + "<a href=3D\"site.example/\">Link</a>"},
+      {kept + "<iframe=20src=3D\"ht=\r\ntp://evil/\"></iframe>", kept},
+      // A page with nothing to remove keeps every byte.
+      {kept + "<p>Nothing to remove=\r\n here</p>", kept + "<p>Nothing to remove=\r\n here</p>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Clean(header + c.body + kArchiveTail),
+              WithoutHttp(header) + c.cleaned + kMarker + "\r\n" + WithoutHttp(kArchiveTail))
+        << c.body;
+    EXPECT_EQ(outcome_.result, CleaningResult::Cleaned) << c.body;
+  }
+}
+
+// The part's own header decides how it is read, not a label its page happens to show.
+TEST_P(ArchiveCleaner, AQuotedPrintablePageShowingABase64LabelStaysQuotedPrintable) {
+  AllRemovalsOff();
+  const std::string header = kArchiveHead + PartHeader("quoted-printable");
+  const std::string body = "<p>Content-Transfer-Encoding: base64</p>\r\n<p>Saved =3D kept</p>";
+  EXPECT_EQ(LocateHtmlBody(header + body + kArchiveTail).encoding, PartEncoding::Base64);
+  EXPECT_EQ(Clean(header + body + kArchiveTail), header + body + kMarker + "\r\n" + kArchiveTail);
+  EXPECT_EQ(outcome_.result, CleaningResult::Cleaned);
+}
+
+TEST_P(ArchiveCleaner, QuotedPrintableBodyKeepsTheLinesRemovalsLeft) {
   const std::string header = kArchiveHead + PartHeader("quoted-printable");
   const std::string body =
       "<p class=3D\"a\">soft=\r\nbreak</p>\r\n\r\n<iframe src=3Dhttp://x></iframe>\r\n";
