@@ -84,14 +84,6 @@ class StagedFile {
   std::unique_ptr<TempFile> temp_;  // discarded with this unless committed
 };
 
-// A saved web archive: the extension of the file's own name is ".mht" in any letter case.
-bool IsWebArchive(const std::string& name) {
-  constexpr std::string_view kWebArchiveExtension = ".mht";
-  const std::string_view extension = ExtensionOf(name);
-  return extension.size() == kWebArchiveExtension.size() &&
-         EqualIgnoringCase(extension.data(), kWebArchiveExtension.data(), extension.size());
-}
-
 FileReport Missing(FileReport report, std::string error) {
   report.result = FileResult::Missing;
   report.error = std::move(error);
@@ -135,7 +127,7 @@ std::string DroppedBitsWarning(std::uint32_t mode) {
 }  // namespace
 
 Cleaner CleanerFor(const std::string& path) {
-  return IsWebArchive(path) ? CleanWebArchive : CleanHtmlPage;
+  return IsWebArchiveExtension(ExtensionOf(path)) ? CleanWebArchive : CleanPageOrArchive;
 }
 
 std::string_view FileResultName(FileResult result) {

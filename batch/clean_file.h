@@ -107,7 +107,8 @@ struct FileTarget {
 };
 
 // The cleaner the step hands a file of this path to: the web-archive cleaner for a name ending
-// in ".mht" in any letter case, the page cleaner for every other.
+// in ".mht" or ".mhtml" in any letter case; for every other, the page cleaner, or the archive
+// cleaner when the text begins as a multipart message does.
 using Cleaner = void (*)(const CleaningContext&);
 Cleaner CleanerFor(const std::string& path);
 

@@ -71,7 +71,9 @@ class Scan {
     bool holdsTemps = false;
     for (const FolderEntry& entry : entries) {
       holdsTemps = holdsTemps || entry.isTemp;
-      const bool accepted = IsAcceptedExtension(ExtensionOf(entry.name));
+      const std::string_view extension = ExtensionOf(entry.name);
+      const bool accepted = IsAcceptedExtension(extension) ||
+                            (options_.withMhtml && IsWebArchiveExtension(extension));
       if (entry.isLink) {
         Link(trail, folder, entry.name, accepted, depth);
       } else if (entry.isFolder) {

@@ -42,15 +42,29 @@ std::string_view ExtensionOf(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
-bool IsAcceptedExtension(std::string_view extension) {
-  static constexpr std::array<std::string_view, 6> kAccepted = {".htm",   ".html",  ".dhtml",
-                                                                ".shtml", ".phtml", ".mht"};
-  for (std::string_view accepted : kAccepted) {
-    if (extension.size() == accepted.size() &&
-        EqualIgnoringCase(extension.data(), accepted.data(), accepted.size()))
+namespace {
+
+template <std::size_t N>
+bool IsOneOf(std::string_view extension, const std::array<std::string_view, N>& names) {
+  for (std::string_view name : names) {
+    if (extension.size() == name.size() &&
+        EqualIgnoringCase(extension.data(), name.data(), name.size()))
       return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool IsAcceptedExtension(std::string_view extension) {
+  static constexpr std::array<std::string_view, 6> kAccepted = {".htm",   ".html",  ".dhtml",
+                                                                ".shtml", ".phtml", ".mht"};
+  return IsOneOf(extension, kAccepted);
+}
+
+bool IsWebArchiveExtension(std::string_view extension) {
+  static constexpr std::array<std::string_view, 2> kArchives = {".mht", ".mhtml"};
+  return IsOneOf(extension, kArchives);
 }
 
 }  // namespace carvemontrix

@@ -34,5 +34,8 @@ std::string_view ExtensionOf(std::string_view path);
 // Whether a folder scan takes a file with this extension: ".htm", ".html", ".dhtml", ".shtml",
 // ".phtml" or ".mht", letters compared without regard to case.
 bool IsAcceptedExtension(std::string_view extension);
+// Whether the extension names a saved web archive: ".mht", or ".mhtml" as today's browsers name
+// one, letters compared without regard to case.
+bool IsWebArchiveExtension(std::string_view extension);
 
 }  // namespace carvemontrix

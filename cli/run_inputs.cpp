@@ -33,6 +33,7 @@ ScanOptions ScanFor(const CliConfig& config) {
   ScanOptions scan;
   scan.withSubfolders = config.recursive;
   scan.followFolderLinks = config.followLinks;
+  scan.withMhtml = true;
   return scan;
 }
 

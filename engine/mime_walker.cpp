@@ -225,6 +225,12 @@ MimeStructure WalkMime(std::string_view text) {
 
 MimeStructure WalkMime(SharedExactSearch& text) { return Walker(text).Walk(); }
 
+bool BeginsMultipartMessage(std::string_view text) {
+  if (FieldNameLength(LineAt(text, 0, text.size()).text) == 0) return false;
+  const std::string_view type = MediaTypeOf(ReadHeader(text, 0, text.size()).contentType);
+  return type.size() > 10 && SameIgnoringCase(type.substr(0, 10), "multipart/");
+}
+
 bool HasMediaType(const MimeLeaf& leaf, std::string_view type) {
   return SameIgnoringCase(leaf.mediaType, type);
 }

@@ -46,6 +46,10 @@ MimeStructure WalkMime(std::string_view text);
 // (engine/text_search.h), which then need not read what that one has read.
 MimeStructure WalkMime(SharedExactSearch& text);
 
+// Whether `text` begins with the header of a multipart message (as a saved web archive does),
+// read as far as `text` goes.
+bool BeginsMultipartMessage(std::string_view text);
+
 // Whether the leaf's media type is `type` ("text/html"), letters in any case.
 bool HasMediaType(const MimeLeaf& leaf, std::string_view type);
 

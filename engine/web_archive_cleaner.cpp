@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -22,6 +23,7 @@
 #include "engine/base64_body_codec.h"
 #include "engine/edit_buffer.h"
 #include "engine/fragment_removal.h"
+#include "engine/html_page_cleaner.h"
 #include "engine/large_text.h"
 #include "engine/mime_walker.h"
 #include "engine/quoted_printable_codec.h"
@@ -336,15 +338,28 @@ std::string CleanQuotedPrintable(std::string_view body, const HtmlPart& part,
   return RewriteQuotedPrintable(body, decoded, text, appended, lineBreak);
 }
 
+// Decodes the Base64 characters of a body, measured as `joined`, onto `page` and drops its pad
+// bytes; false when a character a decoder refuses stands among them.
+bool DecodePage(std::string_view characters, const JoinedBase64& joined,
+                std::string_view lineBreak, std::size_t progressStep,
+                const std::function<void(std::size_t)>& readThrough,
+                const CleaningContext& context, std::string& page) {
+  const std::size_t outside = DecodeBase64Lines(characters, lineBreak, joined.length, progressStep,
+                                                context.progress, page, readThrough);
+  if (outside != joined.padCharacters) return false;
+  page.resize(StrictDecodedLength(joined));
+  return true;
+}
+
 // Cleans the HTML body of `part` in `archive` and gives what takes its place: a quoted-printable
 // body written anew, or a Base64 body's cleaned page to be encoded where it is written. None when
-// the Base64 body turns out to hold a character a decoder would refuse: it is left as it is.
+// the Base64 body turns out to be no Base64, or, read again without the blanks its even lines
+// held, to be marked as cleaned (`marked`): it is left as it is.
 std::optional<RebuiltPart> CleanBody(const HeldText& archive, const HtmlPart& part,
-                                     const CleaningContext& context) {
+                                     const CleaningContext& context, bool& marked) {
   const std::string_view body = archive.bytes().substr(part.start, part.length);
   const std::string_view lineBreak = part.layout.lineBreak;
   if (part.encoding != PartEncoding::Base64) return CleanQuotedPrintable(body, part, context);
-  const std::string_view characters = Base64Characters(archive.bytes(), part);
   const std::size_t encodedLength = part.joined.length;
   const std::size_t progressStep = encodedLength / kDecodingProgressRange;
   const std::size_t decodedLength = DecodedBodyLength(encodedLength);
@@ -354,19 +369,33 @@ std::optional<RebuiltPart> CleanBody(const HeldText& archive, const HtmlPart& pa
   // The body's pages go as it is decoded, so that the archive is not held beside its page, and
   // the page's are made ready a little ahead.
   PagesAhead ahead(page.data(), decodedLength);
-  const std::size_t outside = DecodeBase64Lines(
-      characters, lineBreak, encodedLength, progressStep, context.progress, page,
-      [&](std::size_t read) {
-        if (!part.withoutBlanks) archive.LetGo(part.start, part.start + read);
-        ahead.Written(page.size());
-      });
-  if (outside != part.joined.padCharacters) return std::nullopt;
-  page.resize(StrictDecodedLength(part.joined));
+  bool markerFound = part.markerFound;
+  if (!DecodePage(Base64Characters(archive.bytes(), part), part.joined, lineBreak, progressStep,
+                  [&](std::size_t read) {
+                    if (!part.withoutBlanks) archive.LetGo(part.start, part.start + read);
+                    ahead.Written(page.size());
+                  },
+                  context, page)) {
+    // Lines of one length may still hold a blank or a line break of the other kind.
+    if (part.withoutBlanks) return std::nullopt;
+    const std::optional<std::string> characters = WithoutBlanks(body);
+    if (!characters) return std::nullopt;
+    const JoinedBase64 joined = MeasureJoinedBase64(*characters, lineBreak);
+    page.clear();
+    if (joined.length == 0 || !IsLaidOutAsBase64(joined) ||
+        !DecodePage(*characters, joined, lineBreak, progressStep, nullptr, context, page))
+      return std::nullopt;
+    markerFound = FindExactly(page, MarkerPrefix) != npos;
+    if (markerFound && !context.options.allowRepeatedProcessing) {
+      marked = true;
+      return std::nullopt;
+    }
+  }
   // The page inside keeps the line breaks it was encoded with, whatever the archive's became.
   const std::size_t firstBreak = page.find('\n');
   const bool lfPage = !part.fixedRules && firstBreak != std::string::npos &&
                       (firstBreak == 0 || page[firstBreak - 1] != '\r');
-  CleanText(page, part.markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
+  CleanText(page, markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
             context);
   SetEncodingProgress(page.size(), encodedLength, progressStep, context.progress);
   return std::unique_ptr<ProducedText>(new EncodedPage(std::move(page), part.layout));
@@ -389,9 +418,14 @@ bool CleanParts(HeldText archive, const std::vector<HtmlPart>& parts,
   std::size_t rebuiltSize = 0;
   for (const std::size_t index : toClean) {
     const HtmlPart& part = parts[index];
-    std::optional<RebuiltPart> body = CleanBody(archive, part, context);
+    bool marked = false;
+    std::optional<RebuiltPart> body = CleanBody(archive, part, context, marked);
     if (!body) {
-      if (context.outcome.reason.empty()) context.outcome.reason = kNotBase64;
+      if (marked) {
+        context.outcome.markedPartsLeft = true;
+      } else if (context.outcome.reason.empty()) {
+        context.outcome.reason = kNotBase64;
+      }
       continue;  // the body stays in the stretch of the archive around it
     }
     rebuiltSize += part.start - from;
@@ -402,7 +436,11 @@ bool CleanParts(HeldText archive, const std::vector<HtmlPart>& parts,
     from = part.start + part.length;
   }
   if (rebuilt.empty()) {
-    LeaveAsItWas(std::move(archive), CleaningResult::NotApplicable, context);
+    const bool onlyMarked = context.outcome.markedPartsLeft && context.outcome.reason.empty();
+    context.outcome.markedPartsLeft = false;
+    LeaveAsItWas(std::move(archive),
+                 onlyMarked ? CleaningResult::AlreadyCleaned : CleaningResult::NotApplicable,
+                 context);
     return false;
   }
   rebuilt.emplace_back(HeldStretch{from, archive.bytes().size() - from});
@@ -534,6 +572,27 @@ void RemoveLinksFromWholeArchive(const CleaningContext& context,
 }
 
 }  // namespace
+
+// A header longer than this is no archive's: the page cleaner takes the file.
+constexpr std::size_t kLongestArchiveHeader = 64 * 1024;
+
+void CleanPageOrArchive(const CleaningContext& context) {
+  EditBuffer& buffer = context.buffer;
+  const Position length = buffer.TextLength();
+  std::string head;
+  std::string scratch;
+  while (static_cast<Position>(head.size()) < length && head.size() < kLongestArchiveHeader &&
+         FindExactly(head, "\n\n") == npos && FindExactly(head, "\n\r\n") == npos) {
+    const std::string_view piece = buffer.ReadText(static_cast<Position>(head.size()), scratch);
+    if (piece.empty()) break;
+    head.append(piece.substr(0, kLongestArchiveHeader - head.size()));
+  }
+  if (BeginsMultipartMessage(head)) {
+    CleanWebArchive(context);
+  } else {
+    CleanHtmlPage(context);
+  }
+}
 
 void CleanWebArchive(const CleaningContext& context) {
   HeldText archive = context.buffer.TakeHeldText();

@@ -55,4 +55,9 @@ inline constexpr std::string_view kNotMime = "it is not a MIME message";
 
 void CleanWebArchive(const CleaningContext& context);
 
+// Cleans a file whose name says page: as a web archive when its text begins with the header of a
+// multipart message (an archive saved under a page's name, which the page cleaner would mangle),
+// else as a page (engine/html_page_cleaner.h).
+void CleanPageOrArchive(const CleaningContext& context);
+
 }  // namespace carvemontrix

@@ -52,6 +52,59 @@ std::optional<std::string> StrictBase64Decode(std::string_view text) {
   return bytes;
 }
 
+std::optional<std::string> MimeBase64Decode(std::string_view body) {
+  std::string text;
+  for (const char c : body) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (!IsBase64Character(c) && c != '=') return std::nullopt;
+    text += c;
+  }
+  if (text.find('=') == std::string::npos && text.size() % 4 >= 2)
+    text.append(4 - text.size() % 4, '=');
+  return StrictBase64Decode(text);
+}
+
+std::string QuotedPrintableDecode(std::string_view body) {
+  const auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  const auto blanksThenBreak = [&](std::size_t at) {
+    while (at < body.size() && (body[at] == ' ' || body[at] == '\t')) ++at;
+    if (at == body.size()) return at;
+    if (body[at] == '\n') return at + 1;
+    if (body[at] == '\r' && at + 1 < body.size() && body[at + 1] == '\n') return at + 2;
+    return std::string_view::npos;
+  };
+  std::string out;
+  for (std::size_t at = 0; at < body.size(); ++at) {
+    const char c = body[at];
+    if (c == '=') {
+      if (const std::size_t next = blanksThenBreak(at + 1); next != std::string_view::npos) {
+        at = next - 1;
+        continue;
+      }
+      if (at + 2 < body.size() && hex(body[at + 1]) >= 0 && hex(body[at + 2]) >= 0) {
+        out += static_cast<char>(hex(body[at + 1]) * 16 + hex(body[at + 2]));
+        at += 2;
+        continue;
+      }
+    }
+    if ((c == ' ' || c == '\t') && blanksThenBreak(at) != std::string_view::npos) {
+      const std::size_t next = blanksThenBreak(at);
+      // The break itself stays, as a decoded line break.
+      std::size_t breakAt = at;
+      while (breakAt < next && (body[breakAt] == ' ' || body[breakAt] == '\t')) ++breakAt;
+      at = breakAt - 1;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
 std::string LenientBase64Decode(std::string_view text) {
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); i += 4) {

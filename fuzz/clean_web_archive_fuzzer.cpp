@@ -5,27 +5,31 @@
 // not-applicable one says why; with "http://" kept, every part that is not HTML comes through
 // byte for byte. The properties below are those of the fixed rules, and hold wherever those
 // rules decide: a text without a MIME header in which they find no HTML part, and an archive
-// whose only HTML part they find where its structure puts it.
+// whose only HTML part they find where its structure puts it, in the encoding its own header
+// names, a Base64 body in CR LF lines.
 //
 // Properties, for every archive W, with the body located in it (the whole of W when it has no
 // HTML part), its rebuilt text R (the text the cleaner puts back before its last "http://"
 // pass over the whole archive) and the cleaned archive C:
 // - The memory buffer and the model buffer give the same text, outcome and progress, and
 //   LocateHtmlBody finds the body that a plain restatement of the part rules finds.
-// - NotApplicable is set exactly for a part in another encoding, a part without a blank line and
-//   a Base64 body that holds nothing but line breaks; AlreadyCleaned exactly when the text to
-//   clean holds "<!--Carvemont" (exact case) and repeated processing is off. Either way C is W
-//   byte for byte.
+// - The text to clean is the body as it stands, or decoded as RFC 2045 reads its encoding.
+//   NotApplicable is set exactly for a part in another encoding, a part without a blank line, a
+//   Base64 body that holds nothing to decode, one that does not decode (a character outside the
+//   alphabet and the blanks, a misplaced "=", a group of one character) and one cut short without
+//   its boundary; AlreadyCleaned exactly when the text to clean holds "<!--Carvemont" (exact
+//   case) and repeated processing is off. Either way C is W byte for byte.
 // - Otherwise R is the text before the body, the new body B, and the text after the body, both
 //   as they stood in W; C is a subsequence of R, and R itself when "http://" is kept.
-//   Plain or quoted-printable body: B is a subsequence of the old body with no empty line left,
-//   then the marker when none was found, then CR LF. Base64 body: B is lines of at most 76
-//   alphabet characters (padding in the last group only), each ended by CR LF, and its strict
-//   decoding is a subsequence of the leniently decoded old body with no empty line left, then
-//   the marker when none was found.
-//   In bytes: a plain or quoted-printable C holds each byte value at most as often as W and the
-//   marker together, plus one CR and one LF; a Base64 C holds each byte value outside the
-//   alphabet, "=", CR and LF at most as often as W does.
+//   Plain body: B is a subsequence of the old body with no empty line left, then the marker
+//   when none was found, then CR LF. Quoted-printable body: B decodes to such a subsequence of
+//   the old body's decoding, then the marker when none was found, then CR LF; it ends in CR LF.
+//   Base64 body: B is lines of at most 76 alphabet characters (padding in the last group only),
+//   each ended by CR LF, and its strict decoding is a subsequence of the decoded old body with
+//   no empty line left, then the marker when none was found.
+//   In bytes: a plain C holds each byte value at most as often as W and the marker together,
+//   plus one CR and one LF; a Base64 C holds each byte value outside the alphabet, "=", CR and
+//   LF at most as often as W does.
 // - The fragment observer is told first of the text to clean (as a whole file when W has no
 //   HTML part), and the fragments it is told of, deleted from that text, leave the text the new
 //   body carries once its empty lines are deleted (the marker after it when one was appended);
@@ -48,6 +52,7 @@
 //   5. the last "http://" pass changed the parts the archive's own structure gives (a removed
 //      "http://" inside a delimiter line made it the archive's boundary, or undid one).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/mime_walker.h"
@@ -90,37 +95,31 @@ ArchiveBody PlainLocate(std::string_view archive) {
           part.size() - blank - 4};
 }
 
-std::string WithoutLineBreakPairs(std::string_view body) {
-  std::string joined;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n') {
-      ++i;
-      continue;
-    }
-    joined += body[i];
-  }
-  return joined;
+// The text the cleaner cleans: the body as it stands, or decoded; none when it does not decode.
+std::optional<std::string> TextToClean(std::string_view body, PartEncoding encoding) {
+  if (encoding == PartEncoding::QuotedPrintable) return QuotedPrintableDecode(body);
+  if (encoding == PartEncoding::Base64) return MimeBase64Decode(body);
+  return std::string(body);
 }
 
-// The text the cleaner cleans: the body as it stands, or decoded without its pad bytes.
-std::string TextToClean(std::string_view body, PartEncoding encoding) {
-  if (encoding != PartEncoding::Base64) return std::string(body);
-  const std::string joined = WithoutLineBreakPairs(body);
-  std::string decoded = LenientBase64Decode(joined);
-  std::size_t pads = joined.back() == '=' ? 1 : 0;
-  if (joined.size() >= 2 && joined[joined.size() - 2] == '=') pads = 2;
-  decoded.resize(decoded.size() - pads);
-  return decoded;
+// The characters of a Base64 body that a decoder reads.
+std::size_t Base64Characters(std::string_view body) {
+  std::size_t count = 0;
+  for (const char c : body) count += IsBase64Character(c) || c == '=';
+  return count;
 }
 
 // Checks the new body and returns the text it carries: the cleaned text and the marker.
 std::string CheckedNewBody(std::string_view body, PartEncoding encoding) {
-  if (encoding != PartEncoding::Base64) {
-    FUZZ_CHECK(EndsWith(body, "\r\n"));
-    return std::string(body.substr(0, body.size() - 2));
+  FUZZ_CHECK(EndsWith(body, "\r\n"));
+  if (encoding == PartEncoding::None) return std::string(body.substr(0, body.size() - 2));
+  if (encoding == PartEncoding::QuotedPrintable) {
+    std::string decoded = QuotedPrintableDecode(body);
+    FUZZ_CHECK(EndsWith(decoded, "\r\n"));
+    decoded.resize(decoded.size() - 2);
+    return decoded;
   }
   std::string joined;
-  FUZZ_CHECK(EndsWith(body, "\r\n"));
   for (std::size_t from = 0; from < body.size();) {
     const std::size_t end = body.find("\r\n", from);
     FUZZ_CHECK(end != std::string_view::npos && end - from <= 76);
@@ -141,7 +140,7 @@ void CheckBytes(std::string_view archive, std::string_view cleaned, PartEncoding
     if (encoding == PartEncoding::Base64) {
       if (IsBase64Character(c) || c == '=' || c == '\r' || c == '\n') continue;
       FUZZ_CHECK(after[b] <= before[b]);
-    } else {
+    } else if (encoding == PartEncoding::None) {
       FUZZ_CHECK(after[b] <= before[b] + marker[b] + (c == '\r' || c == '\n' ? 1 : 0));
     }
   }
@@ -196,21 +195,39 @@ bool PartStaysInPlace(std::string_view archive, const ArchiveBody& body, std::st
   return false;
 }
 
-// Whether the fixed rules decide how `archive` is cleaned (see above).
-bool FixedRulesDecide(std::string_view archive, const ArchiveBody& body,
-                      const MimeStructure& mime) {
-  if (!mime.isMime) return body.encoding == PartEncoding::None;
+bool Declares(const MimeLeaf& leaf, PartEncoding encoding) {
+  const std::string_view name = encoding == PartEncoding::Base64 ? "base64" : "quoted-printable";
+  return leaf.transferEncoding.size() == name.size() &&
+         StartsWithIgnoringCase(leaf.transferEncoding, name);
+}
+
+// The HTML part of `archive` where the fixed rules decide how it is cleaned (see above); none
+// where they do not. A text without a MIME header has none either way.
+std::optional<const MimeLeaf*> FixedRulesPart(std::string_view archive, const ArchiveBody& body,
+                                              const MimeStructure& mime) {
+  if (!mime.isMime) {
+    if (body.encoding == PartEncoding::None) return nullptr;
+    return std::nullopt;
+  }
   if (!mime.problem.empty() || body.encoding == PartEncoding::None ||
       body.encoding == PartEncoding::Unsupported)
-    return false;
+    return std::nullopt;
   const MimeLeaf* html = nullptr;
   for (const MimeLeaf& leaf : mime.leaves) {
     if (!HasMediaType(leaf, "text/html")) continue;
-    if (html != nullptr) return false;
+    if (html != nullptr) return std::nullopt;
     html = &leaf;
   }
-  return html != nullptr && html->hasBody && html->bodyStart == body.start &&
-         body.start + body.length <= html->end && archive.size() >= html->end;
+  if (html == nullptr || !html->hasBody || html->bodyStart != body.start ||
+      body.start + body.length > html->end || archive.size() < html->end ||
+      !Declares(*html, body.encoding))
+    return std::nullopt;
+  const std::string_view whole = archive.substr(html->bodyStart, html->end - html->bodyStart);
+  const std::size_t lf = whole.find('\n');
+  if (body.encoding == PartEncoding::Base64 && lf != std::string_view::npos &&
+      (lf == 0 || whole[lf - 1] != '\r'))
+    return std::nullopt;
+  return html;
 }
 
 void CheckEveryArchive(std::string_view archive, const CleaningOptions& options,
@@ -237,17 +254,20 @@ void CheckArchive(std::string_view archive, const CleaningOptions& options) {
              body.length == plain.length);
   const MimeStructure mime = WalkMime(archive);
   CheckEveryArchive(archive, options, first, mime);
-  if (!FixedRulesDecide(archive, body, mime)) return;
+  const std::optional<const MimeLeaf*> html = FixedRulesPart(archive, body, mime);
+  if (!html) return;
   const std::string_view oldBody = archive.substr(body.start, body.length);
+  const std::optional<std::string> decoded = TextToClean(oldBody, body.encoding);
   const bool unusable =
-      body.encoding == PartEncoding::Unsupported ||
-      (body.encoding == PartEncoding::Base64 && WithoutLineBreakPairs(oldBody).empty());
+      body.encoding == PartEncoding::Unsupported || !decoded ||
+      (body.encoding == PartEncoding::Base64 &&
+       (decoded->empty() || (!(*html)->closed && Base64Characters(oldBody) % 4 != 0)));
   FUZZ_CHECK((outcome.result == CleaningResult::NotApplicable) == unusable);
   if (unusable) {
     FUZZ_CHECK(first.text == archive);
     return;
   }
-  const std::string toClean = TextToClean(oldBody, body.encoding);
+  const std::string& toClean = *decoded;
   const bool marked = toClean.find(MarkerPrefix) != std::string::npos;
   FUZZ_CHECK((outcome.result == CleaningResult::AlreadyCleaned) ==
              (marked && !options.allowRepeatedProcessing));

@@ -90,6 +90,21 @@ ARCHIVES = {
     "truncated-part": archive(b"base64", ENCODED)[:len(HEAD) + 120],
     "label-in-body": archive(b"quoted-printable", b"<p>Encoding: base64</p>"),
     "marker-in-archive": archive(b"quoted-printable", b"<p>x</p>" + MARKER),
+    # Quoted-printable bodies as browsers and Office write them: soft line breaks and "=XX"
+    # inside the openings, the closings and the links, LF lines, a label shown in the page.
+    "qp-soft-breaks-in-markup": archive(
+        b"quoted-printable",
+        b"<p>One</p><ifr=\r\name src=3D\"ht=\r\ntp://evil/\"></ifra=\r\nme><p>Two</p>\r\n"
+        b"<scr=\r\nipt>go()</script><noscript=20id=3Dn>n</noscr=\r\nipt><p>Three</p>"),
+    "qp-lf-lines": archive(b"quoted-printable",
+                           b"<p>a</p>\n<iframe src=3Dx>=\n</iframe>\n<p>b=\n</p>\n"),
+    "qp-label-in-page": archive(b"quoted-printable",
+                                b"<p>Content-Transfer-Encoding: base64</p>\r\n<p>x=3Dy</p>"),
+    "qp-long-lines": archive(b"quoted-printable", b"<p>" + b"w" * 200 + b"</p>\r\n"),
+    # Base64 lines in the other line break than the headers, and mixed.
+    "b64-lf-lines-crlf-headers": archive(b"base64", ENCODED.replace(b"\r\n", b"\n")),
+    "b64-mixed-line-breaks": archive(b"base64", ENCODED.replace(b"\r\n", b"\n", 2)),
+    "b64-blanks": archive(b"base64", ENCODED.replace(b"\r\n", b" \r\n\t")),
     # Bodies that begin with the injection.
     "b64-injection-first": archive(b"base64", mime_lines(b"<iframe src=x></iframe>" + PAGE)),
     "qp-injection-first": archive(b"quoted-printable", b"<script>go()</script><p>x</p>"),

@@ -473,7 +473,8 @@ TEST_F(CleanFileTest, DispatchesByTheExtensionOfTheFileOwnName) {
   } cases[] = {
       {"report.MHT", asArchive},  {"saved.mht", asArchive}, {"Saved.mHt", asArchive},
       {"notes.txt", asPage},      {"page.shtml", asPage},   {"index.htm", asPage},
-      {"old.mht/readme", asPage}, {"page.mhtml", asPage},   {"mht", asPage},
+      {"page.mhtml", asArchive},  {"Page.MHTML", asArchive}, {"old.mht/readme", asPage},
+      {"mht", asPage},
   };
   for (const auto& c : cases) {
     const std::string path = folder_.Write(c.name, text);

@@ -75,10 +75,15 @@ using Paths = std::vector<std::string>;
 
 TEST_F(FolderScan, TakesRegularFilesWithAnAcceptedExtensionOfTheirOwnName) {
   for (const char* name : {"index.PHTML", "old.shtm", "a.htm", "b.html", "c.dhtml", "d.shtml",
-                           "e.mht", "notes.txt", "README", "page.htm.bak"})
+                           "e.mht", "notes.txt", "README", "page.htm.bak", "f.mhtml"})
     root_.Write(name, "x");
   EXPECT_EQ(Relative(Scan(false)),
             (Paths{"a.htm", "b.html", "c.dhtml", "d.shtml", "e.mht", "index.PHTML"}));
+  // The command-line cleaner's scan takes today's archives too.
+  ScanOptions options;
+  options.withMhtml = true;
+  EXPECT_EQ(Relative(Scan(root_.path(), options)),
+            (Paths{"a.htm", "b.html", "c.dhtml", "d.shtml", "e.mht", "f.mhtml", "index.PHTML"}));
 }
 
 TEST_F(FolderScan, EntersDottedFoldersAndNeverTakesAFolder) {

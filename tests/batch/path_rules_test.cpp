@@ -51,6 +51,13 @@ TEST(PathRules, ScanAcceptsSixExtensionsIgnoringCase) {
     EXPECT_FALSE(IsAcceptedExtension(refused)) << refused;
 }
 
+TEST(PathRules, WebArchivesAreMhtAndMhtmlIgnoringCase) {
+  for (const char* archive : {".mht", ".MHT", ".mhtml", ".MHTml"})
+    EXPECT_TRUE(IsWebArchiveExtension(archive)) << archive;
+  for (const char* other : {"", ".htm", ".html", ".mh", ".mhtm", ".mhtmlx", "mht"})
+    EXPECT_FALSE(IsWebArchiveExtension(other)) << other;
+}
+
 #ifndef _WIN32
 TEST(PathRules, BackslashIsPartOfAPosixName) {
   EXPECT_EQ(ExtensionOf("odd.dir\\name"), ".dir\\name");

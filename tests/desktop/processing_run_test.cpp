@@ -26,11 +26,6 @@ const std::string kUnhandledArchive =
     "\r\n------=_NextPart_0\r\nContent-Type: text/html;\r\n"
     "Content-Transfer-Encoding: 8bit\r\n\r\n<html><script>go()</script></html>\r\n"
     "------=_NextPart_0--\r\n";
-const std::string kUnhandledArchiveAsPage =
-    "MIME-Version: 1.0\r\nContent-Type: multipart/related;\r\n\tboundary=\"----=_NextPart_0\"\r\n"
-    "\r\n------=_NextPart_0\r\nContent-Type: text/html;\r\n"
-    "Content-Transfer-Encoding: 8bit\r\n\r\n<html></html>\r\n"
-    "------=_NextPart_0--\r\n<!--Carvemontrix-->";
 const std::string kWithoutHttpRemoval = "<html><a href=http://a>a</a></html><!--Carvemontrix-->";
 
 class Run : public DesktopFixture {
@@ -132,14 +127,14 @@ TEST_F(Run, OutcomeTable) {
        "earlier",
        false,
        {"e.MHT"}},
-      // Any other extension goes to the page cleaner, which knows nothing of archives.
+      // An archive under another name is taken by its text, not mangled as a page.
       {"f.txt",
        kUnhandledArchive,
        false,
-       kUnhandledArchiveAsPage,
-       RowState::Cleaned,
-       std::to_string(kUnhandledArchiveAsPage.size()),
-       true,
+       kUnhandledArchive,
+       RowState::NotProcessed,
+       "earlier",
+       false,
        {"f.txt"}},
   };
   for (const auto& c : cases) {

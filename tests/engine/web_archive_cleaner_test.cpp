@@ -232,6 +232,8 @@ TEST_P(ArchiveCleaner, Base64BodyIsJoinedAndLosesItsPadBytes) {
       {"QUJD\n\r", "ABC", groupLinesLf},
       {"QUJD\nQUJD\r\nQUJD\n", "ABCABCABC", groupLinesLf},
       {"QU JD \r\n\tQUJD\r\n", "ABCABC"},
+      // Lines of one length, one of them holding a lone LF.
+      {"QUJDQUJD\r\nQU\nJDQUJ\r\nD", "ABCABCABCABC"},
   };
   for (const auto& c : cases) {
     const std::string archive = Base64Archive(c.body);
@@ -606,6 +608,41 @@ TEST_P(ArchiveCleaner, AMarkedPartAmongCleanedOnesIsLeftAndSaid) {
     EXPECT_EQ(Clean(c.archive), c.cleaned) << c.archive;
     EXPECT_EQ(outcome_.result, c.result) << c.archive;
     EXPECT_EQ(outcome_.markedPartsLeft, c.markedPartsLeft) << c.archive;
+  }
+}
+
+// A file named as a page is cleaned as an archive when its text begins as a multipart message
+// does, and as a page otherwise, headers or not.
+TEST_P(ArchiveCleaner, AnArchiveUnderAPagesNameIsCleanedAsAnArchive) {
+  const std::string archive = Base64Archive(Encoded("<p>Text</p><iframe src=x></iframe>"));
+  const struct {
+    std::string text;
+    bool asArchive;
+  } cases[] = {
+      {archive, true},
+      {WithoutHttp(archive), true},
+      {"<html><iframe></iframe>\r\n\r\n</html>", false},
+      // A header, but of no multipart message: a page as a server sent it.
+      {"Content-Type: text/html\r\n\r\n<html><iframe></iframe></html>", false},
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: text/html\r\nContent-Transfer-Encoding: 8bit\r\n\r\n<iframe>\r\n--b--\r\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    const std::string asArchive = Clean(c.text);
+    const FileOutcome archiveOutcome = outcome_;
+    Put(c.text);
+    outcome_ = {};
+    CleanHtmlPage({*buffer_, options_, progress_, outcome_});
+    const std::string asPage = Text();
+    const FileOutcome pageOutcome = outcome_;
+    ASSERT_NE(asArchive, asPage) << c.text;  // the two cleaners tell apart what each case shows
+
+    Put(c.text);
+    outcome_ = {};
+    CleanPageOrArchive({*buffer_, options_, progress_, outcome_});
+    EXPECT_EQ(Text(), c.asArchive ? asArchive : asPage) << c.text;
+    EXPECT_EQ(outcome_.result, c.asArchive ? archiveOutcome.result : pageOutcome.result) << c.text;
   }
 }
 
