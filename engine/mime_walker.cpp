@@ -11,7 +11,8 @@ namespace carvemontrix {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-// Deeper multiparts are taken as leaves: no saved page nests so far, and the walk stays shallow.
+// Deeper multiparts and messages are taken as leaves: no saved page nests so far, and the walk
+// stays shallow.
 constexpr int kDeepestNesting = 16;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -120,6 +121,12 @@ std::string_view Parameter(std::string_view value, std::string_view name) {
   return {};
 }
 
+// Whether a transfer encoding leaves the text as it is: none named, 7bit, 8bit or binary.
+bool IsIdentityEncoding(std::string_view encoding) {
+  return encoding.empty() || SameIgnoringCase(encoding, "7bit") ||
+         SameIgnoringCase(encoding, "8bit") || SameIgnoringCase(encoding, "binary");
+}
+
 // The "type/subtype" token that begins a Content-Type value.
 std::string_view MediaTypeOf(std::string_view contentType) {
   const std::string_view value = Trimmed(contentType);
@@ -147,6 +154,13 @@ class Walker {
                   const Header& header) {
     const std::string_view type = MediaTypeOf(header.contentType);
     const bool multipart = type.size() > 10 && SameIgnoringCase(type.substr(0, 10), "multipart/");
+    // A message inside (a forwarded saved page) is an entity of its own, where it stands as text.
+    if (SameIgnoringCase(type, "message/rfc822") && depth < kDeepestNesting &&
+        IsIdentityEncoding(Trimmed(header.transferEncoding))) {
+      WalkEntity(header.bodyStart, end, closed, depth + 1,
+                 ReadHeader(text_, header.bodyStart, end));
+      return;
+    }
     if (!multipart || depth >= kDeepestNesting) {
       MimeLeaf leaf;
       leaf.headerStart = start;
@@ -233,6 +247,12 @@ bool BeginsMultipartMessage(std::string_view text) {
 
 bool HasMediaType(const MimeLeaf& leaf, std::string_view type) {
   return SameIgnoringCase(leaf.mediaType, type);
+}
+
+bool HoldsPartsNotWalked(const MimeLeaf& leaf) {
+  const std::string_view type = leaf.mediaType;
+  return (type.size() > 10 && SameIgnoringCase(type.substr(0, 10), "multipart/")) ||
+         (type.size() > 8 && SameIgnoringCase(type.substr(0, 8), "message/"));
 }
 
 }  // namespace carvemontrix

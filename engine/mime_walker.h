@@ -5,7 +5,8 @@
 // Header names and values are compared ignoring case, folded lines are read as one, and the
 // boundary parameter may be quoted or not. A delimiter line is "--" and the boundary at the
 // start of a line, then "--" for the last one, then transport padding (spaces and tabs); the
-// line break before it belongs to it. Nested multiparts are walked into; a multipart without
+// line break before it belongs to it. Nested multiparts are walked into, and so is a message
+// inside one (message/rfc822) that is not encoded, up to one nesting limit; a multipart without
 // its closing delimiter ends with the text around it. Lines end with LF or CR LF, each as it is.
 #pragma once
 
@@ -52,5 +53,8 @@ bool BeginsMultipartMessage(std::string_view text);
 
 // Whether the leaf's media type is `type` ("text/html"), letters in any case.
 bool HasMediaType(const MimeLeaf& leaf, std::string_view type);
+// Whether the leaf holds parts the walk did not look into: a multipart past the nesting limit,
+// or a message that is encoded or past it.
+bool HoldsPartsNotWalked(const MimeLeaf& leaf);
 
 }  // namespace carvemontrix

@@ -244,6 +244,13 @@ ArchivePlan PlanArchive(std::string_view archive) {
     return plan;
   }
   for (const MimeLeaf& leaf : mime.leaves) {
+    if (HoldsPartsNotWalked(leaf)) {
+      // What it may hold is left as it is, and said.
+      HtmlPart unread;
+      unread.reason = kPartsNotWalked;
+      plan.parts.push_back(unread);
+      continue;
+    }
     if (!HasMediaType(leaf, "text/html")) continue;
     plan.parts.push_back(PartOf(archive, leaf, fixed));
     if (plan.parts.back().reason == kBase64CutShort) {

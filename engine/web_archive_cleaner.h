@@ -51,6 +51,8 @@ inline constexpr std::string_view kNotBase64 = "its HTML part's body is not the 
 inline constexpr std::string_view kBase64CutShort =
     "its HTML part's Base64 is cut short, with no boundary after it";
 inline constexpr std::string_view kNoHtmlPart = "it holds no HTML part";
+inline constexpr std::string_view kPartsNotWalked =
+    "it holds parts nested too deep or encoded as a whole, which are not looked into";
 inline constexpr std::string_view kNotMime = "it is not a MIME message";
 
 void CleanWebArchive(const CleaningContext& context);

@@ -6,7 +6,7 @@
 // byte for byte. The properties below are those of the fixed rules, and hold wherever those
 // rules decide: a text without a MIME header in which they find no HTML part, and an archive
 // whose only HTML part they find where its structure puts it, in the encoding its own header
-// names, a Base64 body in CR LF lines.
+// names, its body in CR LF lines.
 //
 // Properties, for every archive W, with the body located in it (the whole of W when it has no
 // HTML part), its rebuilt text R (the text the cleaner puts back before its last "http://"
@@ -224,8 +224,7 @@ std::optional<const MimeLeaf*> FixedRulesPart(std::string_view archive, const Ar
     return std::nullopt;
   const std::string_view whole = archive.substr(html->bodyStart, html->end - html->bodyStart);
   const std::size_t lf = whole.find('\n');
-  if (body.encoding == PartEncoding::Base64 && lf != std::string_view::npos &&
-      (lf == 0 || whole[lf - 1] != '\r'))
+  if (lf != std::string_view::npos && (lf == 0 || whole[lf - 1] != '\r'))
     return std::nullopt;
   return html;
 }

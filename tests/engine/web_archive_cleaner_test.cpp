@@ -530,6 +530,19 @@ TEST_P(ArchiveCleaner, MilestonesFollowTheOptions) {
   }
 }
 
+// An HTML part inside `depth` messages, each a multipart of one part holding the next.
+std::string Nested(int depth, const std::string& htmlPart) {
+  std::string entity = "Content-Type: multipart/related; boundary=b\r\n\r\n--b\r\n" + htmlPart +
+                       "\r\n--b--\r\n";
+  for (int level = 0; level < depth; ++level) {
+    const std::string boundary = "b" + std::to_string(level);
+    entity = "Content-Type: multipart/mixed; boundary=" + boundary + "\r\n\r\n--" + boundary +
+             "\r\nContent-Type: message/rfc822\r\n\r\n" + entity + "\r\n--" + boundary +
+             "--\r\n";
+  }
+  return "MIME-Version: 1.0\r\n" + entity;
+}
+
 // An archive that cannot be bounded safely is left byte for byte, and the outcome says why.
 TEST_P(ArchiveCleaner, RefusalsSayWhy) {
   const std::string html = "Content-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n";
@@ -551,11 +564,28 @@ TEST_P(ArchiveCleaner, RefusalsSayWhy) {
               "<iframe></iframe>\r\n--b--\r\n",
        kUnsupportedEncoding},
       {"<p>a page</p>\r\nContent-Type: text/html;\r\nEncoding: base64\r\n\r\nQUJD", kNotMime},
+      // A message inside that is encoded whole, and parts nested past the walk's limit.
+      {head + "--b\r\nContent-Type: message/rfc822\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+              "PGlmcmFtZT4=\r\n--b--\r\n",
+       kPartsNotWalked},
+      {Nested(9, html + "PGlmcmFtZT4="), kPartsNotWalked},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Clean(c.archive), c.archive) << c.archive;
     EXPECT_EQ(outcome_.result, CleaningResult::NotApplicable) << c.archive;
     EXPECT_EQ(outcome_.reason, c.reason) << c.archive;
+  }
+}
+
+// A page inside messages is cleaned as any other, up to the walk's nesting limit.
+TEST_P(ArchiveCleaner, APageInsideAForwardedMessageIsCleaned) {
+  const std::string html = "Content-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  for (const int depth : {1, 7}) {
+    const std::string archive = Nested(depth, html + Encoded("<p>Text</p><iframe></iframe>"));
+    const std::string cleaned = Clean(archive);
+    EXPECT_EQ(outcome_.result, CleaningResult::Cleaned) << depth;
+    EXPECT_EQ(outcome_.removed.iframe, 1u) << depth;
+    EXPECT_NE(cleaned.find(Encoded("<p>Text</p>" + kMarker)), std::string::npos) << depth;
   }
 }
 

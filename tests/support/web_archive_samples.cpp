@@ -302,6 +302,12 @@ std::vector<SampleArchive> OtherShapeArchives() {
        Lf(ChromeHead("\"" + chrome + "\"")) + "--" + chrome +
            "\nContent-Type: text/html\nContent-Transfer-Encoding: base64\n\n" +
            Base64Lines(page, 76, "\r\n") + "\n--" + chrome + "--\n"},
+      // A saved page forwarded as a message of its own.
+      {"forwarded-saved-page",
+       "From: <someone@example.com>\r\nSubject: Fwd: Shop\r\nMIME-Version: 1.0\r\n"
+       "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n" +
+           Multipart("outer", {"Content-Type: text/plain\r\n\r\nSee the page.",
+                               "Content-Type: message/rfc822\r\n\r\n" + chromeArchive})},
       {"ie-style-frames",
        IeHead("----=_NextPart_000_0001") +
            Multipart("----=_NextPart_000_0001",
