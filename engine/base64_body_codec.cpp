@@ -624,33 +624,27 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
   std::size_t length = 0;
   std::size_t lineBefore = 0;     // the length of the line before this one
   std::size_t lengthsBefore = 0;  // those of the lines before it, OR-ed together
-  // For evenLines: the first line's length, and what the lines after it showed.
+  // For evenLines: the lines so far, the longest, and the place of the last that is not empty.
   std::size_t lines = 0;
-  std::size_t firstLength = 0;
-  bool shorterSeen = false;
-  bool laterCharacters = false;
-  bool uneven = false;
+  std::size_t longest = 0;
+  std::size_t lastPlace = 0;
   // Where the last two lines that are not empty end, and the last one's length: they hold the
   // last two characters.
   const char* lastEnd = nullptr;
   const char* beforeLastEnd = nullptr;
   std::size_t lastLength = 0;
   ForEachLine(body, lineBreak, [&](std::string_view line) {
+    longest = std::max(longest, line.size());
     lengthsBefore |= lineBefore;
     lineBefore = line.size();
     length += line.size();
-    if (lines++ == 0) {
-      firstLength = line.size();
-    } else {
-      uneven |= line.size() > firstLength || (shorterSeen && !line.empty());
-      shorterSeen |= line.size() < firstLength;
-      laterCharacters |= !line.empty();
-    }
     if (!line.empty()) {
       beforeLastEnd = lastEnd;
       lastEnd = line.data() + line.size();
       lastLength = line.size();
+      lastPlace = lines;
     }
+    ++lines;
     const std::size_t end = static_cast<std::size_t>(line.data() + line.size() - body.data());
     if (looking && end >= lookedAt + kNeedleWindow) lookUpTo(end);
   });
@@ -664,7 +658,11 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
   joined.padCharacters =
       lastCharacter != kBase64Pad ? 0 : secondToLast == kBase64Pad ? 2 : 1;
   joined.wholeGroupLines = lengthsBefore % 4 == 0;
-  joined.evenLines = !uneven && (firstLength % 4 == 0 || !laterCharacters);
+  // None longer than the first, and those before the last that is not empty as long as it (their
+  // sum says so, none being longer): lines of one length, one shorter, then empty ones.
+  const std::size_t first = std::min(FindExactly(body, lineBreak), body.size());
+  joined.evenLines = longest == first && length - lastLength == first * lastPlace &&
+                     (first % 4 == 0 || lastPlace == 0);
   if (looking) {
     lookUpTo(body.size());
     joined.needle = needle;
@@ -697,6 +695,15 @@ std::size_t DecodeBase64Lines(std::string_view body, std::string_view lineBreak,
   decoder.Finish();
   if (readThrough && told < body.size()) readThrough(body.size());
   return outside;
+}
+
+bool HoldsOnlyBase64(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined) {
+  std::size_t outside = 0;
+  ForEachJoinedBlock(body, lineBreak, [&](std::string_view block, std::size_t) {
+    outside += CountOutsideAlphabet(block);
+    return outside <= joined.padCharacters;
+  });
+  return outside == joined.padCharacters;
 }
 
 bool IsLaidOutAsBase64(const JoinedBase64& joined) {

@@ -94,6 +94,10 @@ std::size_t StrictDecodedLength(const JoinedBase64& joined);
 // character, which would make it something else than Base64.
 std::optional<std::string> WithoutBlanks(std::string_view body);
 
+// Whether `body`, with every `lineBreak` taken out (`joined` is its measure), holds no character
+// outside the alphabet but its pad.
+bool HoldsOnlyBase64(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined);
+
 // DecodeBase64Body of `body` with every `lineBreak` taken out (found from the start on, each
 // behind the last), read where it stands; `encodedLength` is the joined length. Appends the
 // DecodedBodyLength(encodedLength) bytes to `out`, which grows only just ahead of what is

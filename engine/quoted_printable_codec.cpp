@@ -54,22 +54,44 @@ EncodedLine LineAt(std::string_view body, std::size_t from) {
   return line;
 }
 
+// Calls `literal` with each run of characters of `line` that stand for themselves and `byte`
+// with each byte an "=XX" stands for, in order; then `literal` with its hard line break.
+template <typename Literal, typename Byte>
+void ForEachPiece(std::string_view body, const EncodedLine& line, Literal&& literal,
+                  Byte&& byte) {
+  std::size_t at = line.start;
+  while (at < line.dataEnd) {
+    const void* found = std::memchr(body.data() + at, '=', line.dataEnd - at);
+    const std::size_t equals =
+        found == nullptr ? line.dataEnd : static_cast<const char*>(found) - body.data();
+    const int high = equals + 2 < line.dataEnd ? HexValue(body[equals + 1]) : -1;
+    const int low = high >= 0 ? HexValue(body[equals + 2]) : -1;
+    if (low < 0) {
+      // No "=XX" here: the "=", if any, stands for itself.
+      const std::size_t end = std::min(equals + 1, line.dataEnd);
+      literal(body.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    if (equals > at) literal(body.substr(at, equals - at));
+    byte(static_cast<char>(high * 16 + low));
+    at = equals + 3;
+  }
+  if (!line.soft) literal(body.substr(line.breakAt, line.end - line.breakAt));
+}
+
 // Appends what `line` decodes to.
 void DecodeLine(std::string_view body, const EncodedLine& line, std::string& out) {
-  for (std::size_t at = line.start; at < line.dataEnd; ++at) {
-    const char c = body[at];
-    if (c == '=' && at + 2 < line.dataEnd) {
-      const int high = HexValue(body[at + 1]);
-      const int low = HexValue(body[at + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        at += 2;
-        continue;
-      }
-    }
-    out += c;
-  }
-  if (!line.soft) out.append(body.substr(line.breakAt, line.end - line.breakAt));
+  ForEachPiece(
+      body, line, [&](std::string_view run) { out.append(run); }, [&](char c) { out += c; });
+}
+
+// How many bytes `line` decodes to.
+std::size_t DecodedLength(std::string_view body, const EncodedLine& line) {
+  std::size_t length = 0;
+  ForEachPiece(
+      body, line, [&](std::string_view run) { length += run.size(); }, [&](char) { ++length; });
+  return length;
 }
 
 // Appends `text` encoded to `out`, whose last line holds `column` characters so far; a soft
@@ -82,7 +104,23 @@ void AppendEncoded(std::string_view text, std::string_view lineBreak, bool conti
     return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n' ? std::size_t{2}
                                                                            : std::size_t{0};
   };
+  const auto standsForItself = [](char c) { return c > ' ' && c < 127 && c != '='; };
   for (std::size_t at = 0; at < text.size(); ++at) {
+    // A run of characters that stand for themselves, as much of it as each line has room for.
+    std::size_t run = at;
+    while (run < text.size() && standsForItself(text[run])) ++run;
+    while (at < run) {
+      if (column >= kLongestLine - 1) {
+        out += '=';
+        out += lineBreak;
+        column = 0;
+      }
+      const std::size_t taken = std::min(run - at, kLongestLine - 1 - column);
+      out.append(text.substr(at, taken));
+      column += taken;
+      at += taken;
+    }
+    if (at == text.size()) break;
     if (const std::size_t hard = breakAt(at); hard > 0) {
       out.append(text.substr(at, hard));
       at += hard - 1;
@@ -92,7 +130,7 @@ void AppendEncoded(std::string_view text, std::string_view lineBreak, bool conti
     const char c = text[at];
     // A blank that would end a line is taken away by decoders: it goes as "=XX".
     const bool endsLine = at + 1 == text.size() ? !continued : breakAt(at + 1) > 0;
-    const bool literal = (c > ' ' && c < 127 && c != '=') || (IsBlank(c) && !endsLine);
+    const bool literal = IsBlank(c) && !endsLine;
     const std::size_t width = literal ? 1 : 3;
     if (column + width > kLongestLine - 1) {
       out += '=';
@@ -165,28 +203,45 @@ std::string RewriteQuotedPrintable(std::string_view body, std::string_view decod
   std::string out;
   out.reserve(body.size() + appended.size() + appended.size() / 2);
   std::string pending;  // kept bytes of lines not kept whole, to be encoded afresh
-  std::string lineText;
+  pending.reserve(kept.size() + appended.size());
   std::size_t column = 0;
   std::size_t i = 0;  // in decoded
   std::size_t j = 0;  // in kept
   for (std::size_t at = 0; at < body.size();) {
     const EncodedLine line = LineAt(body, at);
     at = line.end;
-    lineText.clear();
-    DecodeLine(body, line, lineText);
+    const std::size_t lineEnd = std::min(i + DecodedLength(body, line), decoded.size());
+    const std::size_t lineLength = lineEnd - i;
+    const std::size_t lineStart = i;
     const std::size_t pendingBefore = pending.size();
-    for (const char c : lineText) {
-      const bool isKept = i < prefix || i >= suffixStart || (j < middleEnd && kept[j] == c);
-      if (isKept) {
-        pending += c;
+    // A line within the common start or end is kept whole without a look at its bytes.
+    const bool byPlace = lineEnd <= prefix || i >= suffixStart;
+    if (byPlace) {
+      i = lineEnd;
+      j += lineLength;
+    }
+    // Its bytes in the common start and end are kept as they stand; those between, where they
+    // come next in `kept`.
+    const auto keepRun = [&](std::size_t end) {
+      pending.append(decoded.substr(i, end - i));
+      j += end - i;
+      i = end;
+    };
+    if (i < prefix) keepRun(std::min(lineEnd, prefix));
+    for (const std::size_t middle = std::min(lineEnd, suffixStart); i < middle; ++i) {
+      if (j < middleEnd && kept[j] == decoded[i]) {
+        pending += decoded[i];
         ++j;
       }
-      ++i;
     }
+    if (i < lineEnd) keepRun(lineEnd);
     const std::string_view encoded = body.substr(line.start, line.end - line.start);
-    const bool whole = pending.size() - pendingBefore == lineText.size();
+    const bool whole = byPlace || pending.size() - pendingBefore == lineLength;
     const bool last = line.end == body.size() && line.breakAt == line.end;
-    if (!whole || (last && !appended.empty() && !TakesMoreAfter(encoded))) continue;
+    if (!whole || (last && !appended.empty() && !TakesMoreAfter(encoded))) {
+      if (byPlace) pending.append(decoded.substr(lineStart, lineLength));
+      continue;
+    }
     pending.resize(pendingBefore);
     if (!pending.empty()) {
       AppendEncoded(pending, lineBreak, !EndsInLineBreak(pending), column, out);

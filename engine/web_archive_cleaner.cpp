@@ -132,12 +132,14 @@ struct HtmlPart {
   std::size_t length = 0;
   Base64LineLayout layout;  // its line break, and the lines of its Base64 body
   bool fixedRules = false;  // the part the fixed rules find, and cleaned by them
+  bool closed = false;      // a delimiter line follows it
   std::string_view reason;  // why an Unsupported part is left
   bool markerFound = false;
   JoinedBase64 joined;  // a Base64 body's characters without its line breaks
   // A Base64 body whose lines are not as an encoder writes them (line breaks of both kinds,
   // blanks), read from its characters without them.
   std::optional<std::string> withoutBlanks;
+  std::string decoded;  // a quoted-printable body's text, once the marker was looked for in it
 };
 
 struct ArchivePlan {
@@ -172,7 +174,7 @@ PartEncoding DeclaredEncoding(const MimeLeaf& leaf) {
 }
 
 // Measures the Base64 body of `part`; false, with the reason, when it is no Base64 to clean.
-bool MeasureBase64(std::string_view body, bool closed, HtmlPart& part) {
+bool MeasureBase64(std::string_view body, HtmlPart& part) {
   const auto refuse = [&](std::string_view reason) {
     part.reason = reason;
     return false;
@@ -184,7 +186,7 @@ bool MeasureBase64(std::string_view body, bool closed, HtmlPart& part) {
     if (!part.withoutBlanks) return refuse(kNotBase64);
     part.joined = MeasureJoinedBase64(*part.withoutBlanks, lineBreak, MarkerPrefix);
   }
-  if (!closed && part.joined.length % 4 != 0) return refuse(kBase64CutShort);
+  if (!part.closed && part.joined.length % 4 != 0) return refuse(kBase64CutShort);
   if (part.joined.length == 0) return refuse(kEmptyBase64Body);
   if (!IsLaidOutAsBase64(part.joined)) return refuse(kNotBase64);
   return true;
@@ -204,6 +206,7 @@ HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBod
   }
   part.start = leaf.bodyStart;
   part.length = leaf.end - leaf.bodyStart;
+  part.closed = leaf.closed;
   std::string_view body = archive.substr(part.start, part.length);
   // A body keeps the line break it was written in, whatever its header's is.
   const std::string_view lineBreak = BodyLineBreak(body, leaf.lineBreak);
@@ -219,7 +222,7 @@ HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBod
     if (part.encoding == PartEncoding::Base64)
       part.layout.groupsPerLine = GroupsPerLine(body, lineBreak);
   }
-  if (part.encoding == PartEncoding::Base64 && !MeasureBase64(body, leaf.closed, part))
+  if (part.encoding == PartEncoding::Base64 && !MeasureBase64(body, part))
     part.encoding = PartEncoding::Unsupported;
   return part;
 }
@@ -333,16 +336,17 @@ std::string_view Base64Characters(std::string_view archive, const HtmlPart& part
 }
 
 // Cleans a quoted-printable body as the text it decodes to and writes that back in its lines.
-std::string CleanQuotedPrintable(std::string_view body, const HtmlPart& part,
+std::string CleanQuotedPrintable(std::string_view body, HtmlPart& part,
                                  const CleaningContext& context) {
   const std::string_view lineBreak = part.layout.lineBreak;
-  const std::string decoded = DecodeQuotedPrintable(body);
+  const std::string decoded = std::move(part.decoded);
   std::string text = decoded;
   CleanText(text, part.markerFound, lineBreak, CleanedText::ArchiveHtmlPart, context);
   const std::size_t kept = text.size() - (part.markerFound ? 0 : CleanedMarker.size());
-  const std::string appended = text.substr(kept) + std::string(lineBreak);
-  text.resize(kept);
-  return RewriteQuotedPrintable(body, decoded, text, appended, lineBreak);
+  text += lineBreak;
+  const std::string_view cleaned = text;
+  return RewriteQuotedPrintable(body, decoded, cleaned.substr(0, kept), cleaned.substr(kept),
+                                lineBreak);
 }
 
 // Decodes the Base64 characters of a body, measured as `joined`, onto `page` and drops its pad
@@ -360,10 +364,10 @@ bool DecodePage(std::string_view characters, const JoinedBase64& joined,
 
 // Cleans the HTML body of `part` in `archive` and gives what takes its place: a quoted-printable
 // body written anew, or a Base64 body's cleaned page to be encoded where it is written. None when
-// the Base64 body turns out to be no Base64, or, read again without the blanks its even lines
-// held, to be marked as cleaned (`marked`): it is left as it is.
-std::optional<RebuiltPart> CleanBody(const HeldText& archive, const HtmlPart& part,
-                                     const CleaningContext& context, bool& marked) {
+// the Base64 body turns out to be no Base64 to clean (`left` says why), or, read again without
+// the blanks its even lines held, to be marked as cleaned (`left` empty): it is left as it is.
+std::optional<RebuiltPart> CleanBody(const HeldText& archive, HtmlPart& part,
+                                     const CleaningContext& context, std::string_view& left) {
   const std::string_view body = archive.bytes().substr(part.start, part.length);
   const std::string_view lineBreak = part.layout.lineBreak;
   if (part.encoding != PartEncoding::Base64) return CleanQuotedPrintable(body, part, context);
@@ -384,17 +388,22 @@ std::optional<RebuiltPart> CleanBody(const HeldText& archive, const HtmlPart& pa
                   },
                   context, page)) {
     // Lines of one length may still hold a blank or a line break of the other kind.
+    left = kNotBase64;
     if (part.withoutBlanks) return std::nullopt;
     const std::optional<std::string> characters = WithoutBlanks(body);
     if (!characters) return std::nullopt;
     const JoinedBase64 joined = MeasureJoinedBase64(*characters, lineBreak);
+    if (!part.closed && joined.length % 4 != 0) {
+      left = kBase64CutShort;
+      return std::nullopt;
+    }
     page.clear();
     if (joined.length == 0 || !IsLaidOutAsBase64(joined) ||
         !DecodePage(*characters, joined, lineBreak, progressStep, nullptr, context, page))
       return std::nullopt;
     markerFound = FindExactly(page, MarkerPrefix) != npos;
     if (markerFound && !context.options.allowRepeatedProcessing) {
-      marked = true;
+      left = {};
       return std::nullopt;
     }
   }
@@ -417,21 +426,21 @@ std::size_t SizeOf(const RebuiltPart& part) {
 // archive into the buffer (the archive's stretches around them, and the new bodies) and notes
 // where the new bodies lie in it. False when none of them could be cleaned after all: the
 // archive goes back as it was.
-bool CleanParts(HeldText archive, const std::vector<HtmlPart>& parts,
+bool CleanParts(HeldText archive, std::vector<HtmlPart>& parts,
                 const std::vector<std::size_t>& toClean, const CleaningContext& context,
                 std::vector<HeldStretch>& cleanedBodies) {
   std::vector<RebuiltPart> rebuilt;
   std::size_t from = 0;
   std::size_t rebuiltSize = 0;
   for (const std::size_t index : toClean) {
-    const HtmlPart& part = parts[index];
-    bool marked = false;
-    std::optional<RebuiltPart> body = CleanBody(archive, part, context, marked);
+    HtmlPart& part = parts[index];
+    std::string_view left;
+    std::optional<RebuiltPart> body = CleanBody(archive, part, context, left);
     if (!body) {
-      if (marked) {
+      if (left.empty()) {
         context.outcome.markedPartsLeft = true;
       } else if (context.outcome.reason.empty()) {
-        context.outcome.reason = kNotBase64;
+        context.outcome.reason = left;
       }
       continue;  // the body stays in the stretch of the archive around it
     }
@@ -483,8 +492,14 @@ std::vector<std::size_t> PartsToClean(std::string_view archive, std::vector<Html
     part.markerFound = part.encoding == PartEncoding::Base64
                            ? DecodedBodyHolds(Base64Characters(archive, part),
                                               part.layout.lineBreak, part.joined, MarkerPrefix)
-                           : Find(DecodeQuotedPrintable(body), MarkerPrefix) != npos;
+                           : Find(part.decoded = DecodeQuotedPrintable(body), MarkerPrefix) != npos;
     if (part.markerFound && !context.options.allowRepeatedProcessing) {
+      // A marked body passed over is still no Base64 when it holds what a decoder refuses.
+      if (part.encoding == PartEncoding::Base64 && !part.withoutBlanks &&
+          !HoldsOnlyBase64(body, part.layout.lineBreak, part.joined) && !WithoutBlanks(body)) {
+        if (context.outcome.reason.empty()) context.outcome.reason = kNotBase64;
+        continue;
+      }
       anyMarked = true;
       continue;
     }
@@ -568,12 +583,13 @@ class CleanedBodiesKeeper final : public FragmentKeeper {
 
 // The headers and the other parts may carry links too; the buffer does not read the bodies
 // just encoded for them (EncodedPage), and none is taken from a cleaned body.
+// Without a keeper the bodies' own passes left no "http://" in them to protect.
 void RemoveLinksFromWholeArchive(const CleaningContext& context,
                                  std::vector<HeldStretch> cleanedBodies) {
   if (!context.options.removeHttp) return;
   CleanedBodiesKeeper keeper(std::move(cleanedBodies), context.keeper);
   CleaningContext whole = context;
-  whole.keeper = &keeper;
+  if (context.keeper) whole.keeper = &keeper;
   TellTextBegins(whole, CleanedText::RebuiltArchive);
   RemoveChosenHttpTexts(whole, false);
 }
