@@ -697,6 +697,12 @@ std::size_t DecodeBase64Lines(std::string_view body, std::string_view lineBreak,
   return outside;
 }
 
+std::size_t Base64CharacterCount(std::string_view body) {
+  std::size_t count = 0;
+  for (const char c : body) count += kInAlphabet[static_cast<unsigned char>(c)] || c == kBase64Pad;
+  return count;
+}
+
 bool HoldsOnlyBase64(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined) {
   std::size_t outside = 0;
   ForEachJoinedBlock(body, lineBreak, [&](std::string_view block, std::size_t) {

@@ -94,6 +94,9 @@ std::size_t StrictDecodedLength(const JoinedBase64& joined);
 // character, which would make it something else than Base64.
 std::optional<std::string> WithoutBlanks(std::string_view body);
 
+// How many characters of `body` a decoder reads: those of the alphabet and "=".
+std::size_t Base64CharacterCount(std::string_view body);
+
 // Whether `body`, with every `lineBreak` taken out (`joined` is its measure), holds no character
 // outside the alphabet but its pad.
 bool HoldsOnlyBase64(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined);

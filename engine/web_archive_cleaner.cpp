@@ -186,7 +186,8 @@ bool MeasureBase64(std::string_view body, HtmlPart& part) {
     if (!part.withoutBlanks) return refuse(kNotBase64);
     part.joined = MeasureJoinedBase64(*part.withoutBlanks, lineBreak, MarkerPrefix);
   }
-  if (!part.closed && part.joined.length % 4 != 0) return refuse(kBase64CutShort);
+  // A body that no delimiter ends may be cut short: its groups say so.
+  if (!part.closed && Base64CharacterCount(body) % 4 != 0) return refuse(kBase64CutShort);
   if (part.joined.length == 0) return refuse(kEmptyBase64Body);
   if (!IsLaidOutAsBase64(part.joined)) return refuse(kNotBase64);
   return true;
@@ -364,8 +365,8 @@ bool DecodePage(std::string_view characters, const JoinedBase64& joined,
 
 // Cleans the HTML body of `part` in `archive` and gives what takes its place: a quoted-printable
 // body written anew, or a Base64 body's cleaned page to be encoded where it is written. None when
-// the Base64 body turns out to be no Base64 to clean (`left` says why), or, read again without
-// the blanks its even lines held, to be marked as cleaned (`left` empty): it is left as it is.
+// the Base64 body turns out to be no Base64 (`left` says so), or, read again without the blanks
+// its even lines held, to be marked as cleaned (`left` empty): it is left as it is.
 std::optional<RebuiltPart> CleanBody(const HeldText& archive, HtmlPart& part,
                                      const CleaningContext& context, std::string_view& left) {
   const std::string_view body = archive.bytes().substr(part.start, part.length);
@@ -393,10 +394,6 @@ std::optional<RebuiltPart> CleanBody(const HeldText& archive, HtmlPart& part,
     const std::optional<std::string> characters = WithoutBlanks(body);
     if (!characters) return std::nullopt;
     const JoinedBase64 joined = MeasureJoinedBase64(*characters, lineBreak);
-    if (!part.closed && joined.length % 4 != 0) {
-      left = kBase64CutShort;
-      return std::nullopt;
-    }
     page.clear();
     if (joined.length == 0 || !IsLaidOutAsBase64(joined) ||
         !DecodePage(*characters, joined, lineBreak, progressStep, nullptr, context, page))
