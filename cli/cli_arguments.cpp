@@ -295,7 +295,7 @@ std::string HelpText() {
                      "is, unmarked (--mark-clean marks it). A file that holds the marker already\n"
                      "is left as it is; a dry run looks inside it and says what it still holds.\n"
                      "A named file is cleaned whatever its name; a named folder is scanned for\n"
-                     ".htm, .html, .dhtml, .shtml, .phtml and .mht files.\n\n"
+                     ".htm, .html, .dhtml, .shtml, .phtml, .mht and .mhtml files.\n\n"
                      "       " + std::string(kProgramName) +
                      " --restore DIR [--run ID] [--force] [OPTIONS] [PATH...]\n"
                      "puts back the files a run with --backup-dir DIR rewrote, each only while\n"
