@@ -474,6 +474,19 @@ bool CleanWholeText(std::string archive, const CleaningContext& context) {
   return true;
 }
 
+// Whether the Base64 body of `part` decodes, checked without decoding it: as it stands, or
+// without the blanks that even lines may hold.
+bool DecodesAsBase64(std::string_view body, const HtmlPart& part) {
+  const std::string_view lineBreak = part.layout.lineBreak;
+  if (part.withoutBlanks) return HoldsOnlyBase64(*part.withoutBlanks, lineBreak, part.joined);
+  if (HoldsOnlyBase64(body, lineBreak, part.joined)) return true;
+  const std::optional<std::string> characters = WithoutBlanks(body);
+  if (!characters) return false;
+  const JoinedBase64 joined = MeasureJoinedBase64(*characters, lineBreak);
+  return joined.length > 0 && IsLaidOutAsBase64(joined) &&
+         HoldsOnlyBase64(*characters, lineBreak, joined);
+}
+
 // The parts to clean: every HTML part in an encoding we read, less the marked ones unless
 // repeats are allowed. Notes the first unread part's reason and whether any part was marked.
 std::vector<std::size_t> PartsToClean(std::string_view archive, std::vector<HtmlPart>& parts,
@@ -492,8 +505,7 @@ std::vector<std::size_t> PartsToClean(std::string_view archive, std::vector<Html
                            : Find(part.decoded = DecodeQuotedPrintable(body), MarkerPrefix) != npos;
     if (part.markerFound && !context.options.allowRepeatedProcessing) {
       // A marked body passed over is still no Base64 when it holds what a decoder refuses.
-      if (part.encoding == PartEncoding::Base64 && !part.withoutBlanks &&
-          !HoldsOnlyBase64(body, part.layout.lineBreak, part.joined) && !WithoutBlanks(body)) {
+      if (part.encoding == PartEncoding::Base64 && !DecodesAsBase64(body, part)) {
         if (context.outcome.reason.empty()) context.outcome.reason = kNotBase64;
         continue;
       }
