@@ -82,7 +82,7 @@ TEST_F(FolderScan, TakesRegularFilesWithAnAcceptedExtensionOfTheirOwnName) {
   // The command-line cleaner's scan takes today's archives too.
   ScanOptions options;
   options.withMhtml = true;
-  EXPECT_EQ(Relative(Scan(root_.path(), options)),
+  EXPECT_EQ(Relative(Scan(root_.path().string(), options)),
             (Paths{"a.htm", "b.html", "c.dhtml", "d.shtml", "e.mht", "f.mhtml", "index.PHTML"}));
 }
 
