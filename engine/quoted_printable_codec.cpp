@@ -9,6 +9,7 @@
 #include "engine/quoted_printable_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace carvemontrix {
@@ -18,6 +19,15 @@ constexpr std::size_t kLongestLine = 76;  // characters, "=" of a soft line brea
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// kStandsForItself[c]: printable ASCII but "=", written as it is wherever it stands.
+using CharacterSet = std::array<bool, 256>;
+constexpr CharacterSet MakeStandsForItself() {
+  CharacterSet set{};
+  for (int c = '!'; c <= '~'; ++c) set[c] = c != '=';
+  return set;
+}
+constexpr CharacterSet kStandsForItself = MakeStandsForItself();
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -104,7 +114,7 @@ void AppendEncoded(std::string_view text, std::string_view lineBreak, bool conti
     return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n' ? std::size_t{2}
                                                                            : std::size_t{0};
   };
-  const auto standsForItself = [](char c) { return c > ' ' && c < 127 && c != '='; };
+  const auto standsForItself = [](char c) { return kStandsForItself[static_cast<unsigned char>(c)]; };
   for (std::size_t at = 0; at < text.size(); ++at) {
     // A run of characters that stand for themselves, as much of it as each line has room for.
     std::size_t run = at;
