@@ -70,7 +70,7 @@ enum class FragmentKind { Iframe, Script, Noscript, Http };
 // The text a cleaner is removing fragments from.
 enum class CleanedText {
   WholeFile,        // a page, or an archive without an HTML part
-  ArchiveHtmlPart,  // the body of an archive's HTML part, decoded when it is Base64
+  ArchiveHtmlPart,  // the body of an archive's HTML part, decoded
   RebuiltArchive,   // the whole archive with its cleaned part put back (the last "http://" pass)
 };
 

@@ -8,7 +8,9 @@
 // they stand, its pages let go as they are read, and its cleaned page goes back unencoded: the
 // buffer makes its encoding only where it is read, and the file is written a stretch of it at a
 // time. Every step is a single pass over its text; the last "http://" pass does not read the
-// bodies it encoded.
+// bodies it encoded. A quoted-printable body is decoded whole and written back from its
+// decoding and the cleaned text (engine/quoted_printable_codec.h): a few copies of it at once,
+// each made in one pass.
 #include "engine/web_archive_cleaner.h"
 
 #include <algorithm>
@@ -591,8 +593,8 @@ class CleanedBodiesKeeper final : public FragmentKeeper {
 };
 
 // The headers and the other parts may carry links too; the buffer does not read the bodies
-// just encoded for them (EncodedPage), and none is taken from a cleaned body.
-// Without a keeper the bodies' own passes left no "http://" in them to protect.
+// just encoded for them (EncodedPage), and none is taken from a cleaned body. Without a keeper
+// the bodies' own passes left no "http://" in them to protect.
 void RemoveLinksFromWholeArchive(const CleaningContext& context,
                                  std::vector<HeldStretch> cleanedBodies) {
   if (!context.options.removeHttp) return;

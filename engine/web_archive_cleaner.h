@@ -1,15 +1,17 @@
-// CleanWebArchive: cleans a saved web archive (.mht) in place in the EditBuffer.
+// CleanWebArchive: cleans a saved web archive (.mht, .mhtml) in place in the EditBuffer.
 //
 // Reads the archive's MIME structure (engine/mime_walker.h) and takes the body of every HTML part
-// out (decoded when it is Base64, as it stands when it is quoted-printable), strips the chosen
-// fragments from it (scripts and noscript blocks, then iframes, then every "http://"), deletes
-// its empty lines, marks it, encodes it again and puts it back; headers, boundaries and the other
-// parts keep every byte. A last "http://" pass then covers the whole archive. A part that the
-// fixed rules below find where the structure puts it (beginning with it, not running past it)
-// is cleaned exactly as those rules always cleaned it (CR LF, lines of 76 characters); any other
-// is cleaned with its own line break and line length. A text without a MIME header, where the fixed rules find no HTML
-// part either, is a page and is cleaned as one text. What cannot be bounded safely is left
-// byte for byte (NotApplicable, with the reason).
+// out, decoded as its own header says (Base64 as RFC 2045 reads it, quoted-printable with its
+// soft line breaks joined: engine/quoted_printable_codec.h), strips the chosen fragments from
+// it (scripts and noscript blocks, then iframes, then every "http://"), deletes its empty lines,
+// marks it, encodes it again and puts it back; headers, boundaries and the other parts keep
+// every byte. A last "http://" pass then covers the rest of the archive. A part that the fixed
+// rules below find where the structure puts it (beginning with it, not running past it, read in
+// the same encoding, in CR LF lines) is cleaned as those rules always cleaned it (CR LF, lines
+// of 76 characters); any other is cleaned with its own line break and line length. A text
+// without a MIME header, where the fixed rules find no HTML part either, is a page and is cleaned
+// as one text. What cannot be bounded or decoded safely is left byte for byte (NotApplicable,
+// with the reason).
 #pragma once
 
 #include <cstddef>
@@ -24,7 +26,7 @@ class SharedExactSearch;
 enum class PartEncoding {
   None,  // no HTML part: the whole archive is the text to clean
   Base64,
-  QuotedPrintable,  // cleaned as it stands, not decoded
+  QuotedPrintable,
   Unsupported,      // another encoding, or no blank line before a body: left alone
 };
 
