@@ -239,6 +239,8 @@ MimeStructure WalkMime(std::string_view text) {
 
 MimeStructure WalkMime(SharedExactSearch& text) { return Walker(text).Walk(); }
 
+bool BeginsWithFieldName(std::string_view text) { return FieldNameLength(text) > 0; }
+
 bool BeginsMultipartMessage(std::string_view text) {
   if (FieldNameLength(LineAt(text, 0, text.size()).text) == 0) return false;
   const std::string_view type = MediaTypeOf(ReadHeader(text, 0, text.size()).contentType);

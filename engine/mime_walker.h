@@ -50,6 +50,8 @@ MimeStructure WalkMime(SharedExactSearch& text);
 // Whether `text` begins with the header of a multipart message (as a saved web archive does),
 // read as far as `text` goes.
 bool BeginsMultipartMessage(std::string_view text);
+// Whether `text` begins with a header field's name and its colon, as every MIME message does.
+bool BeginsWithFieldName(std::string_view text);
 
 // Whether the leaf's media type is `type` ("text/html"), letters in any case.
 bool HasMediaType(const MimeLeaf& leaf, std::string_view type);

@@ -610,11 +610,16 @@ void RemoveLinksFromWholeArchive(const CleaningContext& context,
 // A header longer than this is no archive's: the page cleaner takes the file.
 constexpr std::size_t kLongestArchiveHeader = 64 * 1024;
 
+// A page's first characters are no header field: it is passed on without its header read.
 void CleanPageOrArchive(const CleaningContext& context) {
   EditBuffer& buffer = context.buffer;
   const Position length = buffer.TextLength();
-  std::string head;
   std::string scratch;
+  if (length <= 0 || !BeginsWithFieldName(buffer.ReadText(0, scratch))) {
+    CleanHtmlPage(context);
+    return;
+  }
+  std::string head;
   while (static_cast<Position>(head.size()) < length && head.size() < kLongestArchiveHeader &&
          FindExactly(head, "\n\n") == npos && FindExactly(head, "\n\r\n") == npos) {
     const std::string_view piece = buffer.ReadText(static_cast<Position>(head.size()), scratch);
