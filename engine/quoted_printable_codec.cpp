@@ -238,12 +238,15 @@ std::string RewriteQuotedPrintable(std::string_view body, std::string_view decod
       i = end;
     };
     if (i < prefix) keepRun(std::min(lineEnd, prefix));
-    for (const std::size_t middle = std::min(lineEnd, suffixStart); i < middle; ++i) {
-      if (j < middleEnd && kept[j] == decoded[i]) {
-        pending += decoded[i];
-        ++j;
-      }
+    const std::size_t middle = std::max(i, std::min(lineEnd, suffixStart));
+    while (i < middle && j < middleEnd) {
+      const void* next = std::memchr(decoded.data() + i, kept[j], middle - i);
+      if (next == nullptr) break;
+      i = static_cast<std::size_t>(static_cast<const char*>(next) - decoded.data());
+      pending += decoded[i++];
+      ++j;
     }
+    i = std::max(i, middle);
     if (i < lineEnd) keepRun(lineEnd);
     const std::string_view encoded = body.substr(line.start, line.end - line.start);
     const bool whole = byPlace || pending.size() - pendingBefore == lineLength;
