@@ -23,6 +23,8 @@
 namespace carvemontrix {
 namespace {
 
+constexpr std::string_view kIframeOpening = "<iframe";
+constexpr std::string_view kNoscriptOpening = "<noscript";
 constexpr std::string_view kScriptOpening = "<script";
 constexpr std::string_view kScriptClosing = "</script>";
 // One character behind the seven of "<script": an opening or closing that begins before it
@@ -64,9 +66,6 @@ void DeleteRange(EditBuffer& buffer, FragmentKind kind, Position start, Position
   buffer.DeleteSelection();
 }
 
-constexpr std::string_view kIframeOpening = "<iframe";
-constexpr std::string_view kNoscriptOpening = "<noscript";
-
 // Whether the text holds the opening text of an element of the kinds, letters in any case.
 bool HoldsAnyOpening(EditBuffer& buffer, const ElementKinds& kinds) {
   const Position last = buffer.TextLength() - 1;
@@ -83,7 +82,8 @@ bool JoinsMarkup(EditBuffer& buffer, Position join) {
   constexpr Position kLongestTagName = 12;
   const Position from = std::max<Position>(join - kLongestTagName, 0);
   const std::string around = ReadTextRange(buffer, from, join + 1);
-  const std::string_view before = std::string_view(around).substr(0, static_cast<std::size_t>(join - from));
+  const std::string_view before =
+      std::string_view(around).substr(0, static_cast<std::size_t>(join - from));
   if (around.size() > before.size()) {
     const char behind = around.back();
     if (behind == '>' || behind == '-' || behind == '"' || behind == '\'') return true;
@@ -155,7 +155,8 @@ class NestedScriptCount {
   // Where `text` begins from `from` on and before `until`.
   std::vector<Position> Occurrences(std::string_view text, Position from, Position until) {
     std::vector<Position> found;
-    const Position last = std::min(buffer_.TextLength(), until + static_cast<Position>(text.size()) - 1) - 1;
+    const Position last =
+        std::min(buffer_.TextLength(), until + static_cast<Position>(text.size()) - 1) - 1;
     for (Position at = FindForward(buffer_, text, from, last); IsHit(at) && at < until;
          at = FindForward(buffer_, text, at + 1, last))
       found.push_back(at);
@@ -165,7 +166,7 @@ class NestedScriptCount {
   EditBuffer& buffer_;
   MarkupScanner& scanner_;
   Position deleted_ = 0;
-  Position from_ = 0;   // the stretch surveyed
+  Position from_ = 0;  // the stretch surveyed
   Position until_ = -1;
   std::vector<Position> strays_;                        // in order
   std::vector<std::pair<Position, Position>> matches_;  // opening and its closing, in order

@@ -17,8 +17,19 @@ namespace carvemontrix {
 namespace {
 
 enum class TagName {
-  Other, Script, Iframe, Noscript, Style, Xmp, Noembed, Noframes, Textarea, Title, Plaintext,
-  Svg, Math,
+  Other,
+  Script,
+  Iframe,
+  Noscript,
+  Style,
+  Xmp,
+  Noembed,
+  Noframes,
+  Textarea,
+  Title,
+  Plaintext,
+  Svg,
+  Math,
 };
 
 // The longest name the scanner tells apart; a longer one is some other tag.
@@ -32,20 +43,26 @@ struct NamedTag {
 // The start tags that leave SVG and MathML for HTML ("<font>" only with some attributes, which
 // is left out: it stays foreign); "</p>" and "</br>" do too.
 constexpr std::array<std::string_view, 44> kBreakoutNames = {
-    "b",    "big",     "blockquote", "body", "br",     "center", "code",   "dd",  "div",
-    "dl",   "dt",      "em",         "embed", "h1",    "h2",     "h3",     "h4",  "h5",
-    "h6",   "head",    "hr",         "i",    "img",    "li",     "listing", "menu", "meta",
-    "nobr", "ol",      "p",          "pre",  "ruby",   "s",      "small",  "span", "strong",
-    "strike", "sub",   "sup",        "table", "tt",    "u",      "ul",     "var",
+    "b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
+    "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
+    "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
+    "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strong",
+    "strike", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var",
 };
 
 constexpr std::array<NamedTag, 12> kNamedTags = {{
-    {"script", TagName::Script},     {"iframe", TagName::Iframe},
-    {"noscript", TagName::Noscript}, {"style", TagName::Style},
-    {"xmp", TagName::Xmp},           {"noembed", TagName::Noembed},
-    {"noframes", TagName::Noframes}, {"textarea", TagName::Textarea},
-    {"title", TagName::Title},       {"plaintext", TagName::Plaintext},
-    {"svg", TagName::Svg},           {"math", TagName::Math},
+    {"script", TagName::Script},
+    {"iframe", TagName::Iframe},
+    {"noscript", TagName::Noscript},
+    {"style", TagName::Style},
+    {"xmp", TagName::Xmp},
+    {"noembed", TagName::Noembed},
+    {"noframes", TagName::Noframes},
+    {"textarea", TagName::Textarea},
+    {"title", TagName::Title},
+    {"plaintext", TagName::Plaintext},
+    {"svg", TagName::Svg},
+    {"math", TagName::Math},
 }};
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -249,8 +266,10 @@ Position Tokenizer::ReadTagName(Position at, Token& token) {
     std::size_t i = 0;
     while (i < rest.size() && !kEndsTagName[static_cast<unsigned char>(rest[i])]) ++i;
     for (std::size_t k = 0; k < i && !tooLong; ++k) {
-      if (token.nameLength == token.nameText.size()) tooLong = true;
-      else token.nameText[token.nameLength++] = Lower(static_cast<unsigned char>(rest[k]));
+      if (token.nameLength == token.nameText.size())
+        tooLong = true;
+      else
+        token.nameText[token.nameLength++] = Lower(static_cast<unsigned char>(rest[k]));
     }
     at += static_cast<Position>(i);
     if (i < rest.size()) break;
@@ -372,8 +391,7 @@ Token Tokenizer::Tag(Position start, Position nameAt, Token::Type type) {
 // What a tag does to the way the text after it is read.
 void Tokenizer::Enter(Token& token) {
   if (token.type == Token::EndTag) {
-    if (InForeignContent() &&
-        (token.name == TagName::Svg || token.name == TagName::Math))
+    if (InForeignContent() && (token.name == TagName::Svg || token.name == TagName::Math))
       --foreignDepth_;
     else if (InForeignContent() && BreaksOut(token))
       foreignDepth_ = 0;  // "</p>", "</br>" and the like close the foreign elements
@@ -440,7 +458,7 @@ Position Tokenizer::AttributesEnd(Position from, bool& selfClosing) {
 
 Position Tokenizer::CommentEnd(Position from) {
   const Position length = text_.length();
-  if (text_.At(from) == '>') return from + 1;  // "<!-->"
+  if (text_.At(from) == '>') return from + 1;                               // "<!-->"
   if (text_.At(from) == '-' && text_.At(from + 1) == '>') return from + 2;  // "<!--->"
   for (Position at = from; (at = text_.Find(at, '-')) < length; ++at) {
     if (text_.At(at + 1) != '-') continue;
@@ -579,8 +597,7 @@ Position MarkupContentEnd(Tokenizer& tokens, TagName name, int depthBefore,
     // An end tag of the SVG or MathML around it, or an HTML tag that breaks out of them,
     // closes a foreign element.
     if (tokens.foreignDepth() < depthBefore) return token.start;
-    const bool opens =
-        token.type == Token::StartTag && !(depth > 0 && token.selfClosing);
+    const bool opens = token.type == Token::StartTag && !(depth > 0 && token.selfClosing);
     if (const std::optional<FragmentKind> kind = WantedKind(token.name, kinds);
         inner && kind && token.type == Token::StartTag) {
       inner->push_back({*kind, token.start, token.contentEnd, token.holdsScriptOpening});
@@ -630,7 +647,8 @@ Position TextCursor::FindEither(Position from, char a, char b) {
   for (Position at = std::max<Position>(from, 0); at < length_;) {
     if (At(at) < 0) break;
     const auto first = view_.begin() + (at - viewStart_);
-    const auto found = std::find_if(first, view_.end(), [a, b](char c) { return c == a || c == b; });
+    const auto found =
+        std::find_if(first, view_.end(), [a, b](char c) { return c == a || c == b; });
     if (found != view_.end()) return viewStart_ + (found - view_.begin());
     at = viewEnd_;
   }
@@ -657,9 +675,8 @@ std::optional<FoundElement> MarkupScanner::NextElement() {
     // ends with the end tag that matches it.
     const bool contentIsMarkup = token.contentEnd == token.end && token.end < text_.length();
     if (contentIsMarkup && !(depthBefore > 0 && token.selfClosing))
-      found.span.end =
-          MarkupContentEnd(tokens, token.name, depthBefore, kinds_,
-                           collectInner_ ? &found.inner : nullptr, text_.length());
+      found.span.end = MarkupContentEnd(tokens, token.name, depthBefore, kinds_,
+                                        collectInner_ ? &found.inner : nullptr, text_.length());
     depthAtElement_ = depthBefore;
     at_ = found.span.end;
     foreignDepth_ = depthBefore;
@@ -672,8 +689,7 @@ std::optional<FoundElement> MarkupScanner::NextElement() {
 
 void MarkupScanner::Deleted(const ElementSpan& element) {
   text_.TextChanged();
-  at_ = element.start > 0 && text_.At(element.start - 1) == '<' ? element.start - 1
-                                                                  : element.start;
+  at_ = element.start > 0 && text_.At(element.start - 1) == '<' ? element.start - 1 : element.start;
   foreignDepth_ = depthAtElement_;
 }
 
@@ -689,8 +705,8 @@ Position MarkupScanner::ScriptsAndTextUntil(Position from, std::vector<Position>
     const Token token = tokens.Next();
     if (token.type == Token::End) return text_.length();
     if (token.name != TagName::Script || token.type == Token::Markup) return token.start;
-    if (token.type == Token::EndTag && token.end - token.start ==
-                                           static_cast<Position>(kScriptClosingText.size()))
+    if (token.type == Token::EndTag &&
+        token.end - token.start == static_cast<Position>(kScriptClosingText.size()))
       strayClosings.push_back(token.start);
   }
 }

@@ -116,8 +116,8 @@ class MarkupScanner {
   ElementKinds kinds_;
   bool collectInner_;
   Position at_ = 0;
-  int foreignDepth_ = 0;        // SVG and MathML elements open around the scan
-  int depthAtElement_ = 0;      // the same at the last element found
+  int foreignDepth_ = 0;    // SVG and MathML elements open around the scan
+  int depthAtElement_ = 0;  // the same at the last element found
 };
 
 }  // namespace carvemontrix

@@ -37,13 +37,13 @@ class ElementRemoval : public BufferTest {
 
 TEST_P(ElementRemoval, WorkedExamplesKeepTheirResults) {
   Expect(FragmentKind::Iframe, {
-                                  {"ab<IFRAME src=x></iframe>cd", "abcd", 1},
-                                  {"x<iframe a></iframe><iframe b></iframe>y", "xy", 2},
-                                  {"a<iframe 1><iframe 2></iframe>b</iframe>c", "ab</iframe>c", 1},
-                                  {"<iframe a></iframe>x<iframe b></iframe>", "x", 2},
-                                  {"a</iframe>b<iframe>c</iframe>", "a</iframe>b", 1},
-                                  {"plain text", "plain text", 0},
-                              });
+                                   {"ab<IFRAME src=x></iframe>cd", "abcd", 1},
+                                   {"x<iframe a></iframe><iframe b></iframe>y", "xy", 2},
+                                   {"a<iframe 1><iframe 2></iframe>b</iframe>c", "ab</iframe>c", 1},
+                                   {"<iframe a></iframe>x<iframe b></iframe>", "x", 2},
+                                   {"a</iframe>b<iframe>c</iframe>", "a</iframe>b", 1},
+                                   {"plain text", "plain text", 0},
+                               });
   Expect(FragmentKind::Noscript, {{"a<noscript>n</noscript>b", "ab", 1}});
   Expect(FragmentKind::Script,
          {
@@ -65,49 +65,49 @@ TEST_P(ElementRemoval, WorkedExamplesKeepTheirResults) {
 
 // Each shape seen on real pages, where the openings and closings do not balance by count.
 TEST_P(ElementRemoval, ScriptsEndWhereABrowserEndsThem) {
-  Expect(FragmentKind::Script,
-         {
-             // A script that writes a script: its closing hidden from the tokenizer.
-             {"a<script>document.write(\"<script src=a.js><\\/script>\")</script>b"
-              "<script>evil()</script>c",
-              "abc", 2},
-             {"a<script>document.write(\"<script src=x></scr\"+\"ipt>\")</script>b"
-              "<script>evil()</script>c",
-              "abc", 2},
-             // Openings a browser reads as text or as another tag.
-             {"<!-- <script -->a<script>evil()</script>b", "<!-- <script -->ab", 1},
-             {"<code><script</code>a<script>evil()</script>b", "<code><script</code>ab", 1},
-             {"<a title=\"<script>\">t</a><script>e()</script>", "<a title=\"<script>\">t</a>", 1},
-             {"<a title='x'<script>e()</script>", "<a title='x'<script>e()</script>", 0},
-             {"<style>/*<script>*/</style><script>e()</script>x", "<style>/*<script>*/</style>x",
-              1},
-             {"<textarea><script>e()</script></textarea>", "<textarea><script>e()</script></textarea>",
-              0},
-             {"<title>a<script>b</title>c", "<title>a<script>b</title>c", 0},
-             {"a<scripts>x</script>b", "a<scripts>x</script>b", 0},
-             {"a<script</script>b", "a<script</script>b", 0},
-             {"<!DOCTYPE html><?php <script> ?>a<script>e()</script>",
-              "<!DOCTYPE html><?php <script> ?>a", 1},
-             // End tags a browser ends a script at.
-             {"a<script>x</script >b", "ab", 1},
-             {"a<script>x</script\n>b", "ab", 1},
-             {"a<SCRIPT>x</SCRIPT/>b", "ab", 1},
-             {"a<script>x</script foo=\">\">b", "ab", 1},
-             // A comment inside a script: an opening in it holds the end tag back.
-             {"<script><!--<script>x</script>--></script>b", "b", 1},
-             {"<script><!--</script>x", "x", 1},
-             {"<script><!-- a --></script>b", "b", 1},
-             // No end tag: the script runs to the text's end, as the browser reads it.
-             {"a<script src=evil>b", "a", 1},
-             {"a<script src=\"evil", "a", 1},
-             {"a<script>x</scrip", "a", 1},
-             // A count that would run across the page's own markup ends where the browser does.
-             {"a<script>s='<script'</script><p>text</p></script>b", "a<p>text</p></script>b", 1},
-             {"a<script>s='<script'</script>t<!--c--></script>b", "at<!--c--></script>b", 1},
-             {"a<script><script></script>b", "ab", 1},
-             // A tag-like text inside an attribute does not end the tag.
-             {"<script data-x=\"</script>\">e()</script>y", "y", 1},
-         });
+  Expect(
+      FragmentKind::Script,
+      {
+          // A script that writes a script: its closing hidden from the tokenizer.
+          {"a<script>document.write(\"<script src=a.js><\\/script>\")</script>b"
+           "<script>evil()</script>c",
+           "abc", 2},
+          {"a<script>document.write(\"<script src=x></scr\"+\"ipt>\")</script>b"
+           "<script>evil()</script>c",
+           "abc", 2},
+          // Openings a browser reads as text or as another tag.
+          {"<!-- <script -->a<script>evil()</script>b", "<!-- <script -->ab", 1},
+          {"<code><script</code>a<script>evil()</script>b", "<code><script</code>ab", 1},
+          {"<a title=\"<script>\">t</a><script>e()</script>", "<a title=\"<script>\">t</a>", 1},
+          {"<a title='x'<script>e()</script>", "<a title='x'<script>e()</script>", 0},
+          {"<style>/*<script>*/</style><script>e()</script>x", "<style>/*<script>*/</style>x", 1},
+          {"<textarea><script>e()</script></textarea>", "<textarea><script>e()</script></textarea>",
+           0},
+          {"<title>a<script>b</title>c", "<title>a<script>b</title>c", 0},
+          {"a<scripts>x</script>b", "a<scripts>x</script>b", 0},
+          {"a<script</script>b", "a<script</script>b", 0},
+          {"<!DOCTYPE html><?php <script> ?>a<script>e()</script>",
+           "<!DOCTYPE html><?php <script> ?>a", 1},
+          // End tags a browser ends a script at.
+          {"a<script>x</script >b", "ab", 1},
+          {"a<script>x</script\n>b", "ab", 1},
+          {"a<SCRIPT>x</SCRIPT/>b", "ab", 1},
+          {"a<script>x</script foo=\">\">b", "ab", 1},
+          // A comment inside a script: an opening in it holds the end tag back.
+          {"<script><!--<script>x</script>--></script>b", "b", 1},
+          {"<script><!--</script>x", "x", 1},
+          {"<script><!-- a --></script>b", "b", 1},
+          // No end tag: the script runs to the text's end, as the browser reads it.
+          {"a<script src=evil>b", "a", 1},
+          {"a<script src=\"evil", "a", 1},
+          {"a<script>x</scrip", "a", 1},
+          // A count that would run across the page's own markup ends where the browser does.
+          {"a<script>s='<script'</script><p>text</p></script>b", "a<p>text</p></script>b", 1},
+          {"a<script>s='<script'</script>t<!--c--></script>b", "at<!--c--></script>b", 1},
+          {"a<script><script></script>b", "ab", 1},
+          // A tag-like text inside an attribute does not end the tag.
+          {"<script data-x=\"</script>\">e()</script>y", "y", 1},
+      });
 }
 
 TEST_P(ElementRemoval, IframesAndNoscriptsEndWhereABrowserEndsThem) {
@@ -121,8 +121,8 @@ TEST_P(ElementRemoval, IframesAndNoscriptsEndWhereABrowserEndsThem) {
              {"<iframe title=\"</iframe>\">c</iframe>x", "x", 1},
              {"<noscript><iframe src=gtm></iframe></noscript>x", "<noscript></noscript>x", 1},
              {"<!--<iframe src=x></iframe>-->y", "<!--<iframe src=x></iframe>-->y", 0},
-             {"<script>w('<iframe src=x></iframe>')</script>", "<script>w('<iframe src=x></iframe>')</script>",
-              0},
+             {"<script>w('<iframe src=x></iframe>')</script>",
+              "<script>w('<iframe src=x></iframe>')</script>", 0},
              {"a<IfRaMeS x></IFRAME>b", "a<IfRaMeS x></IFRAME>b", 0},
              {"<iframe/src=x></iframe>y", "y", 1},
              // Inside SVG an element may close itself; outside it, it does not.
@@ -218,14 +218,15 @@ TEST_P(Removal, AKeptFragmentStaysAndTheSearchGoesOnBehindIt) {
     FragmentKind kind;
   };
   const KeepCase cases[] = {
-      {"a<iframe k></iframe>b<iframe x></iframe>c", "<iframe k></iframe>",
-       "a<iframe k></iframe>bc", 1, 1, FragmentKind::Iframe},
+      {"a<iframe k></iframe>b<iframe x></iframe>c", "<iframe k></iframe>", "a<iframe k></iframe>bc",
+       1, 1, FragmentKind::Iframe},
       {"<iframe k></iframe><iframe k></iframe>", "<iframe k></iframe>",
        "<iframe k></iframe><iframe k></iframe>", 0, 2, FragmentKind::Iframe},
       // What stands inside a kept element is its own.
       {"<iframe k><iframe x></iframe>y</iframe>", "<iframe k><iframe x></iframe>",
        "<iframe k><iframe x></iframe>y</iframe>", 0, 1, FragmentKind::Iframe},
-      {"<noscript k><noscript>x</noscript></noscript>", "<noscript k><noscript>x</noscript></noscript>",
+      {"<noscript k><noscript>x</noscript></noscript>",
+       "<noscript k><noscript>x</noscript></noscript>",
        "<noscript k><noscript>x</noscript></noscript>", 0, 1, FragmentKind::Noscript},
       {"<script>k</script><<script>x</script>script>z</script>", "<script>k</script>",
        "<script>k</script>", 2, 1, FragmentKind::Script},

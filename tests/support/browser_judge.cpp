@@ -2,8 +2,8 @@
 
 #include <gumbo.h>
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "engine/fragment_removal.h"
@@ -55,10 +55,12 @@ struct Removal {
 // Whether the text before a fragment ends in "<", in "&" and letters or digits, or in a byte of
 // a character of more than one (which the bytes behind the fragment may end otherwise).
 bool JoinsAt(const std::string& before) {
-  if (!before.empty() && (before.back() == '<' || static_cast<unsigned char>(before.back()) >= 0x80))
+  if (!before.empty() &&
+      (before.back() == '<' || static_cast<unsigned char>(before.back()) >= 0x80))
     return true;
   std::size_t at = before.size();
-  while (at > 0 && (std::isalnum(static_cast<unsigned char>(before[at - 1])) || before[at - 1] == '#'))
+  while (at > 0 &&
+         (std::isalnum(static_cast<unsigned char>(before[at - 1])) || before[at - 1] == '#'))
     --at;
   return at > 0 && before[at - 1] == '&';
 }
@@ -68,8 +70,8 @@ bool FollowsRulesOfItsOwn(const std::vector<Removal>& removals) {
     std::string folded = removal.text;
     for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::size_t end = folded.find("</script");
-    const bool endedByCount = end != std::string::npos && folded.find("</script", end + 1) !=
-                                                              std::string::npos;
+    const bool endedByCount =
+        end != std::string::npos && folded.find("</script", end + 1) != std::string::npos;
     if (removal.behindJoin || folded.rfind("<noscript", 0) == 0 || endedByCount) return true;
   }
   return false;
@@ -90,9 +92,9 @@ JudgedRemoval JudgeElementRemoval(EditBuffer& buffer, const std::string& page) {
   RemovalHooks hooks;
   hooks.removing = [&](FragmentKind, Position start, Position length) {
     constexpr Position kLongestReference = 40;
-    removals.push_back({ReadTextRange(buffer, start, start + length),
-                        JoinsAt(ReadTextRange(buffer, std::max<Position>(start - kLongestReference, 0),
-                                       start))});
+    removals.push_back(
+        {ReadTextRange(buffer, start, start + length),
+         JoinsAt(ReadTextRange(buffer, std::max<Position>(start - kLongestReference, 0), start))});
   };
   RemoveElements(buffer, {.iframes = true, .scripts = true, .noscripts = true}, &hooks);
   JudgedRemoval judged;
@@ -123,14 +125,13 @@ BrowserView ViewAsBrowser(std::string_view page) {
       case GUMBO_NODE_DOCUMENT:
       case GUMBO_NODE_ELEMENT:
       case GUMBO_NODE_TEMPLATE: {
-        const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT
-                                          ? node->v.document.children
-                                          : node->v.element.children;
+        const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children
+                                                                        : node->v.element.children;
         bool childrenShown = shown;
         if (node->type != GUMBO_NODE_DOCUMENT) {
           Count(node->v.element.tag, view);
-          childrenShown = shown && node->type != GUMBO_NODE_TEMPLATE &&
-                          TextIsShown(node->v.element.tag);
+          childrenShown =
+              shown && node->type != GUMBO_NODE_TEMPLATE && TextIsShown(node->v.element.tag);
         }
         for (unsigned i = children.length; i > 0; --i)
           stack.emplace_back(static_cast<const GumboNode*>(children.data[i - 1]), childrenShown);
