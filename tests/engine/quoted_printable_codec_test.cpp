@@ -14,18 +14,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::size_t LongestLine(std::string_view text) {
-  std::size_t longest = 0;
-  for (std::size_t at = 0; at <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    std::size_t length = end - at;
-    if (length > 0 && text[end - 1] == '\r') --length;
-    longest = std::max(longest, length);
-    at = end + 1;
-  }
-  return longest;
-}
-
 TEST(QuotedPrintableCodec, DecodesAsTheRfcReadsABody) {
   const struct {
     std::string body;

@@ -46,19 +46,6 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
-// The longest line of a text.
-std::size_t LongestLine(std::string_view text) {
-  std::size_t longest = 0;
-  for (std::size_t at = 0; at <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    std::size_t length = end - at;
-    if (length > 0 && text[end - 1] == '\r') --length;
-    longest = std::max(longest, length);
-    at = end + 1;
-  }
-  return longest;
-}
-
 // What the last "http://" pass leaves of a text outside the HTML bodies.
 std::string AfterLastPass(std::string_view text, bool removeHttp) {
   std::string left(text);

@@ -59,6 +59,18 @@ std::int64_t Nanoseconds(const struct timespec& time) {
 
 void Log(DiskOperation operation) { recorded.push_back(std::move(operation)); }
 
+// A rename (or an exchange) of `from` in `fromFolder` to `to` in `toFolder`.
+void LogRename(DiskOperation::Kind kind, int fromFolder, const char* from, int toFolder,
+               const char* to) {
+  DiskOperation operation;
+  operation.kind = kind;
+  operation.folder = InodeOf(fromFolder);
+  operation.name = from;
+  operation.newFolder = InodeOf(toFolder);
+  operation.newName = to;
+  Log(std::move(operation));
+}
+
 void LogAttributes(int fd) {
   DiskOperation operation;
   operation.kind = DiskOperation::SetAttributes;
@@ -241,15 +253,7 @@ int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* 
   if (!recorder::recording) return __real_renameat(fromFolder, from, toFolder, to);
   std::lock_guard lock(recorder::logLock);
   const int result = __real_renameat(fromFolder, from, toFolder, to);
-  if (result == 0) {
-    DiskOperation operation;
-    operation.kind = DiskOperation::Rename;
-    operation.folder = recorder::InodeOf(fromFolder);
-    operation.name = from;
-    operation.newFolder = recorder::InodeOf(toFolder);
-    operation.newName = to;
-    recorder::Log(std::move(operation));
-  }
+  if (result == 0) recorder::LogRename(DiskOperation::Rename, fromFolder, from, toFolder, to);
   return result;
 }
 
@@ -259,13 +263,8 @@ int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char*
   std::lock_guard lock(recorder::logLock);
   const int result = __real_renameat2(fromFolder, from, toFolder, to, flags);
   if (result == 0) {
-    DiskOperation operation;
-    operation.kind = (flags & RENAME_EXCHANGE) ? DiskOperation::Exchange : DiskOperation::Rename;
-    operation.folder = recorder::InodeOf(fromFolder);
-    operation.name = from;
-    operation.newFolder = recorder::InodeOf(toFolder);
-    operation.newName = to;
-    recorder::Log(std::move(operation));
+    recorder::LogRename((flags & RENAME_EXCHANGE) ? DiskOperation::Exchange : DiskOperation::Rename,
+                        fromFolder, from, toFolder, to);
   }
   return result;
 }

@@ -1,5 +1,6 @@
 #include "tests/support/web_archive_samples.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace carvemontrix::test {
@@ -314,6 +315,18 @@ std::vector<SampleArchive> OtherShapeArchives() {
                      {IeHtmlPart("quoted-printable", QuotedPrintable(page)),
                       IeHtmlPart("base64", Base64Lines(frame, 76, "\r\n")), GifPart()})},
   };
+}
+
+std::size_t LongestLine(std::string_view text) {
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::size_t length = end - at;
+    if (length > 0 && text[end - 1] == '\r') --length;
+    longest = std::max(longest, length);
+    at = end + 1;
+  }
+  return longest;
 }
 
 }  // namespace carvemontrix::test

@@ -4,6 +4,7 @@
 // breaks inside the markup, and with Base64 lines in the other line break than the headers.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +29,8 @@ std::string Base64Lines(std::string_view bytes, std::size_t lineLength, std::str
 std::string DecodeStrictly(std::string_view text);
 // Strict quoted-printable decoding: soft line breaks joined, "=XX" in capitals decoded.
 std::string DecodeQuotedPrintableStrictly(std::string_view text);
+
+// The length of the longest line of `text`, its line breaks (LF or CR LF) not counted.
+std::size_t LongestLine(std::string_view text);
 
 }  // namespace carvemontrix::test
