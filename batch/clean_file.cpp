@@ -43,9 +43,9 @@
 #include <utility>
 
 #include "batch/path_rules.h"
+#include "engine/archive/web_archive_cleaner.h"
 #include "engine/html_page_cleaner.h"
-#include "engine/text_search.h"
-#include "engine/web_archive_cleaner.h"
+#include "engine/text/text_search.h"
 
 namespace carvemontrix {
 namespace {

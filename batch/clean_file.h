@@ -18,8 +18,8 @@
 #include "batch/backup_names.h"
 #include "batch/memory_budget.h"
 #include "engine/cleaning.h"
-#include "engine/edit_buffer.h"
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
+#include "engine/text/edit_buffer.h"
 
 namespace carvemontrix {
 

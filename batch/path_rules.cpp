@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/text_search.h"
+#include "engine/text/text_search.h"
 
 namespace carvemontrix {
 

@@ -17,12 +17,12 @@
 
 #include "bench/discarded_file.h"
 #include "bench/sample_texts.h"
+#include "engine/archive/web_archive_cleaner.h"
 #include "engine/cleaning.h"
 #include "engine/html_page_cleaner.h"
-#include "engine/memory_edit_buffer.h"
-#include "engine/web_archive_cleaner.h"
+#include "engine/text/memory_edit_buffer.h"
 #ifdef _WIN32
-#include "engine/rich_edit_buffer_win.h"
+#include "engine/text/rich_edit_buffer_win.h"
 #endif
 
 namespace carvemontrix::bench {

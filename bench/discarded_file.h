@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
 
 namespace carvemontrix::bench {
 

@@ -7,12 +7,12 @@
 
 #include "bench/discarded_file.h"
 #include "bench/sample_texts.h"
-#include "engine/base64_body_codec.h"
+#include "engine/archive/internal/base64_body_codec.h"
+#include "engine/archive/web_archive_cleaner.h"
 #include "engine/cleaning.h"
 #include "engine/html_page_cleaner.h"
-#include "engine/memory_edit_buffer.h"
-#include "engine/text_search.h"
-#include "engine/web_archive_cleaner.h"
+#include "engine/text/memory_edit_buffer.h"
+#include "engine/text/text_search.h"
 
 namespace carvemontrix::bench {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "cli/fragment_preview.h"
+#include "cli/backup/sha256.h"
 #include "cli/keep_list.h"
-#include "cli/sha256.h"
+#include "cli/report/fragment_preview.h"
 #include "engine/html_page_cleaner.h"
-#include "engine/memory_edit_buffer.h"
+#include "engine/text/memory_edit_buffer.h"
 
 namespace carvemontrix::bench {
 namespace {

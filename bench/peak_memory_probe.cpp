@@ -12,11 +12,11 @@
 #include <string>
 
 #include "bench/sample_texts.h"
+#include "engine/archive/web_archive_cleaner.h"
 #include "engine/cleaning.h"
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
 #include "engine/html_page_cleaner.h"
-#include "engine/memory_edit_buffer.h"
-#include "engine/web_archive_cleaner.h"
+#include "engine/text/memory_edit_buffer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "bench/sample_texts.h"
 
-#include "engine/base64_body_codec.h"
+#include "engine/archive/internal/base64_body_codec.h"
 #include "engine/cleaning.h"
 
 namespace carvemontrix::bench {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "cli/cli_program.h"
+#include "cli/report/cli_program.h"
 
 namespace carvemontrix {
 namespace {

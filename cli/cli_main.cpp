@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "cli/cli_program.h"
 #include "cli/cli_run.h"
 #include "cli/interruption.h"
+#include "cli/report/cli_program.h"
 
 #ifndef _WIN32
 // Cron jobs and daemons may start us with standard input, output or error closed. The first

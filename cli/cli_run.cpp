@@ -7,18 +7,18 @@
 #include <set>
 #include <string_view>
 
-#include "cli/census.h"
+#include "carvemontrix_version.h"
 #include "cli/cli_arguments.h"
-#include "cli/cli_program.h"
 #include "cli/parallel_cleaning.h"
-#include "cli/progress_bar.h"
-#include "cli/report_sinks.h"
+#include "cli/report/census.h"
+#include "cli/report/cli_program.h"
+#include "cli/report/progress_bar.h"
+#include "cli/report/report_sinks.h"
+#include "cli/report/run_summary.h"
+#include "cli/report/shown_name.h"
 #include "cli/restore.h"
 #include "cli/run_inputs.h"
-#include "cli/run_summary.h"
-#include "cli/shown_name.h"
 #include "cli/work_list.h"
-#include "carvemontrix_version.h"
 
 namespace carvemontrix {
 namespace {
@@ -242,20 +242,6 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
 }
 
 }  // namespace
-
-void RemoveAbandonedTempsIn(Folder& folder, std::ostream& errors) {
-  std::vector<std::string> removed;
-  if (!folder.RemoveAbandonedTemps(removed)) return;
-  for (const std::string& path : removed) {
-    errors << kProgramName << ": removed " << ShownName(path)
-           << ", a temporary file left by a run that was killed\n";
-  }
-}
-
-int ReportInterrupted(std::ostream& errors, std::size_t done, std::size_t total, int signal) {
-  errors << kProgramName << ": interrupted: " << done << " of " << total << " files done\n";
-  return kExitSignalBase + signal;
-}
 
 std::string VersionLine() {
   const std::string_view commit = CARVEMONTRIX_COMMIT;

@@ -18,8 +18,8 @@
 #include <tuple>
 #include <utility>
 
-#include "engine/file_system.h"
-#include "engine/forwarding_file_system.h"
+#include "engine/fs/file_system.h"
+#include "engine/fs/forwarding_file_system.h"
 
 namespace carvemontrix {
 

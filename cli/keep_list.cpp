@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "cli/sha256.h"
-#include "cli/shown_name.h"
 #include "batch/clean_file.h"
 #include "batch/path_rules.h"
-#include "engine/text_search.h"
+#include "cli/backup/sha256.h"
+#include "cli/report/shown_name.h"
+#include "engine/text/text_search.h"
 
 namespace carvemontrix {
 namespace {

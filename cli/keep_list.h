@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/cleaning.h"
-#include "engine/file_system.h"
-#include "engine/memory_edit_buffer.h"
+#include "engine/fs/file_system.h"
+#include "engine/text/memory_edit_buffer.h"
 
 namespace carvemontrix {
 

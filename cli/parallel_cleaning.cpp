@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "cli/chain_schedule.h"
-#include "cli/dry_run_file_system.h"
-#include "cli/fragment_preview.h"
 #include "batch/backup_names.h"
 #include "batch/memory_budget.h"
-#include "engine/memory_edit_buffer.h"
+#include "cli/chain_schedule.h"
+#include "cli/dry_run_file_system.h"
+#include "cli/report/fragment_preview.h"
+#include "engine/text/memory_edit_buffer.h"
 
 namespace carvemontrix {
 namespace {

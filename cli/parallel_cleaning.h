@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/backup_dir.h"
-#include "cli/census.h"
-#include "cli/keep_list.h"
-#include "cli/work_list.h"
 #include "batch/clean_file.h"
+#include "cli/backup/backup_dir.h"
+#include "cli/keep_list.h"
+#include "cli/report/census.h"
+#include "cli/work_list.h"
 #include "engine/cleaning.h"
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
 
 namespace carvemontrix {
 

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "cli/cli_arguments.h"
-#include "cli/cli_run.h"
+#include "cli/cli_environment.h"
 
 namespace carvemontrix {
 

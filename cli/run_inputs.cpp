@@ -1,7 +1,7 @@
 #include "cli/run_inputs.h"
 
-#include "cli/cli_program.h"
-#include "cli/shown_name.h"
+#include "cli/report/cli_program.h"
+#include "cli/report/shown_name.h"
 
 namespace carvemontrix {
 

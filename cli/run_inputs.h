@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "batch/folder_scan.h"
-#include "cli/backup_dir.h"
+#include "cli/backup/backup_dir.h"
 #include "cli/cli_arguments.h"
-#include "cli/cli_run.h"
+#include "cli/cli_environment.h"
 #include "cli/keep_list.h"
 
 namespace carvemontrix {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "cli/cli_arguments.h"
-#include "cli/cli_program.h"
+#include "cli/report/cli_program.h"
 
 namespace carvemontrix {
 namespace {

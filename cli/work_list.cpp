@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "batch/path_rules.h"
-#include "cli/backup_dir.h"
+#include "cli/backup/backup_dir.h"
+#include "cli/report/cli_program.h"
+#include "cli/report/shown_name.h"
 
 namespace carvemontrix {
 namespace {
@@ -181,6 +183,15 @@ std::vector<std::string> BackupClaimOrder(const WorkList& work) {
     if (!item.target.empty()) order.push_back(item.target);
   }
   return order;
+}
+
+void RemoveAbandonedTempsIn(Folder& folder, std::ostream& errors) {
+  std::vector<std::string> removed;
+  if (!folder.RemoveAbandonedTemps(removed)) return;
+  for (const std::string& path : removed) {
+    errors << kProgramName << ": removed " << ShownName(path)
+           << ", a temporary file left by a run that was killed\n";
+  }
 }
 
 }  // namespace carvemontrix

@@ -11,12 +11,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "batch/clean_file.h"
 #include "batch/folder_scan.h"
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
 
 namespace carvemontrix {
 
@@ -63,5 +64,8 @@ WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
 
 // The paths whose ".old" names the per-file step will claim, in item order.
 std::vector<std::string> BackupClaimOrder(const WorkList& work);
+
+// Removes the temporary files a killed run left in `folder`, each said on `errors`.
+void RemoveAbandonedTempsIn(Folder& folder, std::ostream& errors);
 
 }  // namespace carvemontrix

@@ -12,7 +12,7 @@
 #include "desktop/file_list.h"
 #include "desktop/main_window_operations.h"
 #include "desktop/modal_dialogs.h"
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
 
 namespace carvemontrix {
 

@@ -13,7 +13,7 @@
 
 #include "desktop/main_window_operations.h"
 #include "desktop/shell.h"
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
 
 namespace carvemontrix {
 

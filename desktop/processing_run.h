@@ -13,8 +13,8 @@
 #include "batch/clean_file.h"
 #include "desktop/file_list.h"
 #include "desktop/main_window_operations.h"
-#include "engine/edit_buffer.h"
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
+#include "engine/text/edit_buffer.h"
 
 namespace carvemontrix {
 

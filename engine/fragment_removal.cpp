@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/edit_buffer.h"
+#include "engine/text/edit_buffer.h"
 
 namespace carvemontrix {
 namespace {

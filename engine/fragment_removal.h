@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "engine/cleaning.h"
-#include "engine/edit_buffer.h"
 #include "engine/markup_scanner.h"
+#include "engine/text/edit_buffer.h"
 
 namespace carvemontrix {
 

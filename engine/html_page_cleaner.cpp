@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/edit_buffer.h"
 #include "engine/fragment_removal.h"
+#include "engine/text/edit_buffer.h"
 
 namespace carvemontrix {
 namespace {

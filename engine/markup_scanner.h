@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/cleaning.h"
-#include "engine/edit_buffer.h"
+#include "engine/text/edit_buffer.h"
 
 namespace carvemontrix {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base64_body_codec.h"
+#include "engine/archive/internal/base64_body_codec.h"
 #include "engine/cleaning.h"
 #include "fuzz/base64_model.h"
 #include "fuzz/fuzz_support.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/fragment_removal.h"
-#include "engine/memory_edit_buffer.h"
+#include "engine/text/memory_edit_buffer.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/model_edit_buffer.h"
 #include "tests/support/browser_judge.h"

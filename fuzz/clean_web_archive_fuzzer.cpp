@@ -55,8 +55,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/mime_walker.h"
-#include "engine/web_archive_cleaner.h"
+#include "engine/archive/internal/mime_walker.h"
+#include "engine/archive/web_archive_cleaner.h"
 #include "fuzz/base64_model.h"
 #include "fuzz/fuzz_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/memory_edit_buffer.h"
+#include "engine/text/memory_edit_buffer.h"
 #include "fuzz/model_edit_buffer.h"
 
 namespace carvemontrix::fuzzing {

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/mime_walker.h"
-#include "engine/text_search.h"
+#include "engine/archive/internal/mime_walker.h"
+#include "engine/text/text_search.h"
 #include "fuzz/fuzz_support.h"
 
 namespace carvemontrix::fuzzing {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/edit_buffer.h"
+#include "engine/text/edit_buffer.h"
 
 namespace carvemontrix::fuzzing {
 

@@ -34,7 +34,7 @@ done
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/carvemontrix/check-roots ] ||
   fail "the list of roots is not the one configuration file"
 # The .rpm holds the same files; zsh's folder of package completions is Fedora's there, and
-# lintian's overrides are the .deb's alone (cmake/package_layout.cmake).
+# lintian's overrides are the .deb's alone (packaging/package_layout.cmake).
 deb_files="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\.||' |
   grep -v '^/usr/share/lintian/' | sed 's|/zsh/vendor-completions/|/zsh/site-functions/|' | sort)"
 rpm_files="$(rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | grep -v '^d' |

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
 #include "ui/main_window_win.h"
 #include "ui/message_loop_win.h"
 #include "ui/system_dialogs_win.h"

@@ -12,14 +12,14 @@
 #include <string_view>
 
 #include "desktop/adding_files.h"
-#include "ui/file_list_view_win.h"
 #include "desktop/main_window_operations.h"
 #include "desktop/processing_run.h"
 #include "desktop/shell.h"
-#include "engine/file_system.h"
-#include "engine/rich_edit_buffer_win.h"
+#include "engine/fs/file_system.h"
+#include "engine/text/rich_edit_buffer_win.h"
 #include "ui/control_host_win.h"
 #include "ui/desktop_dialogs.h"
+#include "ui/file_list_view_win.h"
 #include "ui/form_win.h"
 #include "ui/group_box_win.h"
 #include "ui/handles_win.h"

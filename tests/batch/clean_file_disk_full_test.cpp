@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "batch/clean_file.h"
-#include "engine/memory_edit_buffer.h"
+#include "engine/text/memory_edit_buffer.h"
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::test {

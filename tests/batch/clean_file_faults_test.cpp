@@ -11,7 +11,7 @@
 
 #include "batch/clean_file.h"
 #include "batch/path_rules.h"
-#include "engine/memory_edit_buffer.h"
+#include "engine/text/memory_edit_buffer.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_folder.h"

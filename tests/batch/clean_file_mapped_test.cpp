@@ -14,7 +14,7 @@
 
 #include "batch/clean_file.h"
 #include "engine/html_page_cleaner.h"
-#include "engine/memory_edit_buffer.h"
+#include "engine/text/memory_edit_buffer.h"
 #include "tests/support/recorded_progress.h"
 #include "tests/support/temp_folder.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "batch/clean_file.h"
-#include "engine/memory_edit_buffer.h"
-#include "engine/rich_edit_buffer_win.h"
+#include "engine/text/memory_edit_buffer.h"
+#include "engine/text/rich_edit_buffer_win.h"
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::test {

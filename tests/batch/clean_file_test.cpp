@@ -24,8 +24,8 @@
 
 #include "batch/folder_scan.h"
 #include "batch/path_rules.h"
-#include "engine/forwarding_file_system.h"
-#include "engine/memory_edit_buffer.h"
+#include "engine/fs/forwarding_file_system.h"
+#include "engine/text/memory_edit_buffer.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/recorded_progress.h"
 #include "tests/support/temp_folder.h"

@@ -16,7 +16,7 @@
 #endif
 
 #include "batch/path_rules.h"
-#include "engine/forwarding_file_system.h"
+#include "engine/fs/forwarding_file_system.h"
 #include "tests/support/temp_folder.h"
 
 namespace carvemontrix::test {

@@ -18,8 +18,8 @@
 #include <tuple>
 #include <vector>
 
-#include "cli/manifest.h"
-#include "cli/sha256.h"
+#include "cli/backup/manifest.h"
+#include "cli/backup/sha256.h"
 #include "tests/support/cli_program_test.h"
 #include "tests/support/tree_snapshot.h"
 

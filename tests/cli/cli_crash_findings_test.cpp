@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
 #include "tests/support/crash_states.h"
 #include "tests/support/in_process_cli.h"
 #include "tests/support/temp_folder.h"

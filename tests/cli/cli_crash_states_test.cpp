@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/manifest.h"
-#include "cli/sha256.h"
-#include "engine/file_system_posix.h"
+#include "cli/backup/manifest.h"
+#include "cli/backup/sha256.h"
+#include "engine/fs/internal/file_system_posix.h"
 #include "tests/support/crash_states.h"
 #include "tests/support/in_process_cli.h"
 #include "tests/support/temp_folder.h"

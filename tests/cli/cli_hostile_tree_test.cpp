@@ -39,8 +39,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/manifest.h"
-#include "cli/sha256.h"
+#include "cli/backup/manifest.h"
+#include "cli/backup/sha256.h"
 #include "tests/support/sample_pages.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tree_snapshot.h"

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "cli/sha256.h"
+#include "cli/backup/sha256.h"
+#include "engine/archive/web_archive_cleaner.h"
 #include "engine/html_page_cleaner.h"
-#include "engine/memory_edit_buffer.h"
-#include "engine/web_archive_cleaner.h"
+#include "engine/text/memory_edit_buffer.h"
 
 namespace carvemontrix {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/forwarding_file_system.h"
+#include "engine/fs/forwarding_file_system.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace carvemontrix::test {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/adding_files.h"
 #include "batch/path_rules.h"
-#include "engine/memory_edit_buffer.h"
+#include "desktop/adding_files.h"
+#include "engine/text/memory_edit_buffer.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/support/faulty_file_system.h"
 

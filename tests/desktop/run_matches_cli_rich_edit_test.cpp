@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "batch/clean_file.h"
-#include "engine/memory_edit_buffer.h"
-#include "engine/rich_edit_buffer_win.h"
+#include "engine/text/memory_edit_buffer.h"
+#include "engine/text/rich_edit_buffer_win.h"
 #include "tests/desktop/desktop_run_fixture.h"
 
 namespace carvemontrix::test {

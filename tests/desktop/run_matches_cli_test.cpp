@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/memory_edit_buffer.h"
+#include "engine/text/memory_edit_buffer.h"
 #include "tests/desktop/desktop_run_fixture.h"
 #include "tests/support/cli_program_test.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/fragment_removal.h"
 #include "engine/html_page_cleaner.h"
-#include "engine/memory_edit_buffer.h"
+#include "engine/text/memory_edit_buffer.h"
 #include "tests/support/browser_judge.h"
 
 namespace carvemontrix::test {

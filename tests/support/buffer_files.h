@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/edit_buffer.h"
-#include "engine/file_system.h"
-#include "engine/io_status.h"
+#include "engine/fs/file_system.h"
+#include "engine/fs/io_status.h"
+#include "engine/text/edit_buffer.h"
 
 namespace carvemontrix::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/rebuilt_text.h"
+#include "engine/text/rebuilt_text.h"
 
 namespace carvemontrix::test {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_system.h"
-#include "engine/forwarding_file_system.h"
+#include "engine/fs/file_system.h"
+#include "engine/fs/forwarding_file_system.h"
 
 namespace carvemontrix::test {
 

@@ -1,10 +1,10 @@
 #include "tests/support/test_buffers.h"
 
-#include "engine/memory_edit_buffer.h"
+#include "engine/text/memory_edit_buffer.h"
 #include "tests/support/buffer_files.h"
 #include "tests/support/temp_folder.h"
 #ifdef _WIN32
-#include "engine/rich_edit_buffer_win.h"
+#include "engine/text/rich_edit_buffer_win.h"
 #endif
 
 namespace carvemontrix::test {

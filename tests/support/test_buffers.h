@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/edit_buffer.h"
-#include "engine/file_system.h"
+#include "engine/fs/file_system.h"
+#include "engine/text/edit_buffer.h"
 
 namespace carvemontrix::test {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <map>
 
-#include "engine/forwarding_file_system.h"
+#include "engine/fs/forwarding_file_system.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/support/gui_probe_win.h"
 #include "tests/ui/support/scripted_desktop_dialogs.h"

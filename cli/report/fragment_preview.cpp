@@ -1,0 +1,93 @@
+#include "cli/report/fragment_preview.h"
+
+#include <algorithm>
+
+#include "cli/report/shown_name.h"
+
+namespace carvemontrix {
+namespace {
+
+// Bytes of text shown on each side of a fragment, and the most of a fragment shown.
+constexpr std::ptrdiff_t kContext = 24;
+constexpr std::ptrdiff_t kMostShown = 96;
+
+}  // namespace
+
+std::string_view FragmentKindName(FragmentKind kind) {
+  switch (kind) {
+    case FragmentKind::Iframe:
+      return "iframe";
+    case FragmentKind::Script:
+      return "script";
+    case FragmentKind::Noscript:
+      return "noscript";
+    case FragmentKind::Http:
+      return "http";
+  }
+  return "";
+}
+
+void FragmentPreview::Begin() {
+  text_.clear();
+  TextBegins(CleanedText::WholeFile);
+}
+
+void FragmentPreview::TextBegins(CleanedText text) {
+  passed_.clear();
+  ahead_.clear();
+  next_ = 0;
+  shift_ = 0;
+  lastStart_ = 0;
+  switch (text) {
+    case CleanedText::WholeFile:
+      return;  // offsets in the file itself need no heading
+    case CleanedText::ArchiveHtmlPart:
+      text_ += "  in the HTML part of the archive (offsets within the part, decoded):\n";
+      return;
+    case CleanedText::RebuiltArchive:
+      text_ += "  in the whole archive as rewritten (offsets within it):\n";
+      return;
+  }
+}
+
+void FragmentPreview::Rewind() {
+  // Every range passed starts before the first one ahead.
+  passed_.insert(passed_.end(), ahead_.begin() + static_cast<std::ptrdiff_t>(next_), ahead_.end());
+  ahead_ = std::move(passed_);
+  passed_.clear();
+  next_ = 0;
+  shift_ = 0;
+}
+
+std::ptrdiff_t FragmentPreview::OriginalOffset(std::ptrdiff_t position) {
+  std::ptrdiff_t offset = position + shift_;
+  while (next_ < ahead_.size() && ahead_[next_].first <= offset) {
+    offset += ahead_[next_].second;
+    shift_ += ahead_[next_].second;
+    passed_.push_back(ahead_[next_++]);
+  }
+  return offset;
+}
+
+void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
+                                      std::ptrdiff_t length) {
+  if (start < lastStart_) Rewind();
+  lastStart_ = start;
+  const std::ptrdiff_t from = OriginalOffset(start);
+  const std::size_t before = passed_.size();
+  // One past the fragment's last byte; earlier removals inside it belong to it now.
+  const std::ptrdiff_t to = length > 0 ? OriginalOffset(start + length - 1) + 1 : from;
+  for (std::size_t i = before; i < passed_.size(); ++i) shift_ -= passed_[i].second;
+  passed_.resize(before);
+  passed_.emplace_back(from, to - from);
+  shift_ += to - from;
+
+  std::string fragment = buffer_.TextRange(start, start + std::min(length, kMostShown));
+  std::string shown = ShownText(fragment);
+  if (length > kMostShown) shown += "... (" + std::to_string(length) + " bytes)";
+  text_ += "  " + std::to_string(from) + "  " + std::string(FragmentKindName(kind)) + "  " +
+           ShownText(buffer_.TextRange(start - kContext, start)) + "[-" + shown + "-]" +
+           ShownText(buffer_.TextRange(start + length, start + length + kContext)) + "\n";
+}
+
+}  // namespace carvemontrix

@@ -1,0 +1,67 @@
+// The --diff preview: each fragment a cleaning removes, at its offset in the text as it was
+// before any removal, however many fragments and passes came before it.
+#include "cli/report/fragment_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "engine/html_page_cleaner.h"
+#include "engine/text/memory_edit_buffer.h"
+#include "engine/text/text_search.h"
+
+namespace carvemontrix {
+namespace {
+
+// The preview of cleaning `page` with every kind of fragment removed.
+std::string Preview(const std::string& page) {
+  MemoryEditBuffer buffer;
+  buffer.SetText(page);
+  FragmentPreview preview(buffer);
+  preview.Begin();
+  const CleaningOptions options;
+  NoProgress progress;
+  FileOutcome outcome;
+  CleanHtmlPage({buffer, options, progress, outcome, &preview, nullptr});
+  return preview.text();
+}
+
+// Every fragment starts with its opening, which no earlier removal reaches into: each line's
+// offset must lead to that opening in the page as it was.
+TEST(FragmentPreview, EachOffsetLeadsToItsFragmentInThePageAsItWas) {
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const std::string pieces[] = {"<iframe src=http://a></iframe>",
+                                "<script>s()</script>",
+                                "<noscript>n</noscript>",
+                                "http://",
+                                "<p>text</p>",
+                                "<script><iframe></iframe>",
+                                "</script>",
+                                "<NOSCRIPT><script>x</script>"};
+  const std::regex line(R"(  (\d+)  (iframe|script|noscript|http)  .*)");
+  for (int round = 0; round < 200; ++round) {
+    std::string page = "<html>";
+    for (int n = std::uniform_int_distribution<int>(0, 40)(random); n > 0; --n)
+      page += pieces[std::uniform_int_distribution<int>(0, 7)(random)];
+    std::istringstream lines(Preview(page));
+    for (std::string shown; std::getline(lines, shown);) {
+      std::smatch parts;
+      ASSERT_TRUE(std::regex_match(shown, parts, line)) << shown;
+      const std::size_t offset = std::stoul(parts[1]);
+      const std::string kind = parts[2];
+      const std::string opening = kind == "http" ? std::string("http://") : "<" + kind;
+      ASSERT_LE(offset + opening.size(), page.size()) << shown << "\n" << page;
+      EXPECT_TRUE(EqualIgnoringCase(page.data() + offset, opening.data(), opening.size()))
+          << shown << "\n"
+          << page;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace carvemontrix
