@@ -13,6 +13,7 @@ namespace carvemontrix {
 namespace {
 
 constexpr std::string_view kRestoreTwice = "--restore and --restore-old are two ways; choose one";
+constexpr std::string_view kListingAndRestore = "--list-runs only lists; it cannot go with a restore";
 
 // The count of --jobs: a whole number from 1 to kMostJobs.
 constexpr unsigned kMostJobs = 1024;
@@ -85,6 +86,7 @@ constexpr OptionDefinition kOptions[] = {
      [](CliConfig& c, const std::string& value) {
        if (value.empty()) return std::string("the backup folder's name is empty");
        if (c.mode == CliConfig::Mode::RestoreOld) return std::string(kRestoreTwice);
+       if (c.mode == CliConfig::Mode::ListRuns) return std::string(kListingAndRestore);
        if (c.mode == CliConfig::Mode::Clean) c.mode = CliConfig::Mode::Restore;
        c.restoreFrom = value;
        return std::string();
@@ -93,6 +95,7 @@ constexpr OptionDefinition kOptions[] = {
      "put back a page's \".old\" where the page is its cleaning",
      [](CliConfig& c, const std::string&) {
        if (c.mode == CliConfig::Mode::Restore) return std::string(kRestoreTwice);
+       if (c.mode == CliConfig::Mode::ListRuns) return std::string(kListingAndRestore);
        if (c.mode == CliConfig::Mode::Clean) c.mode = CliConfig::Mode::RestoreOld;
        return std::string();
      }},
@@ -104,6 +107,22 @@ constexpr OptionDefinition kOptions[] = {
     {"force", 0, ValueKind::None, "", "let a restore make a file that is gone again",
      [](CliConfig& c, const std::string&) {
        c.force = true;
+       return std::string();
+     }},
+    {"overwrite-changed", 0, ValueKind::None, "",
+     "let a restore put an original back over a file changed since, keeping it",
+     [](CliConfig& c, const std::string&) {
+       c.overwriteChanged = true;
+       return std::string();
+     }},
+    {"list-runs", 0, ValueKind::Folder, "DIR",
+     "list the runs DIR's manifest holds: id, start, roots, options, files",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the backup folder's name is empty");
+       if (c.mode == CliConfig::Mode::Restore || c.mode == CliConfig::Mode::RestoreOld)
+         return std::string(kListingAndRestore);
+       if (c.mode == CliConfig::Mode::Clean) c.mode = CliConfig::Mode::ListRuns;
+       c.restoreFrom = value;
        return std::string();
      }},
     {"repeat", 0, ValueKind::None, "", "clean files that hold the marker again",
@@ -137,6 +156,13 @@ constexpr OptionDefinition kOptions[] = {
      "a dry run that exits 3 when a file holds fragments to remove",
      [](CliConfig& c, const std::string&) {
        c.check = c.dryRun = true;
+       return std::string();
+     }},
+    {"metrics", 0, ValueKind::File, "FILE",
+     "with --check: write its figures to FILE for node_exporter's textfile collector",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the metrics file's name is empty");
+       c.metrics = value;
        return std::string();
      }},
     {"jobs", 'j', ValueKind::Number, "N", "clean N files at once (default: one per processor)",
@@ -267,6 +293,12 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
   config.paths = raw.operands;
   const bool restore = config.mode == CliConfig::Mode::Restore;
   const bool restoreOld = config.mode == CliConfig::Mode::RestoreOld;
+  if (config.mode == CliConfig::Mode::ListRuns) {
+    if (!config.paths.empty()) return Error("--list-runs lists a backup folder; it takes no PATH");
+    if (config.run || config.force || config.overwriteChanged || config.backupDir ||
+        config.dryRun)
+      return Error("--list-runs only lists; it takes no option of a restore or a cleaning");
+  }
   if (!restore && !restoreOld && config.mode != CliConfig::Mode::Clean)
     return {std::move(config), {}};
   if (restoreOld && config.diff)
@@ -276,8 +308,13 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
   if (restore && config.diff) return Error("--diff shows a cleaning; it cannot go with --restore");
   if ((restore || restoreOld) && config.check)
     return Error("--check looks at what cleaning would do; it cannot go with a restore");
-  if (!restore && (config.run || config.force))
-    return Error(std::string(config.run ? "--run" : "--force") + " goes with --restore only");
+  if (!restore && (config.run || config.force || config.overwriteChanged)) {
+    return Error(std::string(config.run     ? "--run"
+                             : config.force ? "--force"
+                                            : "--overwrite-changed") +
+                 " goes with --restore only");
+  }
+  if (config.metrics && !config.check) return Error("--metrics goes with --check only");
   if (!restore && config.paths.empty()) return Error("no PATH given");
   if (config.diff && config.json) return Error("--diff writes text; it cannot go with --json");
   config.fileSettings.lookInsideMarked = config.dryRun;
@@ -299,7 +336,9 @@ std::string HelpText() {
                      "       " + std::string(kProgramName) +
                      " --restore DIR [--run ID] [--force] [OPTIONS] [PATH...]\n"
                      "puts back the files a run with --backup-dir DIR rewrote, each only while\n"
-                     "it still holds what the cleaner wrote.\n\n"
+                     "it still holds what the cleaner wrote (--overwrite-changed: in any case).\n"
+                     "       " + std::string(kProgramName) + " --list-runs DIR [--json]\n"
+                     "lists those runs and the restores since.\n\n"
                      "Options:\n";
   constexpr std::size_t kNamesWidth = 22;  // the option texts line up behind the names
   auto line = [&](std::string names, std::string_view help) {
@@ -321,6 +360,7 @@ std::string HelpText() {
       "  -r --diff --keep-file KEEP SITE      the same with the site's own kept\n"
       "  -r --keep-file KEEP --backup-dir DIR SITE   clean; the originals in DIR\n"
       "  --check -r --keep-file KEEP SITE     exit 3 while anything is left\n"
+      "  --list-runs DIR                      the runs kept in DIR, with their ids\n"
       "  --restore DIR [PATH...]              put the originals back\n";
   text +=
       "\n"

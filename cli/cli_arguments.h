@@ -36,7 +36,7 @@ RawArguments ReadRawArguments(const std::vector<std::string>& words);
 inline constexpr std::uint64_t kDefaultMaxSize = std::uint64_t{256} << 20;
 
 struct CliConfig {
-  enum class Mode { Clean, Restore, RestoreOld, Help, Version };
+  enum class Mode { Clean, Restore, RestoreOld, ListRuns, Help, Version };
   Mode mode = Mode::Clean;
   CleaningOptions options;
   CleanFileSettings fileSettings;
@@ -52,9 +52,11 @@ struct CliConfig {
   unsigned jobs = 0;            // files cleaned at once; 0: one per processor
   std::optional<std::string> backupDir;  // each rewritten file kept there as it was
   std::optional<std::string> keepFile;   // the keep-list: fragments that stay
-  std::string restoreFrom;               // Mode::Restore: the backup folder put back from
-  std::optional<std::string> run;        // restore only this run's files
-  bool force = false;                    // a restore recreates a file that is gone
+  std::optional<std::string> metrics;    // --check writes its figures there
+  std::string restoreFrom;  // Mode::Restore: the backup folder put back from; ListRuns: listed
+  std::optional<std::string> run;  // restore only this run's files
+  bool force = false;              // a restore recreates a file that is gone
+  bool overwriteChanged = false;   // a restore replaces a file changed since, keeping it
   std::vector<std::string> paths;
 };
 

@@ -4,13 +4,18 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 
+#include "batch/path_rules.h"
 #include "carvemontrix_version.h"
+#include "cli/backup/backup_dir.h"
 #include "cli/cli_arguments.h"
+#include "cli/json/json_text.h"
 #include "cli/parallel_cleaning.h"
 #include "cli/report/census.h"
+#include "cli/report/check_metrics.h"
 #include "cli/report/cli_program.h"
 #include "cli/report/progress_bar.h"
 #include "cli/report/report_sinks.h"
@@ -18,6 +23,7 @@
 #include "cli/report/shown_name.h"
 #include "cli/restore.h"
 #include "cli/run_inputs.h"
+#include "cli/run_listing.h"
 #include "cli/work_list.h"
 
 namespace carvemontrix {
@@ -111,19 +117,75 @@ CleaningJob JobFor(const CliConfig& config, const CliEnvironment& environment,
   return job;
 }
 
+// The run a cleaning with --backup-dir is: its id, where its originals went, the command that
+// undoes it; "" without one, and "{"run": {...}}" as a member of the JSON summary.
+class RunRecord {
+ public:
+  explicit RunRecord(const CleaningJob& job) : job_(job) {}
+
+  bool kept() const { return job_.backupDir != nullptr; }
+  void Add(const FileReport& report) { rewritten_ += report.written ? 1 : 0; }
+
+  void WriteText(std::ostream& out) const {
+    const std::string& id = job_.stamp.id;
+    out << "run " << id << ": ";
+    if (rewritten_ == 0) {
+      out << "no file was rewritten, nothing to undo\n";
+      return;
+    }
+    out << rewritten_ << (rewritten_ == 1 ? " file" : " files") << " rewritten, the originals in "
+        << ShownName(JoinPath(DirPath(), id)) << "\n  undo with: " << UndoCommand() << "\n";
+  }
+  std::string Json() const {
+    std::string json = "{\"id\": ";
+    AppendJsonString(json, job_.stamp.id);
+    json += ", \"backup_dir\": ";
+    AppendJsonString(json, DirPath());
+    json += ", \"rewritten\": " + std::to_string(rewritten_) + ", \"undo\": ";
+    if (rewritten_ == 0) {
+      json += "null";
+    } else {
+      AppendJsonString(json, UndoCommand());
+    }
+    return json + "}";
+  }
+
+ private:
+  // Absolute, so that the command works from any folder.
+  std::string DirPath() const { return AbsolutePath(job_.backupDir->path()); }
+  std::string UndoCommand() const {
+    return std::string(kProgramName) + " --restore " + ShellWord(DirPath()) + " --run " +
+           ShellWord(job_.stamp.id);
+  }
+
+  const CleaningJob& job_;
+  std::size_t rewritten_ = 0;
+};
+
 // The report of a cleaning run as it goes: each file's lines, the progress bar, the summary and
 // the census at the end, and the exit code.
 class CleanReport {
  public:
-  CleanReport(const CliConfig& config, const CliEnvironment& environment, const WorkList& work)
-      : config_(config), environment_(environment), work_(work), errorLines_(environment.errors) {
+  CleanReport(const CliConfig& config, const CliEnvironment& environment, const WorkList& work,
+              const CleaningJob& job)
+      : config_(config),
+        environment_(environment),
+        work_(work),
+        errorLines_(environment.errors),
+        run_(job),
+        metrics_(config.paths),
+        firstMention_(work.items.size()),
+        rewritten_(work.items.size(), false) {
     if (config.quiet) {
       // Only the error lines and the summary.
     } else if (config.json) {
       report_ = std::make_unique<JsonReportSink>(environment.out);
     } else {
-      report_ = std::make_unique<TextReportSink>(environment.out);
+      report_ = std::make_unique<TextReportSink>(environment.out, config.dryRun);
     }
+    for (std::size_t i = 0; i < firstMention_.size(); ++i) firstMention_[i] = i;
+    for (const std::vector<std::size_t>& chain : work.chains)
+      for (const std::size_t index : chain) firstMention_[index] = chain.front();
     if (ShowsProgress(config, environment)) {
       std::uint64_t bytes = 0;
       for (const WorkItem& item : work.items) bytes += item.size;
@@ -134,7 +196,7 @@ class CleanReport {
   CleaningCallbacks Callbacks() {
     CleaningCallbacks callbacks;
     callbacks.done = [this](std::size_t index, const ItemResult& result) {
-      FileDone(work_.items[index], result);
+      FileDone(index, result);
     };
     callbacks.poll = [this] { return Poll(); };
     return callbacks;
@@ -144,6 +206,9 @@ class CleanReport {
   int Finish(const RunTotals& totals) {
     if (progress_) progress_->Clear();
     WriteEnd(totals);
+    // A check stopped before its end leaves the figures of the last whole one, whose time shows
+    // how old they are.
+    if (config_.metrics && totals.interruption == 0 && lost_.empty()) WriteMetrics(totals);
     if (lost_.empty()) lost_ = LostReport(environment_);
     if (totals.interruption != 0)
       return ReportInterrupted(environment_.errors, totals.done, totals.total,
@@ -159,8 +224,14 @@ class CleanReport {
   }
 
  private:
-  void FileDone(const WorkItem& item, const ItemResult& result) {
+  void FileDone(std::size_t index, const ItemResult& result) {
+    const WorkItem& item = work_.items[index];
     const std::string& path = item.path;
+    // The items of a chain are reported in their order: the first one's mention comes first.
+    const std::size_t first = firstMention_[index];
+    std::optional<EarlierMention> earlier;
+    if (first != index) earlier = EarlierMention{work_.items[first].path, rewritten_[first]};
+    if (result.report.written) rewritten_[first] = true;
     std::ostream& out = environment_.out;
     // The bar is wiped only when a line is about to be written on the terminal it is on.
     const bool linesOnTerminal =
@@ -168,9 +239,11 @@ class CleanReport {
     if (progress_ && linesOnTerminal) progress_->Clear();
     if (!result.preview.empty() && !config_.quiet)
       out << "--- " << ShownName(path) << "\n" << result.preview;
-    if (report_) report_->FileDone(path, result.report);
+    if (report_) report_->FileDone(path, result.report, earlier ? &*earlier : nullptr);
     errorLines_.FileDone(path, result.report);
     summary_.Add(result.report);
+    run_.Add(result.report);
+    if (!earlier) metrics_.Add(item.named, result.report);  // each file once
     census_.Add(path, result.fragments);
     if (IsFailure(result.report.result)) allHandled_ = false;
     if (result.report.result == FileResult::Cleaned || result.report.stillHolds.Total() != 0)
@@ -180,6 +253,22 @@ class CleanReport {
       progress_->Draw();
     }
     if (lost_.empty()) lost_ = LostReport(environment_);
+  }
+
+  void WriteMetrics(const RunTotals& totals) {
+    const double ended = std::chrono::duration<double>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    if (IoStatus written =
+            WriteMetricsFile(environment_.files, *config_.metrics,
+                             metrics_.Text(ended, totals.seconds), config_.fileSettings.sync);
+        !written) {
+      environment_.errors << kProgramName << ": "
+                          << ShownName(written.Described("cannot write the metrics " +
+                                                         *config_.metrics + ": "))
+                          << "\n";
+      allHandled_ = false;
+    }
   }
 
   // Whether the run is to stop.
@@ -197,13 +286,19 @@ class CleanReport {
     if (config_.census && !config_.json) census_.WriteText(out);
     if (config_.census && config_.json && !showSummary)
       out << "{\"census\": " << census_.Json() << "}\n";
+    // The run's record is the last word unless the report is quiet: what to run to undo it.
+    const bool showRun = run_.kept() && !config_.quiet;
+    if (showRun && config_.json && !showSummary) out << "{\"run\": " << run_.Json() << "}\n";
     if (showSummary) {
       if (config_.json) {
-        summary_.WriteJson(out, totals, config_.census ? ", \"census\": " + census_.Json() : "");
+        std::string extra = config_.census ? ", \"census\": " + census_.Json() : "";
+        if (run_.kept()) extra += ", \"run\": " + run_.Json();
+        summary_.WriteJson(out, totals, extra);
       } else {
         summary_.WriteText(out, totals);
       }
     }
+    if (showRun && !config_.json) run_.WriteText(out);
     out.flush();
   }
 
@@ -214,6 +309,10 @@ class CleanReport {
   ErrorReportSink errorLines_;
   RunSummary summary_;
   Census census_;
+  RunRecord run_;
+  CheckMetrics metrics_;
+  std::vector<std::size_t> firstMention_;  // of each item's file, by item
+  std::vector<bool> rewritten_;  // by first mention: whether a mention so far rewrote the file
   std::unique_ptr<ProgressBar> progress_;
   // A report nobody can read any more stops the run as an interruption does: files that could
   // not be reported are not cleaned, and the run says so where it still can.
@@ -228,8 +327,8 @@ int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   RunInputs inputs;
   if (!OpenRunInputs(config, environment, inputs)) return kExitSomeFilesFailed;
   const WorkList work = CollectFiles(config, environment);
-  CleanReport report(config, environment, work);
   const CleaningJob job = JobFor(config, environment, inputs);
+  CleanReport report(config, environment, work, job);
 
   RunTotals totals;
   totals.total = work.items.size();
@@ -269,6 +368,8 @@ int RunCli(const std::vector<std::string>& words, const CliEnvironment& environm
       return RunRestore(config, environment);
     case CliConfig::Mode::RestoreOld:
       return RunRestoreOld(config, environment);
+    case CliConfig::Mode::ListRuns:
+      return ListRuns(config, environment);
     case CliConfig::Mode::Clean:
       return CleanAll(config, environment);
   }

@@ -11,6 +11,7 @@
 #include "batch/clean_file.h"
 #include "batch/path_rules.h"
 #include "cli/backup/backup_dir.h"
+#include "cli/backup/given_metadata.h"
 #include "cli/backup/sha256.h"
 #include "cli/json/json_text.h"
 #include "cli/keep_list.h"
@@ -52,10 +53,11 @@ struct FileRestore {
   Outcome outcome = Outcome::Failed;
   std::string message;  // why, for a problem
   bool recreated = false;
+  bool overwritten = false;  // put back over what the file held since it was cleaned
 };
 
 FileRestore Problem(Outcome outcome, std::string message) {
-  return {outcome, std::move(message), false};
+  return {outcome, std::move(message), false, false};
 }
 
 // The restore of one file, which fails alone when memory runs out: whatever it had made went
@@ -92,34 +94,6 @@ std::optional<FileRestore> ReadPage(const FileTarget& target, std::uint64_t maxS
     return Problem(Outcome::Failed, readAll.Described("cannot read: "));
   return std::nullopt;
 }
-
-// The file a restored page is made from as far as its owner, group and permission bits go (the
-// manifest's), with the extended attributes of the page it replaces, when there is one.
-class RestoredMetadata final : public OpenedFile {
- public:
-  RestoredMetadata(std::uint32_t mode, std::uint32_t owner, std::uint32_t group,
-                   const OpenedFile* current)
-      : current_(current) {
-    if (current) status_ = current->status();
-    status_.mode = (status_.mode & ~07777u) | (mode & 07777);
-    status_.owner = owner;
-    status_.group = group;
-  }
-
-  const FileStatus& status() const override { return status_; }
-  IoStatus ReadAll(std::string& contents) override {
-    contents.clear();
-    return IoStatus::Failure("holds no bytes");
-  }
-  IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const override {
-    attributes.clear();
-    return current_ ? current_->ReadAttributes(attributes) : IoStatus::Ok();
-  }
-
- private:
-  const OpenedFile* current_;
-  FileStatus status_;
-};
 
 // Puts `bytes` in the place of `name` in `holder` the way cleaning replaces a page: a new file
 // beside it, flushed, given `metadata`'s owner, group, permission bits and attributes (and
@@ -203,6 +177,7 @@ class Restore {
     std::unique_ptr<OpenedFile> current;
     AsRead read;
     const std::string& currentBytes = read.bytes;
+    bool overwritten = false;
     // A restore killed while it replaced a page there may have left a temporary file beside it,
     // perhaps the page's text it had just swapped out: tidied before any verdict.
     Tidy(*folder);
@@ -222,8 +197,12 @@ class Restore {
       const bool back =
           now == entry.sha256Before && (now != entry.sha256After || Simulated(entry) ||
                                         current->status().modifiedNs == entry.modifiedNs);
-      if (back) return Verdict(*current, read, {Outcome::AlreadyRestored, {}, false});
-      if (now != entry.sha256After) return Problem(Outcome::Changed, std::string(kChangedSince));
+      if (back) return Verdict(*current, read, {Outcome::AlreadyRestored, {}, false, false});
+      if (now != entry.sha256After) {
+        // What it holds now is kept under this restore's run like any page it replaces.
+        if (!config_.overwriteChanged) return Problem(Outcome::Changed, std::string(kChangedSince));
+        overwritten = true;
+      }
     }
 
     std::string saved;
@@ -235,10 +214,10 @@ class Restore {
                                           " no longer holds what was saved; left as it is");
     }
     const bool recreated = current == nullptr;
+    const FileRestore restored{Outcome::Restored, {}, recreated, overwritten};
     if (config_.dryRun) {
       simulated_[Key(entry)] = entry.sha256Before;
-      return current ? Verdict(*current, read, {Outcome::Restored, {}, recreated})
-                     : FileRestore{Outcome::Restored, {}, recreated};
+      return current ? Verdict(*current, read, restored) : restored;
     }
     if (current) {
       // What the page holds now is kept too, so that this restore can be undone.
@@ -249,13 +228,13 @@ class Restore {
         return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
     }
     Folder& holder = current ? *target.folder : *folder;
-    const RestoredMetadata metadata(entry.mode, entry.owner, entry.group, current.get());
+    const GivenMetadata metadata(entry.mode, entry.owner, entry.group, current.get());
     if (IoStatus replaced = Replace(holder, current ? target.name : parts.back(), current.get(),
                                     read, saved, metadata, entry.modifiedNs,
                                     config_.fileSettings.sync);
         !replaced)
       return Problem(Outcome::Failed, replaced.error());
-    return {Outcome::Restored, {}, recreated};
+    return restored;
   }
 
  private:
@@ -277,7 +256,8 @@ class Restore {
     } else {
       options += "null";
     }
-    return options + ", \"force\": " + (config_.force ? "true" : "false") + "}";
+    return options + ", \"force\": " + (config_.force ? "true" : "false") +
+           ", \"overwrite_changed\": " + (config_.overwriteChanged ? "true" : "false") + "}";
   }
 
   const CliConfig& config_;
@@ -307,8 +287,12 @@ class RestoreReport {
     counts_.Add(result.outcome);
     if (IsProblem(result.outcome)) {
       allHandled_ = false;
-      errors_ << kProgramName << ": " << ShownName(path) << ": " << ShownName(result.message)
-              << "\n";
+      errors_ << kProgramName << ": " << ShownName(path) << ": " << ShownName(result.message);
+      // Whoever changed it may want the two side by side, or the original back after all.
+      if (result.outcome == Outcome::Changed && config_.mode == CliConfig::Mode::Restore)
+        errors_ << "; its original is " << ShownName(from)
+                << " (--overwrite-changed puts it back, keeping what it holds)";
+      errors_ << "\n";
     }
     if (config_.quiet) return;
     if (config_.json) {
@@ -323,6 +307,7 @@ class RestoreReport {
       line += ", \"from\": ";
       AppendJsonString(line, from);
       line += std::string(", \"recreated\": ") + (result.recreated ? "true" : "false");
+      line += std::string(", \"overwritten\": ") + (result.overwritten ? "true" : "false");
       line += ", \"error\": ";
       if (result.message.empty()) {
         line += "null";
@@ -335,7 +320,10 @@ class RestoreReport {
            << (result.outcome == Outcome::AlreadyRestored
                    ? "holds what it held before it was cleaned"
                    : std::string(result.recreated ? "made again" : "put back") + " from " +
-                         ShownName(from))
+                         ShownName(from) +
+                         (result.overwritten
+                              ? ", over what it held since, which this restore's run keeps"
+                              : ""))
            << ")\n";
     }
   }
@@ -383,45 +371,58 @@ class RestoreReport {
 }  // namespace
 
 int RunRestore(const CliConfig& config, const CliEnvironment& environment) {
-  std::ostream& errors = environment.errors;
   std::unique_ptr<BackupDir> dir;
-  std::string text;
-  IoStatus opened =
-      BackupDir::Open(environment.files, config.restoreFrom, config.fileSettings.sync, false, dir);
-  if (opened) opened = dir->ReadManifestText(text);
-  if (!opened) {
-    errors << kProgramName << ": "
-           << ShownName(opened.Described("cannot read the manifest of " + config.restoreFrom + ": "))
-           << "\n";
+  ManifestContents manifest;
+  if (!OpenManifest(config.restoreFrom, config, environment, dir, manifest))
     return kExitSomeFilesFailed;
-  }
-  const ManifestContents manifest = ReadManifest(text);
-  if (const std::vector<std::size_t>& unread = manifest.unreadableLines; !unread.empty()) {
-    std::string numbers;
-    for (const std::size_t number : unread)
-      numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
-    errors << kProgramName << ": "
-           << ShownName(JoinPath(config.restoreFrom, std::string(kManifestName)))
-           << (unread.size() == 1 ? ": line " : ": lines ") << numbers
-           << " cannot be read (cut short by a run that was killed?); the others are taken\n";
+  if (config.run && std::none_of(manifest.entries.begin(), manifest.entries.end(),
+                                 [&](const ManifestEntry& e) { return e.run == *config.run; })) {
+    environment.errors << kProgramName << ": "
+                       << ShownName("the manifest of " + config.restoreFrom + " holds no run '" +
+                                    *config.run + "'")
+                       << " (--list-runs " << ShownName(config.restoreFrom)
+                       << " lists its runs); no file was touched\n";
+    return kExitUsage;
   }
   std::vector<std::string> filters;
   for (const std::string& path : config.paths) filters.push_back(AbsolutePath(path));
 
-  Restore restore(config, environment, *dir);
-  RestoreReport report(config, environment);
-  std::size_t total = 0;
-  int interruption = 0;
+  // Each file's lines, newest first, the files in the order of their newest lines: a file
+  // cleaned by several runs goes back step by step, and is counted and reported once.
+  std::vector<std::vector<const ManifestEntry*>> files;
+  std::map<std::string, std::size_t> fileOf;
   for (auto entry = manifest.entries.rbegin(); entry != manifest.entries.rend(); ++entry) {
     const bool taken = config.run ? entry->run == *config.run : entry->action == "clean";
-    if (!taken || !Selected(JoinPath(entry->root, entry->relative), filters)) continue;
-    ++total;
-    if (interruption == 0 && environment.interruption) interruption = environment.interruption();
-    if (interruption != 0) continue;
-    report.File(entry->path, entry->run, JoinPath(config.restoreFrom, entry->backup),
-                WithinMemory([&] { return restore.One(*entry); }));
+    const std::string key = JoinPath(entry->root, entry->relative);
+    if (!taken || !Selected(key, filters)) continue;
+    const auto [found, isNew] = fileOf.try_emplace(key, files.size());
+    if (isNew) files.emplace_back();
+    files[found->second].push_back(&*entry);
   }
-  return report.Finish(total, interruption, config.dryRun ? "" : restore.stamp().id,
+
+  Restore restore(config, environment, *dir);
+  RestoreReport report(config, environment);
+  int interruption = 0;
+  for (const std::vector<const ManifestEntry*>& steps : files) {
+    if (interruption == 0 && environment.interruption) interruption = environment.interruption();
+    if (interruption != 0) break;
+    FileRestore result{Outcome::AlreadyRestored, {}, false, false};
+    const ManifestEntry* from = steps.front();
+    for (const ManifestEntry* step : steps) {
+      const FileRestore done = WithinMemory([&] { return restore.One(*step); });
+      if (IsProblem(done.outcome) || done.outcome == Outcome::Restored) from = step;
+      if (IsProblem(done.outcome)) {
+        result = done;
+        break;
+      }
+      if (done.outcome == Outcome::Restored) result.outcome = Outcome::Restored;
+      result.recreated |= done.recreated;
+      result.overwritten |= done.overwritten;
+    }
+    report.File(steps.front()->path, from->run, JoinPath(config.restoreFrom, from->backup),
+                result);
+  }
+  return report.Finish(files.size(), interruption, config.dryRun ? "" : restore.stamp().id,
                        config.restoreFrom);
 }
 
@@ -499,7 +500,7 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
         return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
     }
     const FileStatus& status = page->status();
-    const RestoredMetadata metadata(status.mode, status.owner, status.group, page.get());
+    const GivenMetadata metadata(status.mode, status.owner, status.group, page.get());
     if (IoStatus replaced = Replace(*target.folder, target.name, page.get(), read, oldBytes,
                                     metadata, std::nullopt, config.fileSettings.sync);
         !replaced)

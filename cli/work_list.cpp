@@ -26,20 +26,24 @@ class Collector {
  public:
   Collector(WorkList& work, ItemSizes sizes) : work_(work), sizes_(sizes) {}
 
+  // The items added from now on were found from the PATH of this index.
+  void FoundFrom(std::size_t named) { named_ = named; }
+
   // `listed`: the file's identity as a listing gave it, zeros where none did; `listedAs`, what
   // the listing said it was.
   void Add(const std::shared_ptr<const FolderTrail>& trail, std::string name, std::string path,
            const std::shared_ptr<const WorkRoot>& root, Identity listed = {},
            ListedAs listedAs = ListedAs::Unknown) {
     work_.items.push_back(
-        {std::move(path), trail, std::move(name), listedAs, 0, {}, nullptr, root});
+        {std::move(path), trail, std::move(name), listedAs, 0, {}, nullptr, root, named_});
     listed_.push_back(listed);
     allListed_ = allListed_ && listed != Identity{};
   }
 
   void AddSettled(std::string path, FileReport report) {
     work_.items.push_back({std::move(path), nullptr, {}, ListedAs::Unknown, 0, {},
-                           std::make_unique<const FileReport>(std::move(report)), nullptr});
+                           std::make_unique<const FileReport>(std::move(report)), nullptr,
+                           named_});
     listed_.emplace_back();
   }
 
@@ -101,6 +105,7 @@ class Collector {
 
   WorkList& work_;
   const ItemSizes sizes_;
+  std::size_t named_ = 0;
   std::vector<Identity> listed_;  // per item
   bool allListed_ = true;
   std::unordered_map<Identity, std::size_t, IdentityHash> chainOf_;
@@ -138,7 +143,9 @@ WorkList CollectWork(FileSystem& files, const std::vector<std::string>& paths,
   const auto addFolder = [&](const std::shared_ptr<const FolderTrail>& folder) {
     if (foldersSeen.insert(folder->path()).second) work.foldersToTidy.push_back(folder);
   };
-  for (const std::string& path : paths) {
+  for (std::size_t named = 0; named < paths.size(); ++named) {
+    const std::string& path = paths[named];
+    collector.FoundFrom(named);
     if (!files.Status(path).isFolder) {
       // A named file: its folder is opened as the user wrote it, once for all its files.
       const std::string folderPath = FolderOfFile(path);

@@ -41,6 +41,7 @@ struct WorkItem {
   // folder could not be opened): reported as it stands, nothing is cleaned. Rare, so kept apart.
   std::unique_ptr<const FileReport> settled;
   std::shared_ptr<const WorkRoot> root;  // where the item was found; none when settled
+  std::size_t named = 0;  // the index of the PATH it was named by or found under
 
   // The item's path below its root: where --backup-dir keeps it.
   std::string Relative() const;

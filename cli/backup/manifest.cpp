@@ -62,6 +62,7 @@ std::optional<ManifestEntry> EntryOf(std::string_view line) {
       !NumberOf(*object, "group", entry.group) || !NumberOf(*object, "mtime_ns", entry.modifiedNs))
     return std::nullopt;
   if (const JsonValue* options = object->Find("options")) {
+    if (options->type == JsonValue::Type::Object) entry.options = JsonText(*options);
     if (const JsonValue* follow = options->Find("follow_links"))
       entry.followLinks = follow->type == JsonValue::Type::Boolean && follow->boolean;
   }

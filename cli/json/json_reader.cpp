@@ -1,5 +1,7 @@
 #include "cli/json/json_reader.h"
 
+#include "cli/json/json_text.h"
+
 namespace carvemontrix {
 namespace {
 
@@ -185,5 +187,31 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
 }
 
 std::optional<JsonValue> ParseJson(std::string_view text) { return Reader(text).Whole(); }
+
+std::string JsonText(const JsonValue& value) {
+  switch (value.type) {
+    case JsonValue::Type::Null:
+      return "null";
+    case JsonValue::Type::Boolean:
+      return value.boolean ? "true" : "false";
+    case JsonValue::Type::Number:
+      return value.text;  // as read, and the reader took only a number
+    case JsonValue::Type::String: {
+      std::string text;
+      AppendJsonString(text, value.text);
+      return text;
+    }
+    case JsonValue::Type::Object: {
+      std::string text = "{";
+      for (const auto& [key, member] : value.members) {
+        if (text.size() > 1) text += ", ";
+        AppendJsonString(text, key);
+        text += ": " + JsonText(member);
+      }
+      return text + "}";
+    }
+  }
+  return "null";
+}
 
 }  // namespace carvemontrix

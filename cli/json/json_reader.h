@@ -27,4 +27,7 @@ struct JsonValue {
 // The value that is the whole of `text` (blanks around it allowed); none when it is not one.
 std::optional<JsonValue> ParseJson(std::string_view text);
 
+// The value written again as JSON text, as this program writes JSON.
+std::string JsonText(const JsonValue& value);
+
 }  // namespace carvemontrix

@@ -38,14 +38,16 @@ void FragmentPreview::TextBegins(CleanedText text) {
   next_ = 0;
   shift_ = 0;
   lastStart_ = 0;
+  // A heading waits for the first fragment below it: a part with none shows nothing.
   switch (text) {
     case CleanedText::WholeFile:
-      return;  // offsets in the file itself need no heading
+      heading_ = {};  // offsets in the file itself need no heading
+      return;
     case CleanedText::ArchiveHtmlPart:
-      text_ += "  in the HTML part of the archive (offsets within the part, decoded):\n";
+      heading_ = "  in the HTML part of the archive (offsets within the part, decoded):\n";
       return;
     case CleanedText::RebuiltArchive:
-      text_ += "  in the whole archive as rewritten (offsets within it):\n";
+      heading_ = "  in the whole archive as rewritten (offsets within it):\n";
       return;
   }
 }
@@ -85,6 +87,8 @@ void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
   std::string fragment = buffer_.TextRange(start, start + std::min(length, kMostShown));
   std::string shown = ShownText(fragment);
   if (length > kMostShown) shown += "... (" + std::to_string(length) + " bytes)";
+  text_ += heading_;
+  heading_ = {};
   text_ += "  " + std::to_string(from) + "  " + std::string(FragmentKindName(kind)) + "  " +
            ShownText(buffer_.TextRange(start - kContext, start)) + "[-" + shown + "-]" +
            ShownText(buffer_.TextRange(start + length, start + length + kContext)) + "\n";

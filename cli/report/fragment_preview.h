@@ -5,7 +5,7 @@
 // of the text around it as it then stood. Offsets count bytes from 0. In a web archive the first
 // removals are made in the HTML part (decoded when it is Base64), so their offsets are within
 // that part, and the last "http://" pass runs over the archive as rewritten; a heading line says
-// which text the offsets below it are in. The text is shown as ShownText shows it.
+// which text the offsets below it are in, shown only above a fragment. The text is shown as ShownText shows it.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +46,7 @@ class FragmentPreview final : public FragmentObserver {
 
   MemoryEditBuffer& buffer_;
   std::string text_;
+  std::string_view heading_;  // of the text begun, until its first fragment
   // The removed ranges of the current text, sorted and apart: those before the position last
   // asked for, and those from `next_` on of `ahead_`.
   std::vector<Range> passed_;

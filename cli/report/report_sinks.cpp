@@ -66,25 +66,42 @@ std::string MarkedPartsHold(const FileReport& report) {
          "; --repeat cleans it";
 }
 
-std::string Details(const FileReport& report) {
+std::string Details(const std::string& path, const FileReport& report, bool dryRun,
+                    const EarlierMention* earlier) {
+  // A later mention names the first, so that no file seems to be two; one an earlier mention
+  // rewrote holds the marker because of it, which in a dry run it does not really hold.
+  std::string sameFile;
+  if (earlier) {
+    sameFile = earlier->path == path ? std::string(", named again")
+                                     : ", the same file as " + ShownName(earlier->path);
+  }
   switch (report.result) {
     case FileResult::Cleaned:
-      return Sizes(report) + ", removed: " + RemovedText(report.removed) + Kept(report) +
-             Afterwards(report) + MarkedPartsHold(report);
+      return Sizes(report) + (dryRun ? ", would remove: " : ", removed: ") +
+             RemovedText(report.removed) + Kept(report) + Afterwards(report) +
+             MarkedPartsHold(report) + sameFile;
     case FileResult::NothingFound:
       if (report.written) {
-        return Sizes(report) + ", nothing to remove" + Kept(report) + ", marked" +
-               Afterwards(report) + MarkedPartsHold(report);
+        return Sizes(report) + ", nothing to remove" + Kept(report) +
+               (dryRun ? ", would be marked" : ", marked") + Afterwards(report) +
+               MarkedPartsHold(report) + sameFile;
       }
       return std::to_string(report.sizeBefore) + " bytes, nothing to remove" + Kept(report) +
-             Afterwards(report) + ", left as it is" + MarkedPartsHold(report);
+             Afterwards(report) + ", left as it is" + MarkedPartsHold(report) + sameFile;
     case FileResult::AlreadyCleaned: {
-      const std::string details = std::to_string(report.sizeBefore) + " bytes, holds the marker";
+      if (earlier && earlier->rewritten && report.stillHolds.Total() == 0) {
+        return std::to_string(report.sizeBefore) + " bytes" + sameFile +
+               (dryRun ? ", which would be cleaned there first" : ", cleaned there first") +
+               ", left as it is";
+      }
+      const std::string details =
+          std::to_string(report.sizeBefore) + " bytes, holds the marker" + sameFile;
       if (report.stillHolds.Total() == 0) return details + ", left as it is";
       return details + ", but still holds " + HeldText(report.stillHolds) + "; --repeat cleans it";
     }
     case FileResult::NotApplicable:
-      return std::to_string(report.sizeBefore) + " bytes, " + report.reason + ", left as it is";
+      return std::to_string(report.sizeBefore) + " bytes, " + report.reason + ", left as it is" +
+             sameFile;
     case FileResult::Missing:
     case FileResult::Failed:
       break;  // reported by ErrorReportSink
@@ -121,13 +138,18 @@ std::string JsonCounts(const FragmentCounts& counts) {
   return json + "}";
 }
 
-void TextReportSink::FileDone(const std::string& path, const FileReport& report) {
+void TextReportSink::FileDone(const std::string& path, const FileReport& report,
+                              const EarlierMention* earlier) {
   if (IsError(report.result)) return;
-  out_ << FileResultName(report.result) << "  " << ShownName(path) << "  (" << Details(report)
-       << ")" << std::endl;
+  const std::string_view outcome = dryRun_ && report.result == FileResult::Cleaned
+                                       ? std::string_view("would-clean")
+                                       : FileResultName(report.result);
+  out_ << outcome << "  " << ShownName(path) << "  (" << Details(path, report, dryRun_, earlier) << ")"
+       << std::endl;
 }
 
-std::string JsonReportLine(const std::string& path, const FileReport& report) {
+std::string JsonReportLine(const std::string& path, const FileReport& report,
+                           const EarlierMention* earlier) {
   std::string line = "{\"path\": ";
   AppendJsonString(line, path);
   line += ", \"outcome\": \"" + std::string(FileResultName(report.result)) + "\"";
@@ -146,14 +168,20 @@ std::string JsonReportLine(const std::string& path, const FileReport& report) {
   line += ", \"still_holds\": ";
   line += report.stillHolds.Total() == 0 ? "null" : JsonCounts(report.stillHolds);
   if (report.kept) line += ", \"kept\": " + JsonCounts(*report.kept);
+  if (earlier) {
+    line += ", \"same_file_as\": ";
+    AppendJsonString(line, earlier->path);
+  }
   return line + "}";
 }
 
-void JsonReportSink::FileDone(const std::string& path, const FileReport& report) {
-  out_ << JsonReportLine(path, report) << std::endl;
+void JsonReportSink::FileDone(const std::string& path, const FileReport& report,
+                              const EarlierMention* earlier) {
+  out_ << JsonReportLine(path, report, earlier) << std::endl;
 }
 
-void ErrorReportSink::FileDone(const std::string& path, const FileReport& report) {
+void ErrorReportSink::FileDone(const std::string& path, const FileReport& report,
+                               const EarlierMention* /*earlier*/) {
   if (!IsError(report.result)) return;
   errors_ << kProgramName << ": " << ShownName(path) << ": " << ShownName(report.error)
           << std::endl;

@@ -83,6 +83,37 @@ std::string ShownName(std::string_view bytes) {
   return out + "\"";
 }
 
+std::string ShellWord(std::string_view bytes) {
+  constexpr std::string_view kSafe =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./:=@%+,";
+  if (!bytes.empty() && bytes.find_first_not_of(kSafe) == std::string_view::npos)
+    return std::string(bytes);
+  Piece piece = Piece::Plain;
+  bool escaped = false;
+  for (std::size_t i = 0; i < bytes.size() && !escaped; escaped = piece == Piece::Escaped)
+    i += NextPiece(bytes.substr(i), piece);
+  if (!escaped) {
+    std::string out = "'";
+    for (const char c : bytes) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+  // The C escapes ShownName writes are those of $'...', which reads \' as a quote.
+  std::string out = "$'";
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = NextPiece(bytes.substr(i), piece);
+    const std::string_view shown = bytes.substr(i, length);
+    if (shown == "'") {
+      out += "\\'";
+    } else if (piece == Piece::Plain) {
+      out.append(shown);
+    } else {
+      AppendEscaped(out, shown);
+    }
+    i += length;
+  }
+  return out + "'";
+}
+
 std::string ShownText(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -19,6 +19,12 @@ namespace carvemontrix {
 
 std::string ShownName(std::string_view bytes);
 
+// A word of a command the report shows for the user to run (an undo command, say), as a POSIX
+// shell reads it back: as it stands when it holds only letters, digits and "_-./:=@%+,";
+// otherwise between single quotes; and a word holding a byte ShownName would escape as
+// $'...' with the same C escapes, which bash, zsh and ksh read, so that no terminal obeys it.
+std::string ShellWord(std::string_view bytes);
+
 // A page's own text (a fragment and what stands around it) as the readable report shows it,
 // among other text and never quoted: every byte ShownName would escape is escaped the same way,
 // and a backslash always is, so the shown text stands for one byte string and holds nothing a

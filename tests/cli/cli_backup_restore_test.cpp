@@ -103,7 +103,7 @@ TEST_F(CliBackupRestore, ARestoreLeavesAPageEditedSinceAloneAndSaysSo) {
   const ProgramResult restored = Run({"--restore", "bk", "--json"});
   EXPECT_EQ(restored.exitCode, 1);
   EXPECT_NE(restored.errors.find("carvemontrix-cli: site/edited.html: changed since it was "
-                                 "cleaned; left as it is\n"),
+                                 "cleaned; left as it is; its original is bk/"),
             std::string::npos)
       << restored.errors;
   EXPECT_NE(restored.errors.find("site/gone.html: is gone; --force makes it again"),

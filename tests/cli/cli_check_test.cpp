@@ -2,8 +2,10 @@
 // file would be cleaned; and the nightly script the package runs it with.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +75,7 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
   const ProgramResult found =
       RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "keep"}, folder_.path());
   EXPECT_EQ(found.exitCode, 3) << found.errors;
-  EXPECT_EQ(found.out.rfind("cleaned  www/a/news.html  (", 0), 0u) << found.out;
+  EXPECT_EQ(found.out.rfind("would-clean  www/a/news.html  (", 0), 0u) << found.out;
   EXPECT_EQ(found.out.find("index.html"), std::string::npos) << found.out;
   EXPECT_EQ(found.out.find("stats.html"), std::string::npos) << found.out;
   EXPECT_EQ(found.out.find("about.html"), std::string::npos) << found.out;
@@ -82,15 +84,138 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
       << found.out;
   EXPECT_EQ(folder_.Read("www/a/news.html"), kInfected);
 
-  const ProgramResult empty = RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"none"}, folder_.path());
-  EXPECT_EQ(empty.exitCode, 0);
-  EXPECT_EQ(empty.errors, "carvemontrix-check: none names no web root; nothing was checked\n");
-  EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"missing"}, folder_.path()).exitCode, 1);
+  // A list that names nothing, or no list at all, is no quiet success: the unit fails, and the
+  // journal says why in a line of the script's own.
+  folder_.Write("empty", "");
+  folder_.Write("unreadable", "www/a\n");
+  ::chmod(folder_.File("unreadable").c_str(), 0);
+  const std::string none = ", so nothing was checked; list each root to check on a line of its own\n";
+  const struct {
+    std::string list;
+    int exitCode;
+    std::string said;
+  } lists[] = {
+      {"none", 2, "carvemontrix-check: none names no web root" + none},
+      {"empty", 2, "carvemontrix-check: empty names no web root" + none},
+      {"missing", 1,
+       "carvemontrix-check: the list of web roots missing: there is no such file; nothing was "
+       "checked\n"},
+      {"unreadable", 1,
+       "carvemontrix-check: the list of web roots unreadable: it cannot be read; nothing was "
+       "checked\n"},
+  };
+  for (const auto& c : lists) {
+    if (c.list == "unreadable" && ::geteuid() == 0) continue;  // root reads it all the same
+    const ProgramResult result = RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {c.list}, folder_.path());
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.list;
+    EXPECT_EQ(result.errors, c.said) << c.list;
+    EXPECT_EQ(result.out, "") << c.list;
+  }
   // Without the keep-list the site's own script is a finding.
   folder_.Write("www/a/news.html", kMarked);
   EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "no-keep"}, folder_.path()).exitCode,
             3);
   EXPECT_EQ(RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"roots", "keep"}, folder_.path()).exitCode, 0);
+}
+
+// The figures for node_exporter's textfile collector: per root as the command line named it,
+// each root once, and the end and length of the check; readable by the collector whatever
+// the umask, and put in place in one step whatever stands at the name.
+TEST_F(CliCheck, TheMetricsOfACheckAreWrittenInOneStepForTheTextfileCollector) {
+  folder_.Write("www/a/news.html", kInfected);
+  folder_.Write("www/a/index.html", kMarked);
+  folder_.Write("www/b/index.html", "<p>clean</p>");
+  std::filesystem::create_directories(folder_.File("www/empty"));
+  std::filesystem::create_directories(folder_.File("prom"));
+  const auto seconds = [] {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const double before = seconds();
+  const mode_t umask = ::umask(077);
+  const ProgramResult result = Run({"--check", "-r", "--metrics", "prom/check.prom", "www/a",
+                                    "www/b", "www/empty", "gone", "www/a"});
+  ::umask(umask);
+  EXPECT_EQ(result.exitCode, 3) << result.errors;
+  const std::string text = folder_.Read("prom/check.prom");
+  const auto family = [](const std::string& name, const std::string& help,
+                         const std::string& a, const std::string& b, const std::string& empty,
+                         const std::string& gone) {
+    return "# HELP " + name + " " + help + "\n# TYPE " + name + " gauge\n" + name +
+           "{root=\"www/a\"} " + a + "\n" + name + "{root=\"www/b\"} " + b + "\n" + name +
+           "{root=\"www/empty\"} " + empty + "\n" + name + "{root=\"gone\"} " + gone + "\n";
+  };
+  const std::string perRoot =
+      family("carvemontrix_files_with_fragments",
+             "Files below the root holding fragments a cleaning would remove, marked or not.",
+             "1", "0", "0", "0") +
+      family("carvemontrix_files_checked", "Files below the root the check looked at.", "2",
+             "1", "0", "1") +
+      family("carvemontrix_files_unreadable", "Files below the root the check could not read.",
+             "0", "0", "0", "1");
+  ASSERT_EQ(text.substr(0, perRoot.size()), perRoot) << text;
+  std::smatch times;
+  const std::string whole = text.substr(perRoot.size());
+  ASSERT_TRUE(std::regex_match(
+      whole, times,
+      std::regex("# HELP carvemontrix_check_last_run_timestamp_seconds [^\n]+\n"
+                 "# TYPE carvemontrix_check_last_run_timestamp_seconds gauge\n"
+                 "carvemontrix_check_last_run_timestamp_seconds ([0-9.]+)\n"
+                 "# HELP carvemontrix_check_duration_seconds [^\n]+\n"
+                 "# TYPE carvemontrix_check_duration_seconds gauge\n"
+                 "carvemontrix_check_duration_seconds ([0-9.]+)\n")))
+      << text;
+  EXPECT_GE(std::stod(times[1]), before - 1);
+  EXPECT_LE(std::stod(times[1]), seconds() + 1);
+  EXPECT_LE(std::stod(times[2]), seconds() - before + 1);
+  struct stat info{};
+  ASSERT_EQ(::stat(folder_.File("prom/check.prom").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"prom", "www"}));  // nothing left over
+
+  // Whatever stands at the name is replaced, never written through or waited on; what cannot
+  // be replaced is said, and the old figures stay.
+  folder_.Write("secret", "root's own");
+  std::filesystem::create_symlink(folder_.File("secret"), folder_.File("prom/link.prom"));
+  ASSERT_EQ(::mkfifo(folder_.File("prom/fifo.prom").c_str(), 0644), 0);
+  std::filesystem::create_directories(folder_.File("prom/folder.prom/inside"));
+  const struct {
+    std::string file;
+    std::string root;
+    int exitCode;
+    std::string said;
+  } cases[] = {
+      {"prom/link.prom", "www/b", 0, ""},
+      {"prom/fifo.prom", "www/b", 0, ""},
+      {"prom/folder.prom", "www/b", 1, "carvemontrix-cli: cannot write the metrics prom/folder.prom: cannot replace: "},
+      {"prom/folder.prom", "www/a", 3, "carvemontrix-cli: cannot write the metrics prom/folder.prom: cannot replace: "},
+      {"prom/", "www/b", 1, "carvemontrix-cli: cannot write the metrics prom/: names a folder, not a file\n"},
+      {"missing/check.prom", "www/b", 1, "carvemontrix-cli: cannot write the metrics missing/check.prom: cannot open its folder: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.root);
+    const ProgramResult written = Run({"--check", "-r", "--quiet", "--metrics", c.file, c.root});
+    EXPECT_EQ(written.exitCode, c.exitCode) << written.errors;
+    EXPECT_EQ(written.errors.rfind(c.said, 0), 0u) << written.errors;
+    if (c.exitCode == 0) {
+      EXPECT_NE(folder_.Read(c.file).find("carvemontrix_files_checked{root=\"www/b\"} 1\n"),
+                std::string::npos);
+    }
+  }
+  EXPECT_EQ(folder_.Read("secret"), "root's own");
+  EXPECT_TRUE(std::filesystem::is_directory(folder_.File("prom/folder.prom/inside")));
+
+  // The nightly script passes it when the unit's drop-in names a file.
+  folder_.Write("roots", "www/a\nwww/b\n");
+  const ProgramResult nightly = RunProgram(
+      "/usr/bin/env",
+      {"CARVEMONTRIX_CLI=" + program_, "CARVEMONTRIX_CHECK_METRICS=prom/nightly.prom",
+       CARVEMONTRIX_CHECK_SCRIPT, "roots"},
+      folder_.path());
+  EXPECT_EQ(nightly.exitCode, 3) << nightly.errors;
+  EXPECT_NE(folder_.Read("prom/nightly.prom").find("carvemontrix_files_with_fragments{root=\"www/a\"} 1\n"),
+            std::string::npos);
+  EXPECT_EQ(Run({"--metrics", "prom/x.prom", "www/a"}).exitCode, 2);  // a check's figures only
 }
 
 // The packaged service beside the script.
@@ -129,7 +254,7 @@ TEST_F(CliCheck, TheCheckServiceReadsEverySiteWithTheOneRightItKeeps) {
         folder_.path());
     EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
     if (c.exitCode == 3) {
-      EXPECT_EQ(result.out.rfind("cleaned  www/private/news.html  (", 0), 0u) << result.out;
+      EXPECT_EQ(result.out.rfind("would-clean  www/private/news.html  (", 0), 0u) << result.out;
     }
   }
   EXPECT_EQ(folder_.Read("www/private/news.html"), kInfected);

@@ -214,14 +214,15 @@ TEST_F(CliSite, DiffShowsEachFragmentWithItsOffsetAndWritesNothing) {
       "--- index.html\n"
       "  13  script  <p>hello</p>\\n[-<script>evil()</script>-]\\n<a href=http://x>x</a>\\n\n"
       "  45  http  <p>hello</p>\\n\\n<a href=[-http://-]x>x</a>\\n\n"
-      "cleaned  index.html  (60 -> 49 bytes, removed: 0 iframe, 1 script, 0 noscript, 1 "
+      "would-clean  index.html  (60 -> 49 bytes, would remove: 0 iframe, 1 script, 0 noscript, 1 "
       "http)\n"
       "--- a.mht\n"
       "  in the HTML part of the archive (offsets within the part, decoded):\n"
       "  8  iframe  <p>a</p>[-<iframe></iframe>-]\n"
       "  in the whole archive as rewritten (offsets within it):\n"
       "  142  http  rt_0\\r\\nContent-Location: [-http://-]site/\\r\\n\n"
-      "cleaned  a.mht  (152 -> 149 bytes, removed: 1 iframe, 0 script, 0 noscript, 1 http)\n");
+      "would-clean  a.mht  (152 -> 149 bytes, would remove: 1 iframe, 0 script, 0 noscript, 1 "
+      "http)\n");
 }
 
 // Up to 2.2.0 an injection at a text's first character stayed and the file was marked; such a
@@ -325,9 +326,9 @@ TEST_F(CliSite, ADryRunNamesTheMarkedPartsOfAnArchiveItCleansOtherwise) {
   EXPECT_EQ(dry.exitCode, 0) << dry.errors;
   EXPECT_EQ(dry.out, "nothing-found  site/clean.mht  (" + std::to_string(clean.size()) +
                          " bytes, nothing to remove, left as it is" + holds + "\n" +
-                         "cleaned  site/infected.mht  (" + std::to_string(infected.size()) +
+                         "would-clean  site/infected.mht  (" + std::to_string(infected.size()) +
                          " -> " + std::to_string(infected.size() - 17 + 19 + 2) +
-                         " bytes, removed: 1 iframe, 0 script, 0 noscript, 0 http" + holds + "\n");
+                         " bytes, would remove: 1 iframe, 0 script, 0 noscript, 0 http" + holds + "\n");
   const ProgramResult json = Run({"--check", "--json", "site/clean.mht"});
   EXPECT_EQ(json.exitCode, 3);
   EXPECT_NE(json.out.find(R"("outcome": "nothing-found")"), std::string::npos) << json.out;

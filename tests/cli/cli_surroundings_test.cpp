@@ -90,7 +90,7 @@ TEST_F(CliSurroundings, APipeClosedAfterOneLineStopsTheRunWithExitOne) {
   } cases[] = {
       {{}, "cleaned  site/page", true},
       {{"--json"}, R"({"path": "site/page)", true},
-      {{"--dry-run"}, "cleaned  site/page", false},
+      {{"--dry-run"}, "would-clean  site/page", false},
       {{"--diff"}, "--- site/page", false},
   };
   for (const auto& c : cases) {

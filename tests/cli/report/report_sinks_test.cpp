@@ -117,6 +117,62 @@ TEST(ReportSinks, TextAndErrorLinesOfEachOutcome) {
   }
 }
 
+// A dry run says what would be done; a file met again names its first mention, and one that
+// mention rewrote is not said to hold a marker a dry run never wrote.
+TEST(ReportSinks, DryRunLinesAndLaterMentionsSayWhatIsTrue) {
+  FileReport cleaned = Report(FileResult::Cleaned, 1234, 1100, "site/index.old");
+  cleaned.removed = {.iframe = 2, .script = 1, .noscript = 0, .http = 3};
+  cleaned.written = true;
+  FileReport markedOnly = Report(FileResult::NothingFound, 80, 99);
+  markedOnly.written = true;
+  const FileReport untouched = Report(FileResult::NothingFound, 80, 80);
+  const FileReport again = Report(FileResult::AlreadyCleaned, 1100, 1100);
+  FileReport againHolding = again;
+  againHolding.stillHolds = {.script = 1};
+  const EarlierMention rewrote{"site/index.html", true};
+  const EarlierMention leftAlone{"site/index.html", false};
+  const EarlierMention quoted{"site/\x1b.html", true};
+  const struct {
+    FileReport report;
+    bool dryRun;
+    const EarlierMention* earlier;
+    std::string text;
+  } cases[] = {
+      {cleaned, true, nullptr,
+       "would-clean  p  (1234 -> 1100 bytes, would remove: 2 iframe, 1 script, 0 noscript, 3 "
+       "http, backup: site/index.old)\n"},
+      {markedOnly, true, nullptr,
+       "nothing-found  p  (80 -> 99 bytes, nothing to remove, would be marked)\n"},
+      {markedOnly, false, nullptr, "nothing-found  p  (80 -> 99 bytes, nothing to remove, marked)\n"},
+      {again, true, &rewrote,
+       "already-cleaned  p  (1100 bytes, the same file as site/index.html, which would be cleaned "
+       "there first, left as it is)\n"},
+      {again, false, &rewrote,
+       "already-cleaned  p  (1100 bytes, the same file as site/index.html, cleaned there first, "
+       "left as it is)\n"},
+      // Marked before this run: it does hold the marker.
+      {again, true, &leftAlone,
+       "already-cleaned  p  (1100 bytes, holds the marker, the same file as site/index.html, "
+       "left as it is)\n"},
+      {againHolding, true, &rewrote,
+       "already-cleaned  p  (1100 bytes, holds the marker, the same file as site/index.html, but "
+       "still holds 1 script; --repeat cleans it)\n"},
+      {untouched, true, &leftAlone,
+       "nothing-found  p  (80 bytes, nothing to remove, left as it is, the same file as "
+       "site/index.html)\n"},
+      {cleaned, false, &quoted,
+       "cleaned  p  (1234 -> 1100 bytes, removed: 2 iframe, 1 script, 0 noscript, 3 http, backup: "
+       "site/index.old, the same file as \"site/\\x1b.html\")\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream text;
+    TextReportSink(text, c.dryRun).FileDone("p", c.report, c.earlier);
+    EXPECT_EQ(text.str(), c.text);
+  }
+  EXPECT_TRUE(JsonReportLine("p", again, &rewrote)
+                  .ends_with(R"(, "still_holds": null, "same_file_as": "site/index.html"})"));
+}
+
 TEST(ReportSinks, JsonLineWithAndWithoutValues) {
   FileReport cleaned;
   cleaned.result = FileResult::Cleaned;
