@@ -204,6 +204,20 @@ TEST_F(CliCheck, TheMetricsOfACheckAreWrittenInOneStepForTheTextfileCollector) {
   }
   EXPECT_EQ(folder_.Read("secret"), "root's own");
   EXPECT_TRUE(std::filesystem::is_directory(folder_.File("prom/folder.prom/inside")));
+  // A folder on the way that another user turned into a link to a folder of root's is not
+  // followed: root writes no figures where that user chose.
+  if (::geteuid() == 0) {
+    std::filesystem::create_directory_symlink(folder_.File("prom"), folder_.File("planted"));
+    ASSERT_EQ(::lchown(folder_.File("planted").c_str(), 1234, 1234), 0);
+    const ProgramResult planted =
+        Run({"--check", "--quiet", "--metrics", "planted/x.prom", "www/b"});
+    EXPECT_EQ(planted.exitCode, 1);
+    EXPECT_NE(planted.errors.find("cannot write the metrics planted/x.prom: symbolic link owned "
+                                  "by user 1234 leads to a folder of user 0; not followed\n"),
+              std::string::npos)
+        << planted.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("prom/x.prom")));
+  }
 
   // The nightly script passes it when the unit's drop-in names a file.
   folder_.Write("roots", "www/a\nwww/b\n");
