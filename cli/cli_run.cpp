@@ -117,8 +117,8 @@ CleaningJob JobFor(const CliConfig& config, const CliEnvironment& environment,
   return job;
 }
 
-// The run a cleaning with --backup-dir is: its id, where its originals went, the command that
-// undoes it; "" without one, and "{"run": {...}}" as a member of the JSON summary.
+// The run a cleaning with --backup-dir is: its id, where its originals went and the command that
+// undoes it, as the last lines of the report or as the "run" of the JSON summary.
 class RunRecord {
  public:
   explicit RunRecord(const CleaningJob& job) : job_(job) {}
