@@ -87,7 +87,7 @@ std::string Details(const std::string& path, const FileReport& report, bool dryR
                MarkedPartsHold(report) + sameFile;
       }
       return std::to_string(report.sizeBefore) + " bytes, nothing to remove" + Kept(report) +
-             Afterwards(report) + ", left as it is" + MarkedPartsHold(report) + sameFile;
+             Afterwards(report) + sameFile + ", left as it is" + MarkedPartsHold(report);
     case FileResult::AlreadyCleaned: {
       if (earlier && earlier->rewritten && report.stillHolds.Total() == 0) {
         return std::to_string(report.sizeBefore) + " bytes" + sameFile +
@@ -100,8 +100,8 @@ std::string Details(const std::string& path, const FileReport& report, bool dryR
       return details + ", but still holds " + HeldText(report.stillHolds) + "; --repeat cleans it";
     }
     case FileResult::NotApplicable:
-      return std::to_string(report.sizeBefore) + " bytes, " + report.reason + ", left as it is" +
-             sameFile;
+      return std::to_string(report.sizeBefore) + " bytes, " + report.reason + sameFile +
+             ", left as it is";
     case FileResult::Missing:
     case FileResult::Failed:
       break;  // reported by ErrorReportSink

@@ -83,6 +83,14 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
             std::string::npos)
       << found.out;
   EXPECT_EQ(folder_.Read("www/a/news.html"), kInfected);
+  // Roots that overlap name a file twice: its second mention is no news either.
+  folder_.Write("overlapping", "www\nwww/a\n");
+  const ProgramResult overlapping =
+      RunProgram(CARVEMONTRIX_CHECK_SCRIPT, {"overlapping", "keep"}, folder_.path());
+  EXPECT_EQ(overlapping.exitCode, 3) << overlapping.errors;
+  EXPECT_EQ(overlapping.out.find("news.html"), overlapping.out.rfind("news.html"))
+      << overlapping.out;
+  EXPECT_EQ(overlapping.out.find("index.html"), std::string::npos) << overlapping.out;
 
   // A list that names nothing, or no list at all, is no quiet success: the unit fails, and the
   // journal says why in a line of the script's own.

@@ -38,24 +38,24 @@ TEST_F(CliReports, AFileReachedTwiceNamesItsFirstMentionAndNoMarkerItDoesNotHold
         "already-cleaned  site/link.html  (40 bytes, the same file as site/index.html, which "
         "would be cleaned there first, left as it is)",
         "nothing-found  site/plain.html  (14 bytes, nothing to remove, left as it is)",
-        "nothing-found  site/plain.html  (14 bytes, nothing to remove, left as it is, named "
-        "again)"}},
+        "nothing-found  site/plain.html  (14 bytes, nothing to remove, named again, left as it "
+        "is)"}},
       {withOptions({}),
        {"cleaned  site/index.html  (51 -> 40 bytes, removed: 1 iframe, 0 script, 0 noscript, 0 "
         "http)",
         "already-cleaned  site/link.html  (40 bytes, the same file as site/index.html, cleaned "
         "there first, left as it is)",
         "nothing-found  site/plain.html  (14 bytes, nothing to remove, left as it is)",
-        "nothing-found  site/plain.html  (14 bytes, nothing to remove, left as it is, named "
-        "again)"}},
+        "nothing-found  site/plain.html  (14 bytes, nothing to remove, named again, left as it "
+        "is)"}},
       // Cleaned before: the marker is really there at each mention.
       {withOptions({"-n"}),
        {"already-cleaned  site/index.html  (40 bytes, holds the marker, left as it is)",
         "already-cleaned  site/link.html  (40 bytes, holds the marker, the same file as "
         "site/index.html, left as it is)",
         "nothing-found  site/plain.html  (14 bytes, nothing to remove, left as it is)",
-        "nothing-found  site/plain.html  (14 bytes, nothing to remove, left as it is, named "
-        "again)"}},
+        "nothing-found  site/plain.html  (14 bytes, nothing to remove, named again, left as it "
+        "is)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);

@@ -158,8 +158,8 @@ TEST(ReportSinks, DryRunLinesAndLaterMentionsSayWhatIsTrue) {
        "already-cleaned  p  (1100 bytes, holds the marker, the same file as site/index.html, but "
        "still holds 1 script; --repeat cleans it)\n"},
       {untouched, true, &leftAlone,
-       "nothing-found  p  (80 bytes, nothing to remove, left as it is, the same file as "
-       "site/index.html)\n"},
+       "nothing-found  p  (80 bytes, nothing to remove, the same file as site/index.html, left "
+       "as it is)\n"},
       {cleaned, false, &quoted,
        "cleaned  p  (1234 -> 1100 bytes, removed: 2 iframe, 1 script, 0 noscript, 3 http, backup: "
        "site/index.old, the same file as \"site/\\x1b.html\")\n"},
