@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -238,6 +240,57 @@ TEST_F(CliCheck, TheMetricsOfACheckAreWrittenInOneStepForTheTextfileCollector) {
   EXPECT_NE(folder_.Read("prom/nightly.prom").find("carvemontrix_files_with_fragments{root=\"www/a\"} 1\n"),
             std::string::npos);
   EXPECT_EQ(Run({"--metrics", "prom/x.prom", "www/a"}).exitCode, 2);  // a check's figures only
+}
+
+// The units the README and the manual page show for alerts and figures, by the path each is to
+// be saved at: "      # /etc/systemd/system/NAME" blocks of the README, ".nf" blocks of the page.
+std::map<std::string, std::string> DocumentedUnits(const std::string& document, bool manual) {
+  std::map<std::string, std::string> units;
+  std::istringstream lines(document);
+  const std::string heading = manual ? "# /etc/systemd/system/" : "      # /etc/systemd/system/";
+  std::string* unit = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(heading, 0) == 0) {
+      unit = &units[line.substr(heading.size())];
+      continue;
+    }
+    if (!unit) continue;
+    if (manual ? line == ".fi" || line.empty() : line.rfind("      ", 0) != 0) {
+      unit = nullptr;
+      continue;
+    }
+    if (manual) {
+      for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at))
+        line.erase(at, 1);
+    } else {
+      line.erase(0, 6);
+    }
+    *unit += line + "\n";
+  }
+  return units;
+}
+
+TEST_F(CliCheck, TheAlertAndMetricsUnitsTheDocumentsShowAreOneAndSystemdTakesThem) {
+  const std::filesystem::path source =
+      std::filesystem::path(CARVEMONTRIX_CHECK_SCRIPT).parent_path().parent_path();
+  const auto readme = DocumentedUnits(ReadFile(source / "README.md"), false);
+  const auto manual = DocumentedUnits(ReadFile(source / "cli/carvemontrix-cli.1"), true);
+  EXPECT_EQ(readme, manual);
+  ASSERT_EQ(readme.count("carvemontrix-alert@.service"), 1u);
+  ASSERT_EQ(readme.count("carvemontrix-check.service.d/alert.conf"), 1u);
+  ASSERT_EQ(readme.count("carvemontrix-check.service.d/metrics.conf"), 1u);
+  EXPECT_NE(readme.at("carvemontrix-check.service.d/alert.conf")
+                .find("OnFailure=carvemontrix-alert@%n.service\n"),
+            std::string::npos);
+  EXPECT_NE(readme.at("carvemontrix-check.service.d/metrics.conf")
+                .find("Environment=CARVEMONTRIX_CHECK_METRICS="),
+            std::string::npos);
+  if (::access("/usr/bin/systemd-analyze", X_OK) != 0) GTEST_SKIP() << "needs systemd-analyze";
+  folder_.Write("carvemontrix-alert@.service", readme.at("carvemontrix-alert@.service"));
+  const ProgramResult verified =
+      RunProgram("/usr/bin/systemd-analyze",
+                 {"verify", folder_.File("carvemontrix-alert@.service")}, folder_.path());
+  EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.errors;
 }
 
 // The packaged service beside the script.
