@@ -366,9 +366,10 @@ std::string HelpText() {
       "\n"
       "Exit status: 0 when every file was handled (cleaned, nothing found, already\n"
       "cleaned or not applicable), 1 when a path was missing or a file could not be\n"
-      "cleaned, 2 when the command line is wrong, 130 or 143 when stopped by SIGINT or\n"
-      "SIGTERM; with --check, 3 when a file holds fragments that would be removed,\n"
-      "marked or not (a file that would only get the marker is no finding).\n"
+      "cleaned, 2 when the command line is wrong (or --run names no run of DIR), 130\n"
+      "or 143 when stopped by SIGINT or SIGTERM; with --check, 3 when a file holds\n"
+      "fragments that would be removed, marked or not (a file that would only get the\n"
+      "marker is no finding).\n"
       "\n"
 #ifdef _WIN32
       "Each file is written to a new file beside it, NAME.carvemontrix-XXXXXXXX,\n"

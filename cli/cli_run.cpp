@@ -134,7 +134,7 @@ class RunRecord {
       return;
     }
     out << rewritten_ << (rewritten_ == 1 ? " file" : " files") << " rewritten, the originals in "
-        << ShownName(JoinPath(DirPath(), id)) << "\n  undo with: " << UndoCommand() << "\n";
+        << ShownName(JoinPath(DirPath(), id)) << "\n  undo with: " << Undo() << "\n";
   }
   std::string Json() const {
     std::string json = "{\"id\": ";
@@ -145,18 +145,14 @@ class RunRecord {
     if (rewritten_ == 0) {
       json += "null";
     } else {
-      AppendJsonString(json, UndoCommand());
+      AppendJsonString(json, Undo());
     }
     return json + "}";
   }
 
  private:
-  // Absolute, so that the command works from any folder.
   std::string DirPath() const { return AbsolutePath(job_.backupDir->path()); }
-  std::string UndoCommand() const {
-    return std::string(kProgramName) + " --restore " + ShellWord(DirPath()) + " --run " +
-           ShellWord(job_.stamp.id);
-  }
+  std::string Undo() const { return UndoCommand(job_.backupDir->path(), job_.stamp.id); }
 
   const CleaningJob& job_;
   std::size_t rewritten_ = 0;

@@ -348,7 +348,7 @@ class RestoreReport {
         counts_.WriteText(out_, totals);
         out_ << "\n";
         if (!undo.empty() && counts_.Of(Outcome::Restored) != 0)
-          out_ << "  undo with: --restore " << ShownName(undoFrom_) << " --run " << undo << "\n";
+          out_ << "  undo with: " << UndoCommand(undoFrom_, undo) << "\n";
       }
     }
     out_.flush();
@@ -369,6 +369,11 @@ class RestoreReport {
 };
 
 }  // namespace
+
+std::string UndoCommand(const std::string& dir, const std::string& run) {
+  return std::string(kProgramName) + " --restore " + ShellWord(AbsolutePath(dir)) + " --run " +
+         ShellWord(run);
+}
 
 int RunRestore(const CliConfig& config, const CliEnvironment& environment) {
   std::unique_ptr<BackupDir> dir;

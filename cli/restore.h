@@ -20,6 +20,10 @@
 
 namespace carvemontrix {
 
+// The command that undoes run `run` of the backup folder `dir`, as a shell reads it from any
+// folder: the folder absolute, each word quoted where it has to be.
+std::string UndoCommand(const std::string& dir, const std::string& run);
+
 // Returns the exit code, as a cleaning run does: 0 when every file named is back (or was
 // already), 1 when one was changed, gone, or could not be put back.
 int RunRestore(const CliConfig& config, const CliEnvironment& environment);

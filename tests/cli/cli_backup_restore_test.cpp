@@ -172,7 +172,8 @@ TEST_F(CliBackupRestore, ARestoreEndsWithItsCountsAsTextAndAsJson) {
   const ProgramResult restored = Run({"--restore", "bk", "--quiet", "--summary"});
   EXPECT_TRUE(std::regex_match(restored.out,
                                std::regex("summary: " + counts +
-                                          "\n  undo with: --restore bk --run [^ \n]+\n")))
+                                          "\n  undo with: carvemontrix-cli --restore " +
+                                          folder_.File("bk") + " --run [^ \n]+\n")))
       << restored.out;
 }
 
