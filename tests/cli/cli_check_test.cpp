@@ -99,6 +99,7 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
   folder_.Write("empty", "");
   folder_.Write("unreadable", "www/a\n");
   ::chmod(folder_.File("unreadable").c_str(), 0);
+  ASSERT_EQ(::mkfifo(folder_.File("fifo").c_str(), 0644), 0);  // nobody ever writes it
   const std::string none = ", so nothing was checked; list each root to check on a line of its own\n";
   const struct {
     std::string list;
@@ -112,6 +113,12 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
        "checked\n"},
       {"unreadable", 1,
        "carvemontrix-check: the list of web roots unreadable: it cannot be read; nothing was "
+       "checked\n"},
+      {"fifo", 1,
+       "carvemontrix-check: the list of web roots fifo: it is not a regular file; nothing was "
+       "checked\n"},
+      {"www", 1,
+       "carvemontrix-check: the list of web roots www: it is not a regular file; nothing was "
        "checked\n"},
   };
   for (const auto& c : lists) {
