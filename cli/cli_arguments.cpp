@@ -125,6 +125,13 @@ constexpr OptionDefinition kOptions[] = {
        c.restoreFrom = value;
        return std::string();
      }},
+    {"metrics", 0, ValueKind::File, "FILE",
+     "with --check: write its figures to FILE for node_exporter's textfile collector",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the metrics file's name is empty");
+       c.metrics = value;
+       return std::string();
+     }},
     {"repeat", 0, ValueKind::None, "", "clean files that hold the marker again",
      [](CliConfig& c, const std::string&) {
        c.options.allowRepeatedProcessing = true;
@@ -156,13 +163,6 @@ constexpr OptionDefinition kOptions[] = {
      "a dry run that exits 3 when a file holds fragments to remove",
      [](CliConfig& c, const std::string&) {
        c.check = c.dryRun = true;
-       return std::string();
-     }},
-    {"metrics", 0, ValueKind::File, "FILE",
-     "with --check: write its figures to FILE for node_exporter's textfile collector",
-     [](CliConfig& c, const std::string& value) {
-       if (value.empty()) return std::string("the metrics file's name is empty");
-       c.metrics = value;
        return std::string();
      }},
     {"jobs", 'j', ValueKind::Number, "N", "clean N files at once (default: one per processor)",
