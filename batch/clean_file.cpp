@@ -127,7 +127,9 @@ std::string DroppedBitsWarning(std::uint32_t mode) {
 }  // namespace
 
 Cleaner CleanerFor(const std::string& path) {
-  return IsWebArchiveExtension(ExtensionOf(path)) ? CleanWebArchive : CleanPageOrArchive;
+  const KnownExtension* known = FindKnownExtension(ExtensionOf(path));
+  return known != nullptr && known->kind == FileKind::WebArchive ? CleanWebArchive
+                                                                 : CleanPageOrArchive;
 }
 
 std::string_view FileResultName(FileResult result) {

@@ -106,9 +106,9 @@ struct FileTarget {
   FileStatus status;               // as looked at there
 };
 
-// The cleaner the step hands a file of this path to: the web-archive cleaner for a name ending
-// in ".mht" or ".mhtml" in any letter case; for every other, the page cleaner, or the archive
-// cleaner when the text begins as a multipart message does.
+// The cleaner the step hands a file of this path to: the web-archive cleaner for a name whose
+// extension kKnownExtensions calls a web archive; for every other, the page cleaner, or the
+// archive cleaner when the text begins as a multipart message does.
 using Cleaner = void (*)(const CleaningContext&);
 Cleaner CleanerFor(const std::string& path);
 

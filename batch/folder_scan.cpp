@@ -71,9 +71,8 @@ class Scan {
     bool holdsTemps = false;
     for (const FolderEntry& entry : entries) {
       holdsTemps = holdsTemps || entry.isTemp;
-      const std::string_view extension = ExtensionOf(entry.name);
-      const bool accepted = IsAcceptedExtension(extension) ||
-                            (options_.withMhtml && IsWebArchiveExtension(extension));
+      const KnownExtension* known = FindKnownExtension(ExtensionOf(entry.name));
+      const bool accepted = known != nullptr && (known->scannedAlways || options_.withMhtml);
       if (entry.isLink) {
         Link(trail, folder, entry.name, accepted, depth);
       } else if (entry.isFolder) {

@@ -26,7 +26,7 @@ struct ScanOptions {
   // How deep the scan descends where the file system gives folders no identity to recognise a
   // folder seen before (a link leading back above itself would otherwise never end).
   int depthLimitWithoutIdentity = 64;
-  // Takes ".mhtml" archives besides the accepted extensions (the command-line cleaner does).
+  // Takes every known extension, ".mhtml" too (the command-line cleaner does).
   bool withMhtml = false;
 };
 
@@ -84,7 +84,7 @@ struct ScanResults {
 };
 
 // Appends to `results` every regular file under the folder `root` whose own name has an
-// accepted extension (IsAcceptedExtension), or names a web archive when options.withMhtml. A subfolder is entered when the file system says it
+// extension every scan takes (kKnownExtensions), or any known one with options.withMhtml. A subfolder is entered when the file system says it
 // is a folder, whatever its name; a folder is never taken as a find. Each folder is listed once
 // at most, so a link leading back to a folder already listed ends there.
 void ScanFolder(const std::shared_ptr<const FolderTrail>& root, const ScanOptions& options,

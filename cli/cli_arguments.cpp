@@ -7,10 +7,22 @@
 #include <limits>
 #include <string_view>
 
+#include "batch/path_rules.h"
 #include "cli/report/cli_program.h"
 
 namespace carvemontrix {
 namespace {
+
+// ".htm, .html, ... and .mhtml": what a scan of the command-line cleaner takes.
+std::string ScannedExtensions() {
+  std::string list;
+  const std::size_t count = std::size(kKnownExtensions);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " and " : ", ";
+    list += kKnownExtensions[i].extension;
+  }
+  return list;
+}
 
 constexpr std::string_view kRestoreTwice = "--restore and --restore-old are two ways; choose one";
 constexpr std::string_view kListingAndRestore = "--list-runs only lists; it cannot go with a restore";
@@ -331,8 +343,8 @@ std::string HelpText() {
                      "marker <!--Carvemontrix-->. A file with nothing to remove is left as it\n"
                      "is, unmarked (--mark-clean marks it). A file that holds the marker already\n"
                      "is left as it is; a dry run looks inside it and says what it still holds.\n"
-                     "A named file is cleaned whatever its name; a named folder is scanned for\n"
-                     ".htm, .html, .dhtml, .shtml, .phtml, .mht and .mhtml files.\n\n"
+                     "A named file is cleaned whatever its name; a named folder is scanned for\n" +
+                     ScannedExtensions() + " files.\n\n"
                      "       " + std::string(kProgramName) +
                      " --restore DIR [--run ID] [--force] [OPTIONS] [PATH...]\n"
                      "puts back the files a run with --backup-dir DIR rewrote, each only while\n"

@@ -1,6 +1,5 @@
 #include "cli/restore.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <new>
@@ -155,16 +154,7 @@ class Restore {
     if (IoStatus opened = environment_.files.OpenFolder(entry.root, folder); !opened)
       return Problem(Outcome::Failed, opened.Described("cannot open " + entry.root + ": "));
     std::vector<std::string> parts;
-    std::string part;
-    for (const char c : entry.relative + '/') {
-      if (!IsPathSeparator(c)) {
-        part += c;
-      } else if (!part.empty()) {
-        parts.push_back(std::move(part));
-        part.clear();
-      }
-    }
-    if (parts.empty() || std::find(parts.begin(), parts.end(), "..") != parts.end())
+    if (!SplitRelativePath(entry.relative, parts))
       return Problem(Outcome::Failed, "the manifest's path of it is not below its root");
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
       std::unique_ptr<Folder> next;

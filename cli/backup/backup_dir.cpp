@@ -13,23 +13,6 @@
 namespace carvemontrix {
 namespace {
 
-// The components of a relative path, "." and empty ones left out; none when one of them could
-// lead out of where it starts.
-bool Components(const std::string& relative, std::vector<std::string>& parts) {
-  parts.clear();
-  std::string part;
-  for (std::size_t i = 0; i <= relative.size(); ++i) {
-    if (i < relative.size() && !IsPathSeparator(relative[i])) {
-      part += relative[i];
-      continue;
-    }
-    if (part == "..") return false;
-    if (!part.empty() && part != ".") parts.push_back(std::move(part));
-    part.clear();
-  }
-  return !parts.empty();
-}
-
 IoStatus BadPath(const std::string& relative) {
   return IoStatus::Failure("'" + relative + "' is not a path below the backup folder");
 }
@@ -169,7 +152,7 @@ IoStatus BackupDir::FolderAt(const std::string& relative, bool make,
   folder = folder_;
   if (relative.empty()) return IoStatus::Ok();
   std::vector<std::string> parts;
-  if (!Components(relative, parts)) return BadPath(relative);
+  if (!SplitRelativePath(relative, parts)) return BadPath(relative);
   std::string walked;
   for (const std::string& part : parts) {
     walked += (walked.empty() ? "" : "/") + part;
@@ -193,7 +176,7 @@ IoStatus BackupDir::FolderAt(const std::string& relative, bool make,
 IoStatus BackupDir::Keep(ManifestEntry& entry, const RunStamp& stamp, std::string_view saved) {
   std::lock_guard lock(mutex_);
   std::vector<std::string> parts;
-  if (!Components(entry.relative, parts)) return BadPath(entry.relative);
+  if (!SplitRelativePath(entry.relative, parts)) return BadPath(entry.relative);
   const std::string key = RootKey(entry.root);
   std::string folderPath = stamp.id + (key.empty() ? "" : "/" + key);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) folderPath += "/" + parts[i];
@@ -240,7 +223,7 @@ IoStatus BackupDir::ReadBackup(const std::string& relative, std::uint64_t maxSiz
                                std::string& bytes) {
   std::lock_guard lock(mutex_);
   std::vector<std::string> parts;
-  if (!Components(relative, parts)) return BadPath(relative);
+  if (!SplitRelativePath(relative, parts)) return BadPath(relative);
   std::string holder;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) holder += (i == 0 ? "" : "/") + parts[i];
   std::shared_ptr<Folder> folder;

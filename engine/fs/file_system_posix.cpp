@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "engine/fs/internal/file_mapping_posix.h"
+#include "engine/fs/paths.h"
 
 namespace carvemontrix {
 namespace {
@@ -136,13 +137,6 @@ FileStatus StatusFrom(const struct stat& info) {
   status.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
                       static_cast<std::int64_t>(info.st_mtim.tv_nsec);
   return status;
-}
-
-// A path for reports: the folder's path and a name, as the user would write it.
-std::string Join(const std::string& folder, std::string_view name) {
-  if (folder.empty()) return std::string(name);
-  if (folder.back() == '/') return folder + std::string(name);
-  return folder + "/" + std::string(name);
 }
 
 // Writes the pieces with as few writev calls as the system allows, carrying on where it writes
@@ -709,7 +703,7 @@ IoStatus LinkWalk::OpenFolderPath(const SharedDescriptor& start, const std::stri
     SharedDescriptor next;
     if (component == "..") {
       if (IoStatus opened = OpenAt(here->get(), "..", next); !opened) return opened;
-      path = Join(path, "..");
+      path = JoinPath(path, "..");
     } else if (IoStatus opened = OpenFolderNamed(here, path, component, next, path); !opened) {
       return opened;
     }
@@ -726,7 +720,7 @@ IoStatus LinkWalk::OpenFolderNamed(const SharedDescriptor& in, const std::string
   if (::fstatat(in->get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
     return ErrnoFailure(errno);
   if (!S_ISLNK(link.st_mode)) {
-    path = Join(inPath, name);
+    path = JoinPath(inPath, name);
     return OpenAt(in->get(), name.c_str(), folder);
   }
   if (--linksLeft < 0) return ErrnoFailure(ELOOP);
@@ -811,7 +805,7 @@ class PosixFolder final : public Folder {
   IoStatus OpenFolder(const std::string& name, bool followLink,
                       std::unique_ptr<Folder>& folder) override {
     SharedDescriptor opened;
-    std::string path = Join(path_, name);
+    std::string path = JoinPath(path_, name);
     if (followLink) {
       LinkWalk walk;
       if (IoStatus walked = walk.OpenFolderNamed(fd_, path_, name, opened, path); !walked)
@@ -987,7 +981,7 @@ class PosixFolder final : public Folder {
       if (!StatusOf(entry.name, named) || named.device != status.device ||
           named.inode != status.inode)
         continue;
-      if (Remove(entry.name)) removed.push_back(Join(path_, entry.name));
+      if (Remove(entry.name)) removed.push_back(JoinPath(path_, entry.name));
     }
     return IoStatus::Ok();
   }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/fs/file_system.h"
+#include "engine/fs/paths.h"
 #include "engine/fs/win32_io_win.h"
 
 namespace carvemontrix {
@@ -69,13 +70,6 @@ FileStatus StatusFrom(const BY_HANDLE_FILE_INFORMATION& info) {
   status.mode = attributes;
   status.modifiedNs = UnixNanoseconds(info.ftLastWriteTime);
   return status;
-}
-
-// The path with a name appended, whatever separator the path uses.
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == '/' || folder.back() == ':')
-    return folder + name;
-  return folder + "\\" + name;
 }
 
 bool IsTempName(const std::string& name) {
@@ -291,7 +285,7 @@ class WindowsTempFile final : public TempFile {
       if (!::SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic))
         return LastErrorFailure();
     }
-    const std::string target = Join(folder_, name);
+    const std::string target = JoinPath(folder_, name);
     if (IoStatus replaceable = MayReplacePath(target); !replaceable) return replaceable;
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0);
     if (!::MoveFileExA(address_.c_str(), target.c_str(), flags)) return LastErrorFailure();
@@ -359,7 +353,7 @@ class WindowsFolder final : public Folder {
   IoStatus List(std::vector<FolderEntry>& entries) override {
     entries.clear();
     WIN32_FIND_DATAA found{};
-    HANDLE search = ::FindFirstFileA(Join(address_, "*").c_str(), &found);
+    HANDLE search = ::FindFirstFileA(JoinPath(address_, "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
       // A folder with no entries at all (a drive's empty root) is listed as empty.
       const DWORD error = ::GetLastError();
@@ -385,7 +379,7 @@ class WindowsFolder final : public Folder {
   }
 
   IoStatus StatusOf(const std::string& name, FileStatus& status) override {
-    const std::string address = Join(address_, name);
+    const std::string address = JoinPath(address_, name);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(address.c_str(), GetFileExInfoStandard, &data))
       return LastErrorFailure();
@@ -407,21 +401,21 @@ class WindowsFolder final : public Folder {
 
   IoStatus OpenFolder(const std::string& name, bool followLink,
                       std::unique_ptr<Folder>& folder) override {
-    const std::string address = Join(address_, name);
+    const std::string address = JoinPath(address_, name);
     const DWORD attributes = ::GetFileAttributesA(address.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorFailure();
-    if (!IsLink(attributes)) return Open(Join(path_, name), address, false, folder);
+    if (!IsLink(attributes)) return Open(JoinPath(path_, name), address, false, folder);
     if (!followLink) return IoStatus::Failure(kLinkNotFollowed);
     std::string target;
     if (IoStatus resolved = ResolveLink(address, target); !resolved) return resolved;
-    return Open(Join(path_, name), target, false, folder);
+    return Open(JoinPath(path_, name), target, false, folder);
   }
 
   // Here nothing is looked at before the open that the listing could spare: the handle alone
   // says what was opened.
   IoStatus OpenFile(const std::string& name, ListedAs /*listed*/,
                     std::unique_ptr<OpenedFile>& file) override {
-    std::string address = Join(address_, name);
+    std::string address = JoinPath(address_, name);
     HANDLE handle = INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION info{};
     if (IoStatus opened = OpenPlainFile(address, handle, info); !opened) return opened;
@@ -432,7 +426,7 @@ class WindowsFolder final : public Folder {
   IoStatus FollowLink(const std::string& name, std::unique_ptr<Folder>& folder,
                       std::string& nameThere) override {
     std::string target;
-    if (IoStatus resolved = ResolveLink(Join(address_, name), target); !resolved) return resolved;
+    if (IoStatus resolved = ResolveLink(JoinPath(address_, name), target); !resolved) return resolved;
     const std::size_t separator = target.find_last_of("\\/");
     if (separator == std::string::npos) return Win32Failure(ERROR_BAD_PATHNAME);
     // A drive's root keeps its separator: "C:" alone is the drive's current folder.
@@ -450,7 +444,7 @@ class WindowsFolder final : public Folder {
     for (int attempt = 0; attempt < 100; ++attempt) {
       char suffix[32];
       std::snprintf(suffix, sizeof suffix, "%s%08x", kTempMark, seed + counter++ * 7919u);
-      std::string address = Join(address_, name + suffix);
+      std::string address = JoinPath(address_, name + suffix);
       HANDLE file = ::CreateFileA(address.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE) {
@@ -464,22 +458,22 @@ class WindowsFolder final : public Folder {
   }
 
   IoStatus MayReplace(const std::string& name) override {
-    return MayReplacePath(Join(address_, name));
+    return MayReplacePath(JoinPath(address_, name));
   }
 
   IoStatus Remove(const std::string& name) override {
-    if (!::DeleteFileA(Join(address_, name).c_str())) return LastErrorFailure();
+    if (!::DeleteFileA(JoinPath(address_, name).c_str())) return LastErrorFailure();
     return IoStatus::Ok();
   }
 
   IoStatus MakeFolder(const std::string& name) override {
-    if (!::CreateDirectoryA(Join(address_, name).c_str(), nullptr)) return LastErrorFailure();
+    if (!::CreateDirectoryA(JoinPath(address_, name).c_str(), nullptr)) return LastErrorFailure();
     return IoStatus::Ok();
   }
 
   IoStatus AppendLine(const std::string& name, std::string_view line, bool sync) override {
     // Shared for reading only: the one appender at a time.
-    FileHandle file(::CreateFileA(Join(address_, name).c_str(), GENERIC_READ | GENERIC_WRITE,
+    FileHandle file(::CreateFileA(JoinPath(address_, name).c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return LastErrorFailure();
@@ -526,12 +520,12 @@ class WindowsFolder final : public Folder {
       if (!entry.isTemp) continue;
       // Opening it unshared succeeds only when no running process holds it, and the file goes
       // when this handle closes.
-      HANDLE file = ::CreateFileA(Join(address_, entry.name).c_str(), DELETE, 0, nullptr,
+      HANDLE file = ::CreateFileA(JoinPath(address_, entry.name).c_str(), DELETE, 0, nullptr,
                                   OPEN_EXISTING,
                                   FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
                                   nullptr);
       if (file == INVALID_HANDLE_VALUE) continue;
-      if (::CloseHandle(file)) removed.push_back(Join(path_, entry.name));
+      if (::CloseHandle(file)) removed.push_back(JoinPath(path_, entry.name));
     }
     return IoStatus::Ok();
   }

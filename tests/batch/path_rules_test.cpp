@@ -1,14 +1,24 @@
-// The path rules: a file's extension from its own name, joining, the scan's extension list.
+// The path rules: a file's extension from its own name, the table of known extensions that
+// both the scan and the choice of cleaner read.
 #include "batch/path_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "batch/clean_file.h"
+#include "engine/archive/web_archive_cleaner.h"
+
 namespace carvemontrix::test {
 namespace {
 
 const std::string S(1, kPathSeparator);
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return upper;
+}
 
 TEST(PathRules, ExtensionIsTakenFromTheFilesOwnName) {
   const struct {
@@ -25,21 +35,6 @@ TEST(PathRules, ExtensionIsTakenFromTheFilesOwnName) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtensionOf(c.path), c.extension) << c.path;
-}
-
-TEST(PathRules, JoinPutsOneSeparatorBetween) {
-  EXPECT_EQ(JoinPath("site", "a.htm"), "site" + S + "a.htm");
-  EXPECT_EQ(JoinPath("site" + S, "a.htm"), "site" + S + "a.htm");
-  EXPECT_EQ(JoinPath("", "a.htm"), "a.htm");
-  EXPECT_EQ(FileNameOf("site" + S + "a.htm"), "a.htm");
-  EXPECT_EQ(FileNameOf("a.htm"), "a.htm");
-}
-
-TEST(PathRules, FolderOfAFileIsWhatPrecedesItsName) {
-  EXPECT_EQ(FolderOfFile("site" + S + "pages" + S + "a.htm"), "site" + S + "pages");
-  EXPECT_EQ(FolderOfFile("site" + S + S + "a.htm"), "site");
-  EXPECT_EQ(FolderOfFile("a.htm"), ".");
-  EXPECT_EQ(FolderOfFile(S + "a.htm"), S);
 }
 
 TEST(PathRules, ScanAcceptsSixExtensionsIgnoringCase) {
@@ -61,14 +56,27 @@ TEST(PathRules, WebArchivesAreMhtAndMhtmlIgnoringCase) {
 #ifndef _WIN32
 TEST(PathRules, BackslashIsPartOfAPosixName) {
   EXPECT_EQ(ExtensionOf("odd.dir\\name"), ".dir\\name");
-  EXPECT_EQ(FileNameOf("a/b\\c.htm"), "b\\c.htm");
 }
 #else
 TEST(PathRules, BothSlashesSeparateOnWindows) {
   EXPECT_EQ(ExtensionOf("C:\\site.v2/index"), "");
-  EXPECT_EQ(FileNameOf("C:\\site/a.htm"), "a.htm");
 }
 #endif
+
+TEST(PathRules, EveryKnownExtensionChoosesTheCleanerOfItsKind) {
+  for (const KnownExtension& known : kKnownExtensions) {
+    for (const std::string& name : {"page" + std::string(known.extension),
+                                    "PAGE" + Upper(known.extension)}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(IsWebArchiveExtension(ExtensionOf(name)), known.kind == FileKind::WebArchive);
+      EXPECT_EQ(CleanerFor(name) == CleanWebArchive, known.kind == FileKind::WebArchive);
+      EXPECT_EQ(IsAcceptedExtension(ExtensionOf(name)), known.scannedAlways);
+    }
+  }
+  // A file of any other name gets the page cleaner, which hands on one that holds an archive.
+  for (const char* other : {"readme", "notes.txt", "page.mhtm", "page.htmx"})
+    EXPECT_TRUE(CleanerFor(other) == CleanPageOrArchive) << other;
+}
 
 }  // namespace
 }  // namespace carvemontrix::test

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "batch/path_rules.h"
 #include "cli/cli_arguments.h"
 
 namespace carvemontrix {
@@ -67,6 +68,32 @@ Names ReadmeNames(const std::string& readme) {
       names.insert((*it)[1]);
   }
   return names;
+}
+
+// ".htm, .html, ... and .mhtml", as the documents write the extensions a scan takes.
+std::string KnownExtensionsInProse() {
+  std::string list;
+  const std::size_t count = std::size(kKnownExtensions);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " and " : ", ";
+    list += kKnownExtensions[i].extension;
+  }
+  return list;
+}
+
+// The text with the manual's escapes taken out and every run of blanks and line breaks made
+// one space.
+std::string Prose(std::string text) {
+  text = std::regex_replace(text, std::regex(R"(\\&)"), "");
+  return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+TEST(OptionDocuments, ManualPageReadmeAndHelpNameTheExtensionsAScanTakes) {
+  for (const std::string& text :
+       {Read("cli/carvemontrix-cli.1"), Read("README.md"), HelpText()}) {
+    EXPECT_NE(Prose(text).find(KnownExtensionsInProse()), std::string::npos)
+        << text.substr(0, 60);
+  }
 }
 
 TEST(OptionDocuments, ManualPageListsTheOptionsOfTheTable) {
