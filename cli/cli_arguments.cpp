@@ -9,6 +9,7 @@
 
 #include "batch/path_rules.h"
 #include "cli/report/cli_program.h"
+#include "engine/fs/temp_names.h"
 
 namespace carvemontrix {
 namespace {
@@ -384,15 +385,15 @@ std::string HelpText() {
       "marker is no finding).\n"
       "\n"
 #ifdef _WIN32
-      "Each file is written to a new file beside it, NAME.carvemontrix-XXXXXXXX,\n"
+      "Each file is written to a new file beside it, " + TempNamePattern() + ",\n"
       "which then takes its place in one step. A run that is killed leaves every\n"
       "file whole, but may leave such a file beside one; remove those once no run\n"
       "is going.\n";
 #else
       "Each file is written to a new file beside it, which then takes its place in\n"
       "one step; where the file system allows, the new file has no name until then.\n"
-      "A run that is killed leaves every file whole, and at most a hidden file\n"
-      ".carvemontrix-XXXXXX beside one, which the next run over its folder\n"
+      "A run that is killed leaves every file whole, and at most a hidden file\n" +
+      TempNamePattern() + " beside one, which the next run over its folder\n"
       "removes.\n";
 #endif
   return text;

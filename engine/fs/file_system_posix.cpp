@@ -32,7 +32,9 @@
 #include <utility>
 
 #include "engine/fs/internal/file_mapping_posix.h"
+#include "engine/fs/internal/read_as_opened.h"
 #include "engine/fs/paths.h"
+#include "engine/fs/temp_names.h"
 
 namespace carvemontrix {
 namespace {
@@ -210,12 +212,8 @@ IoStatus ListAttributeNames(int fd, std::vector<std::string>& names) {
   return IoStatus::Ok();
 }
 
-// Temporary files are named ".carvemontrix-XXXXXX": hidden, with an extension no page has, so
-// that no scan takes one for a page, and of one length whatever the page's name, so that a page
-// with the longest name a folder takes can be replaced too. Earlier versions named them
-// ".NAME.carvemontrix-XXXXXX" beside NAME; a killed run of theirs may have left one.
-constexpr std::string_view kTempMark = ".carvemontrix-";
-constexpr std::size_t kTempSuffixLength = 6;
+// Earlier versions named temporary files ".NAME.carvemontrix-XXXXXX" beside NAME; a killed run
+// of theirs may have left one.
 constexpr std::string_view kTempSuffixCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // An empty temporary file younger than this may be one just made and not yet locked.
@@ -317,32 +315,21 @@ class PosixOpenedFile final : public OpenedFile {
   int fd() const { return fd_.get(); }
 
   IoStatus ReadAll(std::string& contents) override {
-    contents.clear();
-    // The size the file had when opened, and one byte more to see whether it grew: a file
-    // someone keeps writing to must not hold the run or its memory, and would fail as changed
-    // while being cleaned anyway. A short read past that size is the end: one call for a file
-    // that kept its size.
-    std::size_t filled = 0;
-    contents.resize(static_cast<std::size_t>(status_.size) + 1);
-    for (;;) {
-      if (filled == contents.size()) {
-        contents.clear();
-        return IoStatus::Failure("grew while being read");
-      }
-      const std::size_t wanted = contents.size() - filled;
-      const ssize_t got = ::pread(fd_.get(), &contents[filled], wanted, static_cast<off_t>(filled));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        const int error = errno;
-        contents.clear();
-        return ErrnoFailure(error);
-      }
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
-      if (static_cast<std::size_t>(got) < wanted && filled >= status_.size) break;
-    }
-    contents.resize(filled);
-    return IoStatus::Ok();
+    // Linux moves at most 0x7ffff000 bytes in one call.
+    constexpr std::size_t kLargestPread = 0x7ffff000;
+    return ReadAsOpened(status_.size, kLargestPread, contents,
+                        [this](std::uint64_t offset, char* out, std::size_t wanted,
+                               std::size_t& got) {
+                          for (;;) {
+                            const ssize_t read =
+                                ::pread(fd_.get(), out, wanted, static_cast<off_t>(offset));
+                            if (read >= 0) {
+                              got = static_cast<std::size_t>(read);
+                              return IoStatus::Ok();
+                            }
+                            if (errno != EINTR) return ErrnoFailure(errno);
+                          }
+                        });
   }
 
   std::unique_ptr<FileMapping> Map() override {

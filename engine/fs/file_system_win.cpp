@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "engine/fs/file_system.h"
+#include "engine/fs/internal/read_as_opened.h"
 #include "engine/fs/paths.h"
+#include "engine/fs/temp_names.h"
 #include "engine/fs/win32_io_win.h"
 
 namespace carvemontrix {
@@ -37,10 +39,6 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 // hundreds of megabytes can fail for want of system resources.
 constexpr std::size_t kLargestTransfer = 4u << 20;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// Temporary files are named "<file>.carvemontrix-<8 hex digits>": an extension no page has.
-constexpr char kTempMark[] = ".carvemontrix-";
-constexpr std::size_t kTempMarkLength = sizeof kTempMark - 1;
-constexpr std::size_t kTempDigits = 8;
 constexpr char kLinkNotFollowed[] = "a symbolic link or junction, not followed here";
 
 std::uint64_t Combine(DWORD high, DWORD low) {
@@ -73,10 +71,10 @@ FileStatus StatusFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 bool IsTempName(const std::string& name) {
-  if (name.size() <= kTempMarkLength + kTempDigits) return false;
-  const std::size_t mark = name.size() - kTempDigits - kTempMarkLength;
-  return name.compare(mark, kTempMarkLength, kTempMark) == 0 &&
-         name.find_first_not_of("0123456789abcdef", mark + kTempMarkLength) == std::string::npos;
+  if (name.size() <= kTempMark.size() + kTempSuffixLength) return false;
+  const std::size_t mark = name.size() - kTempSuffixLength - kTempMark.size();
+  return name.compare(mark, kTempMark.size(), kTempMark) == 0 &&
+         name.find_first_not_of("0123456789abcdef", mark + kTempMark.size()) == std::string::npos;
 }
 
 // The owner of what `handle` is open on; false when the system does not tell.
@@ -215,28 +213,16 @@ class WindowsOpenedFile final : public OpenedFile {
       }
     }
     FileHandle reading(file_.Release());  // closed after this read, whatever comes of it
-    // The size the file had when opened, and one byte more to see whether it grew: a file
-    // someone keeps writing to must not hold the run or its memory, and would fail as changed
-    // while being cleaned anyway.
-    std::size_t filled = 0;
-    contents.resize(static_cast<std::size_t>(status_.size) + 1);
-    for (;;) {
-      if (filled == contents.size()) {
-        contents.clear();
-        return IoStatus::Failure("grew while being read");
-      }
-      const DWORD wanted =
-          static_cast<DWORD>(std::min(contents.size() - filled, kLargestTransfer));
-      DWORD got = 0;
-      if (!::ReadFile(reading.get(), &contents[filled], wanted, &got, nullptr)) {
-        contents.clear();
-        return LastErrorFailure();
-      }
-      if (got == 0) break;
-      filled += got;
-    }
-    contents.resize(filled);
-    return IoStatus::Ok();
+    // The handle reads on from where it stands, which is where the loop asks.
+    return ReadAsOpened(status_.size, kLargestTransfer, contents,
+                        [&reading](std::uint64_t, char* out, std::size_t wanted, std::size_t& got) {
+                          DWORD read = 0;
+                          if (!::ReadFile(reading.get(), out, static_cast<DWORD>(wanted), &read,
+                                          nullptr))
+                            return LastErrorFailure();
+                          got = read;
+                          return IoStatus::Ok();
+                        });
   }
 
   // None are read: a replacement gets the access control list its folder hands down, and an
@@ -443,7 +429,9 @@ class WindowsFolder final : public Folder {
     const unsigned seed = ::GetCurrentProcessId() * 2654435761u ^ ::GetTickCount();
     for (int attempt = 0; attempt < 100; ++attempt) {
       char suffix[32];
-      std::snprintf(suffix, sizeof suffix, "%s%08x", kTempMark, seed + counter++ * 7919u);
+      std::snprintf(suffix, sizeof suffix, "%.*s%0*x", static_cast<int>(kTempMark.size()),
+                    kTempMark.data(), static_cast<int>(kTempSuffixLength),
+                    seed + counter++ * 7919u);
       std::string address = JoinPath(address_, name + suffix);
       HANDLE file = ::CreateFileA(address.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

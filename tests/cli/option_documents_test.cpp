@@ -10,6 +10,7 @@
 
 #include "batch/path_rules.h"
 #include "cli/cli_arguments.h"
+#include "engine/fs/temp_names.h"
 
 namespace carvemontrix {
 namespace {
@@ -81,18 +82,36 @@ std::string KnownExtensionsInProse() {
   return list;
 }
 
-// The text with the manual's escapes taken out and every run of blanks and line breaks made
-// one space.
+// The text with the manual's escapes and fonts taken out and every run of blanks and line
+// breaks made one space.
 std::string Prose(std::string text) {
-  text = std::regex_replace(text, std::regex(R"(\\&)"), "");
+  text = std::regex_replace(text, std::regex(R"(\\&|\\f[BIRP])"), "");
+  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
   return std::regex_replace(text, std::regex(R"(\s+)"), " ");
 }
 
-TEST(OptionDocuments, ManualPageReadmeAndHelpNameTheExtensionsAScanTakes) {
-  for (const std::string& text :
-       {Read("cli/carvemontrix-cli.1"), Read("README.md"), HelpText()}) {
-    EXPECT_NE(Prose(text).find(KnownExtensionsInProse()), std::string::npos)
-        << text.substr(0, 60);
+// The facts the manual page, the README and --help each state, as the code has them.
+TEST(OptionDocuments, ManualPageReadmeAndHelpStateTheFactsOfTheCode) {
+  const struct {
+    const char* fact;
+    std::string text;
+  } facts[] = {
+      {"the extensions a scan takes", KnownExtensionsInProse()},
+      {"the name of a temporary file", TempNamePattern()},
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } documents[] = {
+      {"manual page", Prose(Read("cli/carvemontrix-cli.1"))},
+      {"README", Prose(Read("README.md"))},
+      {"--help", Prose(HelpText())},
+  };
+  for (const auto& document : documents) {
+    for (const auto& fact : facts) {
+      EXPECT_NE(document.text.find(fact.text), std::string::npos)
+          << document.name << " does not name " << fact.fact << ": " << fact.text;
+    }
   }
 }
 
