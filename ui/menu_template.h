@@ -9,6 +9,7 @@
 #pragma once
 
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,53 @@ struct MenuTemplateItem {
 };
 
 // The items in id order. A bracket that opens nothing or closes nothing is a fault of the
-// program's own template and throws std::invalid_argument.
-std::vector<MenuTemplateItem> ParseMenuTemplate(std::span<const std::string_view> entries);
+// program's own template and throws std::invalid_argument (at compile time where the template
+// is read in a constant expression).
+constexpr std::vector<MenuTemplateItem> ParseMenuTemplate(std::span<const std::string_view> entries) {
+  std::vector<MenuTemplateItem> items;
+  std::vector<int> openSubmenus;  // the headers whose submenus the next items stand in
+  for (std::string_view entry : entries) {
+    if (entry.empty()) break;
+    if (entry == "(") {
+      if (items.empty() || items.back().separator || items.back().opensSubmenu) {
+        throw std::invalid_argument("menu template: \"(\" without an item to open");
+      }
+      items.back().opensSubmenu = true;
+      openSubmenus.push_back(items.back().id);
+      continue;
+    }
+    if (entry == ")") {
+      if (openSubmenus.empty()) throw std::invalid_argument("menu template: \")\" closes nothing");
+      openSubmenus.pop_back();
+      continue;
+    }
+    MenuTemplateItem item;
+    item.id = static_cast<int>(items.size());
+    item.parent = openSubmenus.empty() ? -1 : openSubmenus.back();
+    if (entry == "-") {
+      item.separator = true;
+    } else {
+      if (entry.front() == '+') {
+        item.checkMark = true;
+        entry.remove_prefix(1);
+      }
+      std::string_view::size_type tab = entry.find('\t');
+      item.text = std::string(entry.substr(0, tab));
+      if (tab != std::string_view::npos) item.shortcut = std::string(entry.substr(tab + 1));
+    }
+    items.push_back(std::move(item));
+  }
+  if (!openSubmenus.empty()) throw std::invalid_argument("menu template: a submenu is not closed");
+  return items;
+}
+
+// The id of the item whose text is `text`, check mark and shortcut left out; -1 when no item
+// has it. Read in a static_assert, it ties the ids the program uses to the template.
+constexpr int MenuTemplateIdOf(std::span<const std::string_view> entries, std::string_view text) {
+  for (const MenuTemplateItem& item : ParseMenuTemplate(entries)) {
+    if (!item.separator && item.text == text) return item.id;
+  }
+  return -1;
+}
 
 }  // namespace carvemontrix::ui

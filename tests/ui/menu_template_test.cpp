@@ -133,6 +133,22 @@ TEST(MainMenuTemplate, SeventeenItemsWithTheirIdsTextsAndMarks) {
   EXPECT_EQ(items[kHiddenDeleteHeader].text, "Del");
 }
 
+TEST(MenuTemplate, IdOfATextIsTheIdItsItemIsParsedWith) {
+  for (const MenuTemplateItem& item : ParseMenuTemplate(kMainMenuTemplate)) {
+    if (item.separator) continue;
+    EXPECT_EQ(MenuTemplateIdOf(kMainMenuTemplate, item.text), item.id) << item.text;
+  }
+  const std::string_view checked[] = {"Menu", "(", "+Checked\tCtrl+C", "-", "Plain", ")", ""};
+  const struct {
+    std::string_view text;
+    int id;
+  } cases[] = {
+      {"Menu", 0},           {"Checked", 1},  {"Plain", 3},  {"+Checked", -1},
+      {"Checked\tCtrl+C", -1}, {"-", -1},     {"", -1},      {"Missing", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MenuTemplateIdOf(checked, c.text), c.id) << c.text;
+}
+
 TEST(MainMenuTemplate, IdsAreTheOnesTheBatchPartsAddress) {
   std::vector<MenuTemplateItem> items = ParseMenuTemplate(kMainMenuTemplate);
   const struct {
