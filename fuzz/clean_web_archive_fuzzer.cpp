@@ -63,10 +63,6 @@
 namespace carvemontrix::fuzzing {
 namespace {
 
-constexpr std::string_view kPartStart = "Content-Type: text/html;";
-constexpr std::string_view kBoundary = "=_NextPart_";
-constexpr std::string_view kBase64Label = "Encoding: base64";
-constexpr std::string_view kQuotedPrintableLabel = "Encoding: quoted-printable";
 constexpr std::string_view kBlankLine = "\r\n\r\n";
 // An empty line as the MIME walker reads one: behind a line that ends in LF, ended by CR LF or LF.
 constexpr std::string_view kEmptyLineAfterLf = "\n\r\n";
@@ -77,10 +73,10 @@ constexpr int kHighestProgress = 67 + 65;
 // "Content-Type: text/html;" and ends two characters before the last CR or LF ahead of the next
 // "=_NextPart_" (before the boundary itself when no line break comes first), or with the text.
 ArchiveBody PlainLocate(std::string_view archive) {
-  const std::size_t start = archive.find(kPartStart);
+  const std::size_t start = archive.find(kHtmlPartStart);
   if (start == std::string_view::npos) return {PartEncoding::None, 0, archive.size()};
   std::size_t end = archive.size();
-  const std::size_t boundary = archive.find(kBoundary, start);
+  const std::size_t boundary = archive.find(kPartBoundaryMark, start);
   if (boundary != std::string_view::npos) {
     const std::size_t lastBreak = archive.substr(start, boundary - start).find_last_of("\r\n");
     end = (lastBreak == std::string_view::npos ? boundary : start + lastBreak) - 1;
@@ -169,24 +165,24 @@ bool PartStaysInPlace(std::string_view archive, const ArchiveBody& body, std::st
                       std::string_view rebuilt, std::string_view cleaned) {
   if (!SameParts(rebuilt, cleaned)) return false;
   for (std::string_view structure :
-       {kPartStart, kBoundary, kBase64Label, kQuotedPrintableLabel, kBlankLine, kEmptyLineAfterLf,
+       {kHtmlPartStart, kPartBoundaryMark, kBase64Label, kQuotedPrintableLabel, kBlankLine, kEmptyLineAfterLf,
         kEmptyLineInLf}) {
     if (Occurrences(cleaned, structure) != Occurrences(rebuilt, structure)) return false;
   }
   switch (body.encoding) {
     case PartEncoding::None:
-      return Occurrences(newBody, kPartStart) == 0 && !WalkMime(cleaned).isMime;
+      return Occurrences(newBody, kHtmlPartStart) == 0 && !WalkMime(cleaned).isMime;
     case PartEncoding::QuotedPrintable: {
       const std::string_view header =
-          archive.substr(archive.find(kPartStart), body.start - archive.find(kPartStart));
-      return Occurrences(newBody, kBoundary) == 0 && Occurrences(newBody, kBase64Label) == 0 &&
+          archive.substr(archive.find(kHtmlPartStart), body.start - archive.find(kHtmlPartStart));
+      return Occurrences(newBody, kPartBoundaryMark) == 0 && Occurrences(newBody, kBase64Label) == 0 &&
              Occurrences(header, kQuotedPrintableLabel) +
                      Occurrences(newBody, kQuotedPrintableLabel) >
                  0;
     }
     case PartEncoding::Base64: {
       const std::string_view header =
-          archive.substr(archive.find(kPartStart), body.start - archive.find(kPartStart));
+          archive.substr(archive.find(kHtmlPartStart), body.start - archive.find(kHtmlPartStart));
       return Occurrences(header, kBase64Label) > 0;
     }
     case PartEncoding::Unsupported:

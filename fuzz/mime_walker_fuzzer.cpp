@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/archive/internal/mime_walker.h"
+#include "engine/archive/web_archive_cleaner.h"
 #include "engine/text/text_search.h"
 #include "fuzz/fuzz_support.h"
 
@@ -45,8 +46,8 @@ bool SameLeaf(const MimeLeaf& a, const MimeLeaf& b) {
 
 void CheckSharedWalk(std::string_view text, const MimeStructure& structure) {
   SharedExactSearch shared(text, 0);  // every stretch it reads noted, however short
-  const std::size_t partStart = text.find("Content-Type: text/html;");
-  shared.Find("=_NextPart_", partStart == std::string_view::npos ? 0 : partStart, text.size());
+  const std::size_t partStart = text.find(kHtmlPartStart);
+  shared.Find(kPartBoundaryMark, partStart == std::string_view::npos ? 0 : partStart, text.size());
   const MimeStructure walked = WalkMime(shared);
   FUZZ_CHECK(walked.isMime == structure.isMime);
   FUZZ_CHECK(walked.problem == structure.problem);

@@ -37,10 +37,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-constexpr std::string_view kHtmlPartStart = "Content-Type: text/html;";
-constexpr std::string_view kBoundary = "=_NextPart_";
-constexpr std::string_view kBase64Label = "Encoding: base64";
-constexpr std::string_view kQuotedPrintableLabel = "Encoding: quoted-printable";
 constexpr std::string_view kBlankLine = "\r\n\r\n";
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kLineBreakCharacters = "\r\n";  // either one, for a set search
@@ -62,7 +58,7 @@ std::size_t Find(std::string_view text, std::string_view needle, std::size_t fro
 // CR LF, stays with the text after the part.
 std::size_t HtmlPartEnd(SharedExactSearch& searches, std::size_t start) {
   const std::string_view archive = searches.text();
-  const std::size_t boundary = searches.Find(kBoundary, start, archive.size());
+  const std::size_t boundary = searches.Find(kPartBoundaryMark, start, archive.size());
   if (boundary == npos) return archive.size();
   std::size_t lastBreak = archive.find_last_of(kLineBreakCharacters, boundary - 1);
   if (lastBreak == npos || lastBreak < start) lastBreak = boundary;

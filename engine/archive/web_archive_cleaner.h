@@ -37,6 +37,13 @@ struct ArchiveBody {
   std::size_t length = 0;  // characters of the body as they stand, before any decoding
 };
 
+// The fixed texts of those rules: the HTML part begins at kHtmlPartStart and ends before the next
+// line holding kPartBoundaryMark; its header's label says how its body is encoded.
+inline constexpr std::string_view kHtmlPartStart = "Content-Type: text/html;";
+inline constexpr std::string_view kPartBoundaryMark = "=_NextPart_";
+inline constexpr std::string_view kBase64Label = "Encoding: base64";
+inline constexpr std::string_view kQuotedPrintableLabel = "Encoding: quoted-printable";
+
 // Locates the body of the archive's HTML part: the part begins at the first
 // "Content-Type: text/html;" and ends before the line break that precedes the next line holding
 // "=_NextPart_" (or at the end of the text); its body follows the first blank line inside it.
