@@ -64,8 +64,7 @@ class DryRunFileSystem::DryRunFolder final : public ForwardingFolder {
   }
   IoStatus OpenFile(const std::string& name, ListedAs listed,
                     std::unique_ptr<OpenedFile>& file) override {
-    FileStatus real;
-    ForwardingFolder::StatusOf(name, real);
+    const FileStatus real = RealStatusOf(name);
     const Held* held = Find(name, real);
     if (!held) return ForwardingFolder::OpenFile(name, listed, file);
     file = nullptr;
@@ -75,8 +74,7 @@ class DryRunFileSystem::DryRunFolder final : public ForwardingFolder {
   }
   IoStatus CreateTemp(const std::string&, std::uint32_t, std::unique_ptr<TempFile>& temp) override;
   IoStatus Remove(const std::string& name) override {
-    FileStatus real;
-    ForwardingFolder::StatusOf(name, real);
+    const FileStatus real = RealStatusOf(name);
     const std::optional<Key> key = KeyOf(name, real, false);
     const Held* held = dryRun_.Find(key);
     if (!key || (held && !*held)) return NothingThere();
@@ -96,14 +94,21 @@ class DryRunFileSystem::DryRunFolder final : public ForwardingFolder {
 
   // Holds `bytes` as what `name` names from now on.
   void Store(const std::string& name, std::string bytes) {
-    FileStatus real;
-    ForwardingFolder::StatusOf(name, real);
+    const FileStatus real = RealStatusOf(name);
     dryRun_.contents_[*KeyOf(name, real, true)] = std::move(bytes);
   }
 
  private:
+  // What `name` is on disk; nothing when it cannot be looked at, so that it is known by its
+  // name here.
+  FileStatus RealStatusOf(const std::string& name) {
+    FileStatus real;
+    if (!ForwardingFolder::StatusOf(name, real)) real = {};
+    return real;
+  }
   std::optional<Key> KeyOf(const std::string& name, const FileStatus& real, bool create) {
-    if (!identity_) ForwardingFolder::Status(identity_.emplace());
+    // A folder that cannot be looked at has no identity: its held names are known by its path.
+    if (!identity_ && !ForwardingFolder::Status(identity_.emplace())) *identity_ = {};
     return dryRun_.KeyOf(*identity_, path(), name, real, create);
   }
   const Held* Find(const std::string& name, const FileStatus& real) {

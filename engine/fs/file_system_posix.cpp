@@ -410,7 +410,9 @@ class PosixTempFile final : public TempFile {
         modeGiven_(modeGiven) {}
   PosixTempFile(const PosixTempFile&) = delete;
   PosixTempFile& operator=(const PosixTempFile&) = delete;
-  ~PosixTempFile() override { Discard(); }
+  // A destructor has nobody to tell: a temporary file it could not remove is left as a killed
+  // run leaves one, for the next run over the folder to remove.
+  ~PosixTempFile() override { static_cast<void>(Discard()); }
 
   // The buffer hands its text as the pieces kept of the file: one writev for all of them.
   IoStatus Write(const std::vector<std::string_view>& pieces) override {

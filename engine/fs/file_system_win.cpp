@@ -244,7 +244,9 @@ class WindowsTempFile final : public TempFile {
  public:
   WindowsTempFile(HANDLE file, std::string folder, std::string address)
       : file_(file), folder_(std::move(folder)), address_(std::move(address)) {}
-  ~WindowsTempFile() override { Discard(); }
+  // A destructor has nobody to tell: a temporary file it could not remove is left as a killed
+  // run leaves one.
+  ~WindowsTempFile() override { static_cast<void>(Discard()); }
 
   IoStatus Write(const std::vector<std::string_view>& pieces) override {
     for (std::string_view piece : pieces) {

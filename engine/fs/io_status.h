@@ -1,4 +1,5 @@
-// IoStatus: the result of an operation on a file, with the reason when it failed.
+// IoStatus: the result of an operation on a file, with the reason when it failed. It is never
+// dropped unread: a status left alone on purpose is cast to void where the reason is said.
 #pragma once
 
 #include <string>
@@ -6,7 +7,7 @@
 
 namespace carvemontrix {
 
-class IoStatus {
+class [[nodiscard]] IoStatus {
  public:
   static IoStatus Ok() { return IoStatus(); }
   // A failure the program itself decided on (a file too long, say).
