@@ -4,10 +4,13 @@
 // texts full of "<", where a search keyed on the first byte alone would stop at every tag.
 #include "engine/text/text_search.h"
 
+#include "engine/text/internal/text_search_kernels.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -80,11 +83,6 @@ inline unsigned CandidateMask(const BlockPattern& first, const BlockPattern& las
 #endif
 
 #if defined(CARVEMONTRIX_AVX2_BLOCKS)
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // Positions tested by one wide block: two compares of 32, joined before the one branch that
 // most blocks take, which in a text with few candidates is most of the loop's cost.
 constexpr std::size_t kWideBlock = 64;
@@ -177,6 +175,10 @@ bool EqualIgnoringCase(const char* a, const char* b, std::size_t length) {
 
 namespace {
 
+// The loops a width runs: its own blocks, then the narrower ones over what is left.
+enum class Width { Bytes, Sse2, Avx2 };
+
+template <Width W>
 std::size_t FindFirst(std::string_view haystack, std::string_view needle, Letters letters) {
   const std::size_t m = needle.size();
   if (m == 0 || m > haystack.size()) return m == 0 ? 0 : npos;
@@ -191,21 +193,23 @@ std::size_t FindFirst(std::string_view haystack, std::string_view needle, Letter
 
   std::size_t i = 0;
 #if defined(CARVEMONTRIX_AVX2_BLOCKS)
-  if (HasAvx2()) {
+  if constexpr (W == Width::Avx2) {
     const std::size_t found = FirstInWideBlocks(text, lastStart + 1, m - 1, first, last, i, verify);
     if (found != npos) return found;
   }
 #endif
 #if defined(__SSE2__)
-  const BlockPattern firstBlock(first);
-  const BlockPattern lastBlock(last);
-  for (; i + 16 <= lastStart + 1; i += 16) {
-    Prefetch(text + i, kPrefetchDistance);
-    unsigned mask = CandidateMask(firstBlock, lastBlock, text + i, m - 1);
-    while (mask != 0) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-      if (verify(i + bit)) return i + bit;
-      mask &= mask - 1;
+  if constexpr (W != Width::Bytes) {
+    const BlockPattern firstBlock(first);
+    const BlockPattern lastBlock(last);
+    for (; i + 16 <= lastStart + 1; i += 16) {
+      Prefetch(text + i, kPrefetchDistance);
+      unsigned mask = CandidateMask(firstBlock, lastBlock, text + i, m - 1);
+      while (mask != 0) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+        if (verify(i + bit)) return i + bit;
+        mask &= mask - 1;
+      }
     }
   }
 #endif
@@ -215,17 +219,8 @@ std::size_t FindFirst(std::string_view haystack, std::string_view needle, Letter
   return npos;
 }
 
-}  // namespace
-
-std::size_t FindIgnoringCase(std::string_view haystack, std::string_view needle) {
-  return FindFirst(haystack, needle, Letters::IgnoreCase);
-}
-
-std::size_t FindExactly(std::string_view haystack, std::string_view needle) {
-  return FindFirst(haystack, needle, Letters::Exact);
-}
-
-std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view needle) {
+template <Width W>
+std::size_t FindLast(std::string_view haystack, std::string_view needle) {
   const std::size_t m = needle.size();
   if (m == 0 || m > haystack.size()) return m == 0 ? haystack.size() : npos;
   const char* text = haystack.data();
@@ -236,22 +231,24 @@ std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view nee
   // Candidate starts are 0 .. end - 1, tried from the top down.
   std::size_t end = haystack.size() - m + 1;
 #if defined(CARVEMONTRIX_AVX2_BLOCKS)
-  if (HasAvx2()) {
+  if constexpr (W == Width::Avx2) {
     const std::size_t found = LastInWideBlocks(text, m - 1, first, last, end, verify);
     if (found != npos) return found;
   }
 #endif
 #if defined(__SSE2__)
-  const BlockPattern firstBlock(first);
-  const BlockPattern lastBlock(last);
-  for (; end >= 16; end -= 16) {
-    const std::size_t base = end - 16;
-    Prefetch(text + base, 0 - kPrefetchDistance);
-    unsigned mask = CandidateMask(firstBlock, lastBlock, text + base, m - 1);
-    while (mask != 0) {
-      const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
-      if (verify(base + bit)) return base + bit;
-      mask &= ~(1u << bit);
+  if constexpr (W != Width::Bytes) {
+    const BlockPattern firstBlock(first);
+    const BlockPattern lastBlock(last);
+    for (; end >= 16; end -= 16) {
+      const std::size_t base = end - 16;
+      Prefetch(text + base, 0 - kPrefetchDistance);
+      unsigned mask = CandidateMask(firstBlock, lastBlock, text + base, m - 1);
+      while (mask != 0) {
+        const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
+        if (verify(base + bit)) return base + bit;
+        mask &= ~(1u << bit);
+      }
     }
   }
 #endif
@@ -261,6 +258,8 @@ std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view nee
   }
   return npos;
 }
+
+}  // namespace
 
 std::size_t SharedExactSearch::OffsetIn(Absence& absence, std::string_view needle) {
   if (absence.holder != needle) {
@@ -431,10 +430,9 @@ __attribute__((target("avx2"))) void ListInWideBlocks(const char* text, std::siz
 }
 #endif
 
-}  // namespace
-
-void ListOccurrencesIgnoringCase(std::string_view haystack, std::span<NeedleOccurrences> needles,
-                                 std::size_t limit) {
+template <Width W>
+void ListOccurrences(std::string_view haystack, std::span<NeedleOccurrences> needles,
+                     std::size_t limit) {
   std::vector<ListedNeedle> listed;
   std::size_t longest = 1;
   for (NeedleOccurrences& occurrences : needles) {
@@ -447,17 +445,19 @@ void ListOccurrencesIgnoringCase(std::string_view haystack, std::span<NeedleOccu
   const std::size_t size = haystack.size();
   std::size_t i = 0;
 #if defined(CARVEMONTRIX_AVX2_BLOCKS)
-  if (HasAvx2()) ListInWideBlocks(text, size, listed, longest, limit, i);
+  if constexpr (W == Width::Avx2) ListInWideBlocks(text, size, listed, longest, limit, i);
 #endif
 #if defined(__SSE2__)
-  for (; i + 16 + longest - 1 <= size; i += 16) {
-    Prefetch(text + i, kPrefetchDistance);
-    for (ListedNeedle& needle : listed) {
-      if (!needle.listing) continue;
-      for (unsigned mask = CandidateMask(BlockPattern(needle.first), BlockPattern(needle.last),
-                                         text + i, needle.lastOffset);
-           mask != 0 && needle.listing; mask &= mask - 1)
-        ListIfFound(needle, text, i + static_cast<unsigned>(__builtin_ctz(mask)), limit);
+  if constexpr (W != Width::Bytes) {
+    for (; i + 16 + longest - 1 <= size; i += 16) {
+      Prefetch(text + i, kPrefetchDistance);
+      for (ListedNeedle& needle : listed) {
+        if (!needle.listing) continue;
+        for (unsigned mask = CandidateMask(BlockPattern(needle.first), BlockPattern(needle.last),
+                                           text + i, needle.lastOffset);
+             mask != 0 && needle.listing; mask &= mask - 1)
+          ListIfFound(needle, text, i + static_cast<unsigned>(__builtin_ctz(mask)), limit);
+      }
     }
   }
 #endif
@@ -468,6 +468,70 @@ void ListOccurrencesIgnoringCase(std::string_view haystack, std::span<NeedleOccu
         ListIfFound(needle, text, i, limit);
     }
   }
+}
+
+template <Width W>
+constexpr TextSearchKernels KernelsOf(std::string_view name) {
+  return {
+      name,
+      [](std::string_view haystack, std::string_view needle) {
+        return FindFirst<W>(haystack, needle, Letters::IgnoreCase);
+      },
+      [](std::string_view haystack, std::string_view needle) {
+        return FindFirst<W>(haystack, needle, Letters::Exact);
+      },
+      FindLast<W>,
+      ListOccurrences<W>,
+  };
+}
+
+constexpr TextSearchKernels kWidths[] = {
+    KernelsOf<Width::Bytes>("bytes"),
+#if defined(__SSE2__)
+    KernelsOf<Width::Sse2>("SSE2"),
+#endif
+#if defined(CARVEMONTRIX_AVX2_BLOCKS)
+    KernelsOf<Width::Avx2>("AVX2"),
+#endif
+};
+
+// The widest loops the processor runs.
+const TextSearchKernels& ChosenKernels() {
+  static const TextSearchKernels& chosen = [] {
+    for (std::size_t i = std::size(kWidths); i-- > 1;)
+      if (ProcessorRuns(kWidths[i])) return std::cref(kWidths[i]);
+    return std::cref(kWidths[0]);
+  }();
+  return chosen;
+}
+
+}  // namespace
+
+std::span<const TextSearchKernels> TextSearchWidths() { return kWidths; }
+
+bool ProcessorRuns(const TextSearchKernels& kernels) {
+#if defined(CARVEMONTRIX_AVX2_BLOCKS)
+  if (kernels.width == "AVX2") return __builtin_cpu_supports("avx2");
+#endif
+  static_cast<void>(kernels);
+  return true;  // the narrower widths are those this build's processor has by definition
+}
+
+std::size_t FindIgnoringCase(std::string_view haystack, std::string_view needle) {
+  return ChosenKernels().findIgnoringCase(haystack, needle);
+}
+
+std::size_t FindExactly(std::string_view haystack, std::string_view needle) {
+  return ChosenKernels().findExactly(haystack, needle);
+}
+
+std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view needle) {
+  return ChosenKernels().findLastIgnoringCase(haystack, needle);
+}
+
+void ListOccurrencesIgnoringCase(std::string_view haystack, std::span<NeedleOccurrences> needles,
+                                 std::size_t limit) {
+  ChosenKernels().listOccurrencesIgnoringCase(haystack, needles, limit);
 }
 
 }  // namespace carvemontrix

@@ -1,5 +1,6 @@
 // The block search against a plain reference search, over every alignment and length, across
-// several blocks of the widest kind.
+// several blocks of the widest kind: the search functions, and each width's loops the processor
+// runs, since the search runs only the widest and the others would go untested.
 #include "engine/text/text_search.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/internal/text_search_kernels.h"
 #include "tests/support/reference_search.h"
 
 namespace carvemontrix {
@@ -15,7 +17,27 @@ namespace {
 
 using test::ReferenceFind;
 
+// The search functions as the program calls them, then every width the processor runs.
+std::vector<TextSearchKernels> SearchesToTest() {
+  std::vector<TextSearchKernels> searches{{"chosen", FindIgnoringCase, FindExactly,
+                                           FindLastIgnoringCase, ListOccurrencesIgnoringCase}};
+  for (const TextSearchKernels& kernels : TextSearchWidths())
+    if (ProcessorRuns(kernels)) searches.push_back(kernels);
+  return searches;
+}
+
+TEST(TextSearch, EveryBuildHasTheLoopsOfOneByteAtATime) {
+  ASSERT_FALSE(TextSearchWidths().empty());
+  EXPECT_EQ(TextSearchWidths().front().width, "bytes");
+  EXPECT_TRUE(ProcessorRuns(TextSearchWidths().front()));
+#if defined(__x86_64__)
+  EXPECT_GE(TextSearchWidths().size(), 2u);  // SSE2 is every x86-64 processor's
+#endif
+}
+
 TEST(TextSearch, AgreesWithAReferenceOnRandomTexts) {
+  for (const TextSearchKernels& search : SearchesToTest()) {
+  SCOPED_TRACE(search.width);
   std::mt19937 random(7);
   const std::string alphabet = "<sScCrR/>i\r\n\0\xC0\xE0";
   const std::string needles[] = {"<script", "</SCRIPT>", "s", "<!--Carvemont", "\xC0<"};
@@ -30,10 +52,13 @@ TEST(TextSearch, AgreesWithAReferenceOnRandomTexts) {
           if (random() % 2 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         text.replace(random() % (text.size() - needle.size() + 1), needle.size(), planted);
       }
-      ASSERT_EQ(FindIgnoringCase(text, needle), ReferenceFind(text, needle, false)) << text;
-      ASSERT_EQ(FindLastIgnoringCase(text, needle), ReferenceFind(text, needle, true)) << text;
-      ASSERT_EQ(FindExactly(text, needle), text.find(needle)) << text;
+      ASSERT_EQ(search.findIgnoringCase(text, needle), ReferenceFind(text, needle, false))
+          << text;
+      ASSERT_EQ(search.findLastIgnoringCase(text, needle), ReferenceFind(text, needle, true))
+          << text;
+      ASSERT_EQ(search.findExactly(text, needle), text.find(needle)) << text;
     }
+  }
   }
 }
 
@@ -49,6 +74,8 @@ std::vector<std::size_t> ReferenceOffsets(const std::string& text, const std::st
 TEST(TextSearch, ListingFindsEveryOccurrenceOfEachNeedleAndGivesUpPastItsLimit) {
   // Texts long enough for the block loops and their tails; needles sharing a first byte, of
   // different lengths, one overlapping itself.
+  for (const TextSearchKernels& search : SearchesToTest()) {
+  SCOPED_TRACE(search.width);
   std::mt19937 random(11);
   // With bytes that differ from a needle's first or last only in bit 5, which the block test
   // sets.
@@ -63,7 +90,7 @@ TEST(TextSearch, ListingFindsEveryOccurrenceOfEachNeedleAndGivesUpPastItsLimit) 
         text.replace(random() % (text.size() - needle.size() + 1), needle.size(), needle);
     std::vector<NeedleOccurrences> listed;
     for (const std::string& needle : needles) listed.push_back({needle, {}, true});
-    ListOccurrencesIgnoringCase(text, listed, kLimit);
+    search.listOccurrencesIgnoringCase(text, listed, kLimit);
     for (const NeedleOccurrences& occurrences : listed) {
       const std::vector<std::size_t> expected =
           ReferenceOffsets(text, std::string(occurrences.needle));
@@ -72,6 +99,7 @@ TEST(TextSearch, ListingFindsEveryOccurrenceOfEachNeedleAndGivesUpPastItsLimit) 
                 occurrences.complete ? expected : std::vector<std::size_t>{})
           << text << " / " << occurrences.needle;
     }
+  }
   }
 }
 
