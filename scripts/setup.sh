@@ -2,6 +2,7 @@
 # Installs the Debian/Ubuntu packages a build needs, only those that are missing.
 #   setup.sh native    compilers, CMake, GoogleTest, Google Benchmark, Gumbo (a test's HTML parser)
 #   setup.sh fuzz      clang 14 with libFuzzer and the sanitizer runtimes
+#   setup.sh format    clang-format 14, which scripts/check_format.sh runs
 #   setup.sh package   what builds and checks the .deb and the .rpm: lintian, rpmbuild, rpmlint,
 #                      man, bash-completion, zsh, file, systemctl (offline, for --root)
 #   setup.sh aarch64   the cross compiler for 64-bit ARM Linux and qemu-user to run its programs
@@ -16,6 +17,7 @@ for group in "$@"; do
   case "$group" in
     native) want g++ cmake make pkg-config googletest libgtest-dev libbenchmark-dev dpkg-dev libgumbo-dev ;;
     fuzz) want clang-14 libclang-rt-14-dev ;;
+    format) want clang-format-14 ;;
     package) want lintian rpm rpmlint man-db bash-completion zsh file systemd ;;
     aarch64) want g++-aarch64-linux-gnu qemu-user-static ;;
     windows)
