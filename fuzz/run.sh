@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while, with its dictionary and seeds, and keeps what it learns.
 #   fuzz/run.sh TARGET SECONDS [JOBS]
-#   TARGET: clean_html_page, clean_web_archive, base64_body_codec or mime_walker
+#   TARGET: one of those fuzz/CMakeLists.txt adds, with the dictionary it names there
 # Builds the fuzz tree first. New inputs collect in build/fuzz/corpus-long/TARGET (kept between
 # runs); an input that breaks a property is written to build/fuzz/findings/TARGET/ and the run
-# stops. Keep each finding as a regression test (tests/engine/regression_test.cpp) once mended.
+# stops. Keep each finding, once mended, as a test of the normal suite named after what it
+# shows, and as a seed fuzz/corpus/TARGET/regression-WHAT.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# "NAME DICTIONARY" for each target, as fuzz/CMakeLists.txt adds it.
+targets() { sed -n 's/^carvemontrix_add_fuzzer(\([a-z0-9_]*\) \([a-z0-9_.]*\))$/\1 \2/p' fuzz/CMakeLists.txt; }
 if [ $# -lt 2 ]; then
   sed -n '3,4p' "$0" >&2
+  echo "targets: $(targets | cut -d' ' -f1 | tr '\n' ' ')" >&2
   exit 2
 fi
 target=$1
 seconds=$2
 jobs=${3:-1}
-case "$target" in
-  clean_html_page) dict=html.dict ;;
-  clean_web_archive) dict=mht.dict ;;
-  base64_body_codec) dict=base64.dict ;;
-  mime_walker) dict=mht.dict ;;
-  *) echo "run.sh: unknown target $target" >&2; exit 2 ;;
-esac
+dict=$(targets | awk -v target="$target" '$1 == target { print $2 }')
+if [ -z "$dict" ]; then
+  echo "run.sh: unknown target $target; targets: $(targets | cut -d' ' -f1 | tr '\n' ' ')" >&2
+  exit 2
+fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${target}_fuzzer" -j "$(nproc)" >/dev/null
