@@ -10,6 +10,16 @@ std::string_view ExtensionOf(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
+std::string KnownExtensionsInProse() {
+  std::string list;
+  const std::size_t count = std::size(kKnownExtensions);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " and " : ", ";
+    list += kKnownExtensions[i].extension;
+  }
+  return list;
+}
+
 const KnownExtension* FindKnownExtension(std::string_view extension) {
   for (const KnownExtension& known : kKnownExtensions) {
     if (extension.size() == known.extension.size() &&

@@ -2,6 +2,7 @@
 // (engine/fs/paths.h, joining and splitting): a file's extension and what it makes of a file.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/fs/paths.h"
@@ -32,6 +33,9 @@ inline constexpr KnownExtension kKnownExtensions[] = {
     {".phtml", FileKind::Page, true},       {".mht", FileKind::WebArchive, true},
     {".mhtml", FileKind::WebArchive, false},
 };
+
+// ".htm, .html, ... and .mhtml": every known extension, as the documents list them.
+std::string KnownExtensionsInProse();
 
 // The row of kKnownExtensions for this extension, letters compared without regard to case;
 // null for every other.

@@ -14,17 +14,6 @@
 namespace carvemontrix {
 namespace {
 
-// ".htm, .html, ... and .mhtml": what a scan of the command-line cleaner takes.
-std::string ScannedExtensions() {
-  std::string list;
-  const std::size_t count = std::size(kKnownExtensions);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) list += i + 1 == count ? " and " : ", ";
-    list += kKnownExtensions[i].extension;
-  }
-  return list;
-}
-
 constexpr std::string_view kRestoreTwice = "--restore and --restore-old are two ways; choose one";
 constexpr std::string_view kListingAndRestore = "--list-runs only lists; it cannot go with a restore";
 
@@ -345,7 +334,7 @@ std::string HelpText() {
                      "is, unmarked (--mark-clean marks it). A file that holds the marker already\n"
                      "is left as it is; a dry run looks inside it and says what it still holds.\n"
                      "A named file is cleaned whatever its name; a named folder is scanned for\n" +
-                     ScannedExtensions() + " files.\n\n"
+                     KnownExtensionsInProse() + " files.\n\n"
                      "       " + std::string(kProgramName) +
                      " --restore DIR [--run ID] [--force] [OPTIONS] [PATH...]\n"
                      "puts back the files a run with --backup-dir DIR rewrote, each only while\n"

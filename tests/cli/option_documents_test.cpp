@@ -71,17 +71,6 @@ Names ReadmeNames(const std::string& readme) {
   return names;
 }
 
-// ".htm, .html, ... and .mhtml", as the documents write the extensions a scan takes.
-std::string KnownExtensionsInProse() {
-  std::string list;
-  const std::size_t count = std::size(kKnownExtensions);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) list += i + 1 == count ? " and " : ", ";
-    list += kKnownExtensions[i].extension;
-  }
-  return list;
-}
-
 // The text with the manual's escapes and fonts taken out and every run of blanks and line
 // breaks made one space.
 std::string Prose(std::string text) {
