@@ -103,7 +103,8 @@ class OpenedFile {
   // The file's extended attributes, for a replacement to keep; none where the system has none.
   virtual IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const = 0;
   // Asks the system to note anyone who opens the file for writing from now on (POSIX: a read
-  // lease, which such an open breaks; the opener waits until this handle lets go), so that
+  // lease, which such an open breaks; the lease is let go at once, so the opener never waits
+  // on the run), so that
   // what is done with its bytes can know they stayed as read: called before they are read. A
   // file open for writing already (or mapped to be written) is refused: its bytes may change at
   // any moment. Where the system notes nothing (another user's file, a file system without

@@ -257,15 +257,48 @@ IoStatus CreateNamedTemp(int folder, int& fd, std::string& tempName) {
   return ErrnoFailure(EEXIST);
 }
 
-// The kernel tells of a broken lease with SIGIO, which would end the process; WriterCame asks
-// the kernel instead, so nothing here needs the signal.
-void IgnoreLeaseBreaks() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+// The read leases the run holds, for the handler that lets them go when they are broken. The
+// handler may take no lock: a slot holds its descriptor plus one, zero when free.
+constexpr int kLeaseSlots = 64;  // one per job is plenty; beyond that a file is read again
+std::array<std::atomic<int>, kLeaseSlots> leasedFiles{};
+
+// A writer opening a leased file waits until the lease is let go, or until the kernel's
+// lease-break-time (45 s unless set otherwise) runs out; the kernel tells of the break with
+// SIGIO. The run lets go at once, so that an owner saving a page never waits on a run: a lease
+// being broken reads as F_UNLCK, as one let go does, which is what WriterCame asks.
+void LetBrokenLeasesGo(int) {
+  const int saved = errno;
+  for (const std::atomic<int>& slot : leasedFiles) {
+    const int fd = slot.load() - 1;
+    if (fd >= 0 && ::fcntl(fd, F_GETLEASE) == F_UNLCK) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  }
+  errno = saved;
+}
+
+// Whether lease breaks reach LetBrokenLeasesGo; a SIGIO the program handles otherwise is left
+// to it, and no lease is taken, so no writer waits on one.
+bool LeaseBreaksHandled() {
+  static const bool handled = [] {
     struct sigaction current {};
-    if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-      ::signal(SIGIO, SIG_IGN);
-  });
+    if (::sigaction(SIGIO, nullptr, &current) != 0 ||
+        (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN))
+      return false;
+    struct sigaction action {};
+    action.sa_handler = LetBrokenLeasesGo;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGIO, &action, nullptr) == 0;
+  }();
+  return handled;
+}
+
+// A slot for the leased descriptor `fd`, or -1 when all are taken.
+int ClaimLeaseSlot(int fd) {
+  for (int slot = 0; slot < kLeaseSlots; ++slot) {
+    int free = 0;
+    if (leasedFiles[slot].compare_exchange_strong(free, fd + 1)) return slot;
+  }
+  return -1;
 }
 
 // A file made without a name can be given one only through its path under /proc.
@@ -292,6 +325,7 @@ class PosixOpenedFile final : public OpenedFile {
   PosixOpenedFile(const PosixOpenedFile&) = delete;
   PosixOpenedFile& operator=(const PosixOpenedFile&) = delete;
   ~PosixOpenedFile() override {
+    ReleaseLeaseSlot();  // before the descriptor's number can be another file's
     std::array<int, 1 + kMostClosedWith> fds{fd_.release()};
     std::size_t count = 1;
     for (int fd : closedWith_)
@@ -341,19 +375,25 @@ class PosixOpenedFile final : public OpenedFile {
 
   IoStatus WatchForWriters(bool& watched) override {
     watched = false;
-    IgnoreLeaseBreaks();
+    if (watched_ || !LeaseBreaksHandled()) return IoStatus::Ok();
+    // Claimed before the lease is taken, so that the handler knows of any break of it.
+    leaseSlot_ = ClaimLeaseSlot(fd_.get());
+    if (leaseSlot_ < 0) return IoStatus::Ok();
     if (::fcntl(fd_.get(), F_SETLEASE, F_RDLCK) == 0) {
       watched = watched_ = true;
       return IoStatus::Ok();
     }
-    if (errno == EAGAIN) {
+    const int error = errno;
+    ReleaseLeaseSlot();
+    if (error == EAGAIN) {
       return IoStatus::Refusal(
           "open for writing elsewhere (being edited, or mapped to be written); left as it is");
     }
     return IoStatus::Ok();  // not the run's to lease, or no leases here
   }
 
-  // A lease being broken reads as one of another kind (F_UNLCK for a writer).
+  // A lease being broken reads as one of another kind (F_UNLCK for a writer), as does one let go
+  // when it was.
   bool WriterCame() const override { return watched_ && ::fcntl(fd_.get(), F_GETLEASE) != F_RDLCK; }
 
   IoStatus ReadAttributes(std::vector<ExtendedAttribute>& attributes) const override {
@@ -382,9 +422,15 @@ class PosixOpenedFile final : public OpenedFile {
   // The file's backup and its replacement.
   static constexpr std::size_t kMostClosedWith = 2;
 
+  void ReleaseLeaseSlot() {
+    if (leaseSlot_ >= 0) leasedFiles[leaseSlot_].store(0);
+    leaseSlot_ = -1;
+  }
+
   Descriptor fd_;
   FileStatus status_;
-  bool watched_ = false;  // holds a read lease
+  bool watched_ = false;  // took a read lease
+  int leaseSlot_ = -1;    // in leasedFiles, while it may hold one
   // Handed over at a commit, which sees the file it keeps from as const; closing is no part of
   // what the file is.
   mutable std::array<int, kMostClosedWith> closedWith_{-1, -1};
@@ -449,6 +495,13 @@ class PosixTempFile final : public TempFile {
     // killed run left; the lock goes with the descriptor.
     if (const auto* file = dynamic_cast<const PosixOpenedFile*>(&replaced))
       static_cast<void>(::flock(file->fd(), LOCK_EX | LOCK_NB));
+    // A writer already come is told before the new file shows under the name: one who edits
+    // the page again at once (the lease lets them go at once) would edit the new file, which a
+    // swap back then takes away.
+    if (replaced.WriterCame()) {
+      Unname(nameless);
+      return IoStatus::Failure(std::string(kChangedWhileCleaning));
+    }
     // Without flushes, a rename over the page is what keeps it whole through a power cut (ext4
     // writes out a file renamed over another first); an exchange of the two names would not.
     if (!sync || ExchangeNames(folder, tempName_, name) != 0) {

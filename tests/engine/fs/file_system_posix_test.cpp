@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -476,6 +477,12 @@ TEST_P(PosixFileSystemTest, AWatchedFileTellsOfEveryWriter) {
   EXPECT_LT(::open(folder_.File("page.html").c_str(), O_WRONLY | O_NONBLOCK), 0);
   EXPECT_EQ(errno, EWOULDBLOCK);
   EXPECT_TRUE(file->WriterCame());
+  // The break is signalled on the way back from that open and the lease let go at once: the
+  // writer's next open is not held, as an owner saving a page is never held by a run.
+  const int writer = ::open(folder_.File("page.html").c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(writer, 0) << std::strerror(errno);
+  if (writer >= 0) ::close(writer);
+  EXPECT_TRUE(file->WriterCame()) << "a lease let go still tells of the writer";
 }
 
 // What stands under the name when a replacement takes its place: the file read, or something
