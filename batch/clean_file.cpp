@@ -384,7 +384,8 @@ FileReport CleanFile(Folder& folder, const std::string& name, ListedAs listed,
   if (IoStatus watching = file->WatchForWriters(read.watched); !watching)
     return Failed(std::move(report), "cannot read: ", watching);
   // Unwatched, the step keeps a copy of what it read and reads the file again to compare.
-  const MemoryBudget::Hold memory(settings.memory, read.watched ? status.size : 3 * status.size);
+  const std::uint64_t copies = (read.watched ? 1 : 3) + (settings.observerKeepsAsMuch ? 1 : 0);
+  const MemoryBudget::Hold memory(settings.memory, copies * status.size);
   try {
     report = CleanOpened(located, path, *file, read, std::move(report), options, buffer, progress,
                          backups, settings);

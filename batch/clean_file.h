@@ -89,6 +89,9 @@ struct CleanFileSettings {
   // Shared with the steps running at the same time: the step holds its file's size in it while
   // the file is in memory. None: no limit.
   MemoryBudget* memory = nullptr;
+  // The observer keeps up to as many bytes again as the file (a preview of it, the fragments of
+  // a census): the step holds that too in `memory`.
+  bool observerKeepsAsMuch = false;
   RewriteKeeper* keeper = nullptr;  // none: nothing is kept apart from the ".old"
   // Says which fragments found stay; none: every one goes.
   FragmentKeeper* fragmentKeeper = nullptr;

@@ -168,6 +168,7 @@ class CleanReport {
         environment_(environment),
         work_(work),
         errorLines_(environment.errors),
+        census_(config.fileSettings.maxSize),
         run_(job),
         metrics_(config.paths),
         firstMention_(work.items.size()),

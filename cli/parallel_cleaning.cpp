@@ -152,6 +152,7 @@ class Cleaning {
     BothObservers both(preview, collector);
     CleanFileSettings settings = job_.settings;
     settings.memory = &memory_;
+    settings.observerKeepsAsMuch = job_.preview || job_.census;
     std::optional<ListKeeper> keeper;
     if (job_.keepList) settings.fragmentKeeper = &keeper.emplace(*job_.keepList, buffer);
     if (job_.preview && job_.census) {
@@ -177,6 +178,7 @@ class Cleaning {
           preview.Begin();
           collector.Take();
           result->report = CleanItem(item, folders, dryRun, buffer, progress, settings);
+          preview.End();
           result->preview = preview.text();
           result->fragments = collector.Take();
         }

@@ -41,7 +41,7 @@ struct CleaningJob {
 struct ItemResult {
   FileReport report;
   std::string preview;  // the fragment lines, when the job asked for them
-  std::vector<RemovedFragment> fragments;  // when the job asked for the census
+  CollectedFragments fragments;  // when the job asked for the census
 };
 
 struct CleaningCallbacks {

@@ -8,31 +8,70 @@
 #include "cli/report/shown_name.h"
 
 namespace carvemontrix {
-std::vector<RemovedFragment> FragmentCollector::Take() {
-  std::vector<RemovedFragment> taken;
-  taken.swap(fragments_);
+namespace {
+
+// What an entry holding `fragment` costs, as kCensusEntryBytes counts it.
+std::size_t EntryBytes(const RemovedFragment& fragment) {
+  return kCensusEntryBytes + fragment.shown.size();
+}
+
+// The line of the removals a census does not list.
+constexpr std::string_view kUnlisted =
+    " more not listed: a census keeps no more of them than the size limit, nor more of one "
+    "file than its size";
+
+}  // namespace
+
+CollectedFragments FragmentCollector::Take() {
+  CollectedFragments taken;
+  std::swap(taken, collected_);
   hashes_.clear();
+  kept_ = 0;
+  mostKept_ = kCollectedAtLeast;
   return taken;
+}
+
+void FragmentCollector::TextBegins(CleanedText) {
+  mostKept_ = std::max(mostKept_, static_cast<std::size_t>(buffer_.TextLength()));
 }
 
 void FragmentCollector::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
                                         std::ptrdiff_t length) {
   const std::string text = buffer_.TextRange(start, start + length);
   std::string hash = Sha256Hex(text);
-  if (!hashes_.insert(hash).second) return;
-  fragments_.push_back({kind, text.substr(0, kCensusShown), text.size(), std::move(hash)});
+  if (hashes_.contains(hash)) return;
+  RemovedFragment fragment{kind, text.substr(0, kCensusShown), text.size(), std::move(hash)};
+  const std::size_t bytes = EntryBytes(fragment);
+  if (bytes > mostKept_ - std::min(kept_, mostKept_)) {
+    ++collected_.unlisted;
+    return;
+  }
+  kept_ += bytes;
+  hashes_.insert(fragment.sha256);
+  collected_.distinct.push_back(std::move(fragment));
 }
 
-void Census::Add(const std::string& path, const std::vector<RemovedFragment>& fragments) {
-  for (const RemovedFragment& fragment : fragments) {
-    const auto [found, isNew] = byHash_.try_emplace(fragment.sha256);
-    Entry& entry = found->second;
-    if (isNew) {
-      entry.fragment = fragment;
-      entry.order = byHash_.size();
+void Census::Add(const std::string& path, const CollectedFragments& fragments) {
+  unlisted_ += fragments.unlisted;
+  for (const RemovedFragment& fragment : fragments.distinct) {
+    auto found = byHash_.find(fragment.sha256);
+    if (found == byHash_.end()) {
+      const std::uint64_t bytes = EntryBytes(fragment) + path.size();
+      if (bytes > mostBytes_ - std::min(kept_, mostBytes_)) {
+        ++unlisted_;
+        continue;
+      }
+      kept_ += bytes;
+      found = byHash_.try_emplace(fragment.sha256).first;
+      found->second.fragment = fragment;
+      found->second.order = byHash_.size();
     }
+    Entry& entry = found->second;
     ++entry.files;
-    if (entry.paths.size() < kCensusPaths) entry.paths.push_back(path);
+    if (entry.paths.size() < kCensusPaths) {
+      if (!entry.paths.empty()) kept_ += path.size();
+      entry.paths.push_back(path);
+    }
   }
 }
 
@@ -61,10 +100,13 @@ void Census::WriteText(std::ostream& out) const {
       out << " and " << entry->files - entry->paths.size() << " more";
     out << "\n";
   }
+  if (unlisted_ != 0) out << "  and " << unlisted_ << kUnlisted << "\n";
 }
 
 std::string Census::Json() const {
-  std::string json = "{\"distinct\": " + std::to_string(byHash_.size()) + ", \"fragments\": [";
+  std::string json = "{\"distinct\": " + std::to_string(byHash_.size());
+  if (unlisted_ != 0) json += ", \"unlisted\": " + std::to_string(unlisted_);
+  json += ", \"fragments\": [";
   bool first = true;
   for (const Entry* entry : Ranked()) {
     const RemovedFragment& fragment = entry->fragment;

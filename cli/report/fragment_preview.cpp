@@ -29,7 +29,16 @@ std::string_view FragmentKindName(FragmentKind kind) {
 
 void FragmentPreview::Begin() {
   text_.clear();
+  mostKept_ = kPreviewAtLeast;
+  notShown_ = 0;
   TextBegins(CleanedText::WholeFile);
+}
+
+void FragmentPreview::End() {
+  if (notShown_ == 0) return;
+  text_ += "  and " + std::to_string(notShown_) +
+           " more not shown: a preview keeps no more of a file than its size\n";
+  notShown_ = 0;
 }
 
 void FragmentPreview::TextBegins(CleanedText text) {
@@ -38,6 +47,7 @@ void FragmentPreview::TextBegins(CleanedText text) {
   next_ = 0;
   shift_ = 0;
   lastStart_ = 0;
+  mostKept_ = std::max(mostKept_, static_cast<std::size_t>(buffer_.TextLength()));
   // A heading waits for the first fragment below it: a part with none shows nothing.
   switch (text) {
     case CleanedText::WholeFile:
@@ -73,6 +83,10 @@ std::ptrdiff_t FragmentPreview::OriginalOffset(std::ptrdiff_t position) {
 
 void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
                                       std::ptrdiff_t length) {
+  if (notShown_ != 0) {
+    ++notShown_;  // the ranges that placed shown lines are let go
+    return;
+  }
   if (start < lastStart_) Rewind();
   lastStart_ = start;
   const std::ptrdiff_t from = OriginalOffset(start);
@@ -87,11 +101,19 @@ void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
   std::string fragment = buffer_.TextRange(start, start + std::min(length, kMostShown));
   std::string shown = ShownText(fragment);
   if (length > kMostShown) shown += "... (" + std::to_string(length) + " bytes)";
-  text_ += heading_;
+  const std::string line =
+      std::string(heading_) + "  " + std::to_string(from) + "  " +
+      std::string(FragmentKindName(kind)) + "  " +
+      ShownText(buffer_.TextRange(start - kContext, start)) + "[-" + shown + "-]" +
+      ShownText(buffer_.TextRange(start + length, start + length + kContext)) + "\n";
+  if (line.size() > mostKept_ - std::min(text_.size(), mostKept_)) {
+    notShown_ = 1;
+    passed_ = {};
+    ahead_ = {};
+    return;
+  }
   heading_ = {};
-  text_ += "  " + std::to_string(from) + "  " + std::string(FragmentKindName(kind)) + "  " +
-           ShownText(buffer_.TextRange(start - kContext, start)) + "[-" + shown + "-]" +
-           ShownText(buffer_.TextRange(start + length, start + length + kContext)) + "\n";
+  text_ += line;
 }
 
 }  // namespace carvemontrix

@@ -5,7 +5,12 @@
 // of the text around it as it then stood. Offsets count bytes from 0. In a web archive the first
 // removals are made in the HTML part (decoded when it is Base64), so their offsets are within
 // that part, and the last "http://" pass runs over the archive as rewritten; a heading line says
-// which text the offsets below it are in, shown only above a fragment. The text is shown as ShownText shows it.
+// which text the offsets below it are in, shown only above a fragment. The text is shown as
+// ShownText shows it.
+//
+// A preview keeps at most as many bytes as the largest text it was told of (kPreviewAtLeast for
+// a small one), which the step holds in the run's memory budget: a page of tiny fragments would
+// need many times its size. The fragments past that are counted in a last line.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +26,17 @@ namespace carvemontrix {
 // "iframe", "script", "noscript", "http".
 std::string_view FragmentKindName(FragmentKind kind);
 
+// The least a preview may keep of one file, however small the file.
+inline constexpr std::size_t kPreviewAtLeast = std::size_t{1} << 20;
+
 class FragmentPreview final : public FragmentObserver {
  public:
   explicit FragmentPreview(MemoryEditBuffer& buffer) : buffer_(buffer) {}
 
   // Starts the preview of a new file.
   void Begin();
+  // Ends it: the line of the fragments not shown, when there were any.
+  void End();
   // The lines written since Begin.
   const std::string& text() const { return text_; }
 
@@ -54,6 +64,8 @@ class FragmentPreview final : public FragmentObserver {
   std::size_t next_ = 0;
   std::ptrdiff_t shift_ = 0;      // the bytes `passed_` covers
   std::ptrdiff_t lastStart_ = 0;  // of the last fragment, in the text as it then stood
+  std::size_t mostKept_ = kPreviewAtLeast;
+  std::size_t notShown_ = 0;  // fragments past mostKept_
 };
 
 }  // namespace carvemontrix

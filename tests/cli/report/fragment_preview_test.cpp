@@ -26,6 +26,7 @@ std::string Preview(const std::string& page) {
   NoProgress progress;
   FileOutcome outcome;
   CleanHtmlPage({buffer, options, progress, outcome, &preview, nullptr});
+  preview.End();
   return preview.text();
 }
 
@@ -61,6 +62,29 @@ TEST(FragmentPreview, EachOffsetLeadsToItsFragmentInThePageAsItWas) {
           << page;
     }
   }
+}
+
+// A page of tiny fragments would need many times its size for a line each: the preview keeps
+// no more than the page's size, shows the first fragments whole and counts the rest.
+TEST(FragmentPreview, KeepsNoMoreOfAPageThanItsSizeAndCountsWhatItLeavesOut) {
+  std::string page = "<html>";
+  constexpr std::size_t kScripts = 150000;  // 3 MB: past the least a preview keeps
+  for (std::size_t i = 0; i < kScripts; ++i) page += "<script>a</script>http://";
+  ASSERT_GT(page.size(), kPreviewAtLeast);
+  const std::string preview = Preview(page);
+  EXPECT_LE(preview.size(), page.size() + 200);
+  std::istringstream lines(preview);
+  std::size_t shown = 0;
+  std::string last;
+  for (std::string line; std::getline(lines, line); last = line) {
+    if (line.rfind("  and ", 0) != 0) ++shown;
+  }
+  ASSERT_GT(shown, 1000u);
+  const std::string counted = "  and " + std::to_string(2 * kScripts - shown) +
+                              " more not shown: a preview keeps no more of a file than its size";
+  EXPECT_EQ(last, counted);
+  EXPECT_EQ(preview.find("  6  script  <html>[-<script>a</script>-]http://<script>a</sc"), 0u)
+      << preview.substr(0, 200);
 }
 
 }  // namespace
