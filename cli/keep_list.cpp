@@ -129,7 +129,8 @@ bool KeepList::Keeps(FragmentKind kind, std::string_view text) const {
   return !hashes_.empty() && hashes_.count(Sha256Hex(text)) != 0;
 }
 
-IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::optional<KeepList>& list) {
+IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::uint64_t maxSize,
+                      std::optional<KeepList>& list) {
   std::unique_ptr<Folder> folder;
   if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened) return opened;
   FileTarget target;
@@ -139,6 +140,7 @@ IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::optional<
   std::unique_ptr<OpenedFile> file;
   if (IoStatus opened = target.folder->OpenFile(target.name, ListedAs::Unknown, file); !opened)
     return opened;
+  if (file->status().size > maxSize) return IoStatus::Failure(SizeLimitRefusal(maxSize));
   std::string text;
   if (IoStatus read = file->ReadAll(text); !read) return read;
   std::string error;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,8 +40,10 @@ class KeepList {
   std::unordered_set<std::string> hosts_;  // lower case
 };
 
-// Reads and parses the keep-list at `path`, through the file layer.
-IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::optional<KeepList>& list);
+// Reads and parses the keep-list at `path`, through the file layer; one larger than `maxSize`
+// (the size limit of the pages) is refused before it is read.
+IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::uint64_t maxSize,
+                      std::optional<KeepList>& list);
 
 // The most characters of a host name looked at behind "http://".
 inline constexpr std::ptrdiff_t kLongestHost = 255;

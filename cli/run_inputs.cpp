@@ -9,7 +9,8 @@ namespace carvemontrix {
 bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, RunInputs& inputs) {
   std::ostream& errors = environment.errors;
   if (config.keepFile) {
-    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile, inputs.keepList);
+    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile,
+                                     config.fileSettings.maxSize, inputs.keepList);
         !read) {
       errors << kProgramName << ": "
              << ShownName(read.Described("the keep-list " + *config.keepFile + ": "))

@@ -867,6 +867,26 @@ TEST_F(CliHostileTree, ATerabyteSparsePageOrOldFailsAloneInARestore) {
   }
 }
 
+// A keep-list kept in the site, which its user swaps for a sparse terabyte: refused for its size
+// before a byte of it is read, by a cleaning and a restore of .old files alike, and no page is
+// touched.
+TEST_F(CliHostileTree, ATerabyteSparseKeepListIsRefusedBeforeAnyPageIsTouched) {
+  for (const std::vector<std::string> run : {std::vector<std::string>{}, {"--restore-old"}}) {
+    SCOPED_TRACE(run.empty() ? "cleaning" : run[0]);
+    PlantPage(site_ / "a.html", kInfected);
+    PlantSparse(site_ / "keep.txt");
+    std::vector<std::string> arguments = run;
+    arguments.insert(arguments.end(), {"--keep-file", "site/keep.txt", "site/a.html"});
+    const RunResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    EXPECT_NE(result.errors.find("the keep-list site/keep.txt: larger than the size limit of "),
+              std::string::npos)
+        << result.errors;
+    EXPECT_EQ(ReadFile(site_ / "a.html"), kInfected);
+    fs::remove(site_ / "keep.txt");
+  }
+}
+
 // Counters the parent reads and a child process of the attacker's writes, one per page.
 class SharedCounts {
  public:
