@@ -215,16 +215,17 @@ FileOutcome CleanLoaded(const std::string& path, const CleaningOptions& options,
 
 // What a cleaning with repeats allowed would still remove from the text in the buffer: the file
 // as the step leaves it, or as the cleaner left it when it found nothing to remove. The text is
-// cleaned in the buffer, never to be written.
-FragmentCounts StillHeld(const std::string& path, const CleaningOptions& options,
-                         EditBuffer& buffer, ProgressIndicator& progress,
-                         const CleanFileSettings& settings) {
+// cleaned in the buffer, never to be written. None when the progress sink stopped it.
+std::optional<FragmentCounts> StillHeld(const std::string& path, const CleaningOptions& options,
+                                        EditBuffer& buffer, ProgressIndicator& progress,
+                                        const CleanFileSettings& settings) {
   CleaningOptions repeated = options;
   repeated.allowRepeatedProcessing = true;
   FileOutcome inside;
   CleanerFor(path)(
       {buffer, repeated, progress, inside, settings.observer, settings.fragmentKeeper});
   progress.SetProgress(0);
+  if (inside.stopped) return std::nullopt;
   return inside.removed;
 }
 
@@ -331,12 +332,21 @@ FileReport CleanOpened(const FileTarget& target, const std::string& path, Opened
   }
   const std::string before = settings.keeper ? buffer.GetText() : std::string();
   const FileOutcome outcome = CleanLoaded(path, options, buffer, progress, settings, report);
+  // Half cleaned: the staged backup goes with its handle.
+  if (outcome.stopped) return Failed(std::move(report), std::string(kStoppedWhileCleaning));
   report = Settle(target, file, read, before, buffer, backup, settings, outcome, std::move(report));
   // Text the cleaner passed over for its marker is looked inside as the step leaves it.
   const bool markedLeft =
       outcome.result == CleaningResult::AlreadyCleaned || outcome.markedPartsLeft;
-  if (settings.lookInsideMarked && markedLeft && report.result != FileResult::Failed)
-    report.stillHolds = StillHeld(path, options, buffer, progress, settings);
+  if (settings.lookInsideMarked && markedLeft && report.result != FileResult::Failed) {
+    std::optional<FragmentCounts> held = StillHeld(path, options, buffer, progress, settings);
+    // A file written stays reported as written; what it still holds was not all looked at.
+    if (held) {
+      report.stillHolds = *held;
+    } else if (!report.written) {
+      return Failed(std::move(report), std::string(kStoppedWhileCleaning));
+    }
+  }
   return report;
 }
 

@@ -100,6 +100,11 @@ struct CleanFileSettings {
 // The reason given for a file larger than `maxSize`, left alone before it is read.
 std::string SizeLimitRefusal(std::uint64_t maxSize);
 
+// The reason given for a file whose cleaning the progress sink stopped
+// (ProgressIndicator::StopRequested): nothing of it was written.
+inline constexpr std::string_view kStoppedWhileCleaning =
+    "stopped while being cleaned; left as it is";
+
 // The file a name leads to: the name itself, or the end of its symbolic link.
 struct FileTarget {
   Folder* folder = nullptr;        // holds the file: the folder named, or `linked`

@@ -112,6 +112,7 @@ CleaningJob JobFor(const CliConfig& config, const CliEnvironment& environment,
   job.census = config.census;
   job.keepList = inputs.keepList ? &*inputs.keepList : nullptr;
   job.workers = config.jobs != 0 ? config.jobs : environment.processors;
+  job.interruption = environment.interruption;
   job.backupDir = inputs.backupDir.get();
   if (job.backupDir) job.stamp = StampRun(OptionsJson(config));
   return job;

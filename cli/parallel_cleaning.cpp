@@ -14,6 +14,7 @@
 #include "batch/memory_budget.h"
 #include "cli/chain_schedule.h"
 #include "cli/dry_run_file_system.h"
+#include "cli/interruption.h"
 #include "cli/report/fragment_preview.h"
 #include "engine/text/memory_edit_buffer.h"
 
@@ -162,7 +163,7 @@ class Cleaning {
     } else if (job_.census) {
       settings.observer = &collector;
     }
-    NoProgress progress;
+    InterruptibleProgress progress(job_.interruption, &stop_);
     FolderCache folders;
     while (!stop_) {
       const std::optional<std::size_t> chain = schedule_.Next();
@@ -178,6 +179,10 @@ class Cleaning {
           preview.Begin();
           collector.Take();
           result->report = CleanItem(item, folders, dryRun, buffer, progress, settings);
+          if (result->report.error == kStoppedWhileCleaning) {
+            stop_ = true;  // left as it was, as an item never started is
+            break;
+          }
           preview.End();
           result->preview = preview.text();
           result->fragments = collector.Take();

@@ -5,8 +5,9 @@
 // the items that name one file are cleaned one after the other as a single thread would. The ".old"
 // names are claimed in list order before any worker starts, so every result, backup names included,
 // is the same whatever the number of workers. The results come back on the calling thread in list
-// order; a stop request lets the items being cleaned finish (each file is then whole, old or new)
-// and starts no other.
+// order; a stop request ends the cleaning of the items being cleaned, which are left as they
+// are unless they are being written already (each file is then whole, old or new), and starts
+// no other.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,9 @@ struct CleaningJob {
   BackupDir* backupDir = nullptr;
   RunStamp stamp;
   unsigned workers = 1;
+  // The signal that asks the run to stop, 0 while none has: asked inside a file too, which is
+  // then left as it is and not reported. None: only the callbacks' poll stops the run.
+  int (*interruption)() = nullptr;
 };
 
 struct ItemResult {

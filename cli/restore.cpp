@@ -12,6 +12,7 @@
 #include "cli/backup/backup_dir.h"
 #include "cli/backup/given_metadata.h"
 #include "cli/backup/sha256.h"
+#include "cli/interruption.h"
 #include "cli/json/json_text.h"
 #include "cli/keep_list.h"
 #include "cli/report/cli_program.h"
@@ -53,7 +54,12 @@ struct FileRestore {
   std::string message;  // why, for a problem
   bool recreated = false;
   bool overwritten = false;  // put back over what the file held since it was cleaned
+  // The run was asked to stop before anything of the file was written: it is not reported,
+  // as a file never begun is not.
+  bool stopped = false;
 };
+
+FileRestore Stopped() { return {Outcome::Failed, {}, false, false, true}; }
 
 FileRestore Problem(Outcome outcome, std::string message) {
   return {outcome, std::move(message), false, false};
@@ -142,6 +148,8 @@ class Restore {
 
   const RunStamp& stamp() const { return stamp_; }
 
+  bool Stopping() const { return Interrupted(environment_.interruption); }
+
   // Removes what a killed run left in `folder`, once a restore; a dry run removes nothing.
   void Tidy(Folder& folder) {
     if (!config_.dryRun && tidied_.insert(folder.path()).second)
@@ -181,6 +189,7 @@ class Restore {
       if (std::optional<FileRestore> unread =
               ReadPage(target, config_.fileSettings.maxSize, current, read))
         return *unread;
+      if (Stopping()) return Stopped();
       const std::string now = Simulated(entry).value_or(Sha256Hex(currentBytes));
       // A cleaning that removed nothing from a marked page (--repeat) wrote the same bytes: only
       // the time tells whether it is back.
@@ -195,11 +204,17 @@ class Restore {
       }
     }
 
+    // Each step of reading and hashing a page of the size limit takes a fraction of a second:
+    // a stop asked meanwhile is met before the next, and before anything is written.
+    if (Stopping()) return Stopped();
     std::string saved;
     if (IoStatus read = dir_.ReadBackup(entry.backup, config_.fileSettings.maxSize, saved); !read)
       return Problem(Outcome::Failed,
                      read.Described("cannot read its backup " + entry.backup + ": "));
-    if (Sha256Hex(saved) != entry.sha256Before) {
+    if (Stopping()) return Stopped();
+    const bool savedIntact = Sha256Hex(saved) == entry.sha256Before;
+    if (Stopping()) return Stopped();
+    if (!savedIntact) {
       return Problem(Outcome::Failed, "its backup " + entry.backup +
                                           " no longer holds what was saved; left as it is");
     }
@@ -403,8 +418,13 @@ int RunRestore(const CliConfig& config, const CliEnvironment& environment) {
     if (interruption != 0) break;
     FileRestore result{Outcome::AlreadyRestored, {}, false, false};
     const ManifestEntry* from = steps.front();
+    bool stopped = false;
     for (const ManifestEntry* step : steps) {
       const FileRestore done = WithinMemory([&] { return restore.One(*step); });
+      if (done.stopped) {
+        stopped = true;
+        break;
+      }
       if (IsProblem(done.outcome) || done.outcome == Outcome::Restored) from = step;
       if (IsProblem(done.outcome)) {
         result = done;
@@ -414,8 +434,14 @@ int RunRestore(const CliConfig& config, const CliEnvironment& environment) {
       result.recreated |= done.recreated;
       result.overwritten |= done.overwritten;
     }
-    report.File(steps.front()->path, from->run, JoinPath(config.restoreFrom, from->backup),
-                result);
+    // A file stopped after a step of it was put back is reported as far as it went.
+    if (!stopped || result.outcome == Outcome::Restored)
+      report.File(steps.front()->path, from->run, JoinPath(config.restoreFrom, from->backup),
+                  result);
+    if (stopped) {
+      interruption = environment.interruption();
+      break;
+    }
   }
   return report.Finish(files.size(), interruption, config.dryRun ? "" : restore.stamp().id,
                        config.restoreFrom);
@@ -433,7 +459,8 @@ std::string UntrustedOld(const FileStatus& old, const FileStatus& page) {
 
 // Puts back the ".old" beside one page, when the page holds what cleaning it gives.
 FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const KeepList* keepList,
-                         BackupDir* undo, const RunStamp& stamp, std::string& from) {
+                         BackupDir* undo, const RunStamp& stamp, int (*interruption)(),
+                         std::string& from) {
   std::shared_ptr<Folder> folder;
   if (IoStatus opened = item.folder->Open(folder); !opened)
     return Problem(Outcome::Failed, opened.Described("cannot open its folder: "));
@@ -478,10 +505,11 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     buffer.SetText(oldBytes);
     std::optional<ListKeeper> keeper;
     if (keepList) keeper.emplace(*keepList, buffer);
-    NoProgress progress;
+    InterruptibleProgress progress(interruption);
     FileOutcome outcome;
     CleanerFor(target.path)(
         {buffer, config.options, progress, outcome, nullptr, keeper ? &*keeper : nullptr});
+    if (outcome.stopped) return Stopped();
     if (outcome.result != CleaningResult::Cleaned || buffer.GetText() != pageBytes) continue;
     if (config.dryRun) return Verdict(*page, read, {Outcome::Restored, {}, false});
     if (undo) {
@@ -537,8 +565,13 @@ int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
     } else {
       result = WithinMemory([&] {
         return RestoreOldOf(item, config, inputs.keepList ? &*inputs.keepList : nullptr,
-                            inputs.backupDir.get(), stamp, from);
+                            inputs.backupDir.get(), stamp, environment.interruption, from);
       });
+      if (result.stopped) {
+        ++total;
+        interruption = environment.interruption();
+        break;
+      }
       // A page found in a folder that has no ".old" was not cleaned with --backup: not a page
       // to restore.
       if (from.empty() && result.outcome == Outcome::Gone && !named[i]) continue;

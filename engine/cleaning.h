@@ -50,6 +50,9 @@ struct FileOutcome {
   FragmentCounts kept;  // found, but kept at the FragmentKeeper's word
   // A cleaned archive left some of its HTML parts as they were, for they hold MarkerPrefix.
   bool markedPartsLeft = false;
+  // The cleaning ended early, at ProgressIndicator::StopRequested: the text is half cleaned and
+  // is never to be written.
+  bool stopped = false;
 };
 
 // The progress bar, 0 to 100; the cleaners set milestones and the codec running values.
@@ -57,6 +60,9 @@ class ProgressIndicator {
  public:
   virtual ~ProgressIndicator() = default;
   virtual void SetProgress(int value) = 0;
+  // Asked now and then while a text is cleaned (every so many fragments): true ends the
+  // cleaning where it stands, so that a run asked to stop does not wait for a huge page.
+  virtual bool StopRequested() { return false; }
 };
 
 // A progress sink for callers that show none.

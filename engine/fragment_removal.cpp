@@ -58,6 +58,13 @@ bool Kept(RemovalHooks* hooks, FragmentKind kind, Position start, Position lengt
   return true;
 }
 
+// Whether the hooks end the pass; asked at its start and every kFragmentsBetweenStopChecks
+// fragments, counted by `fragments`.
+bool Stopping(RemovalHooks* hooks, std::size_t& fragments) {
+  if (!hooks || !hooks->stopping || fragments++ % kFragmentsBetweenStopChecks != 0) return false;
+  return hooks->stopping();
+}
+
 void DeleteRange(EditBuffer& buffer, FragmentKind kind, Position start, Position length,
                  RemovalHooks* hooks) {
   if (hooks && hooks->removing) hooks->removing(kind, start, length);
@@ -180,7 +187,10 @@ FragmentCounts RemoveElements(EditBuffer& buffer, ElementKinds kinds, RemovalHoo
   MarkupScanner scanner(buffer, kinds, hooks && hooks->keeping);
   NestedScriptCount count(buffer, scanner);
   FragmentCounts removed;
-  while (std::optional<FoundElement> found = scanner.NextElement()) {
+  std::size_t fragments = 0;
+  while (!Stopping(hooks, fragments)) {
+    std::optional<FoundElement> found = scanner.NextElement();
+    if (!found) break;
     ElementSpan& element = found->span;
     if (element.holdsScriptOpening) element.end = count.End(element);
     // The hooks are asked of what the element holds first: one that holds a fragment they
@@ -207,7 +217,8 @@ HttpRemoval RemoveHttpTexts(EditBuffer& buffer, RemovalHooks* hooks) {
     return FindForward(buffer, kHttp, from, buffer.TextLength() - 1);
   };
   HttpRemoval removal;
-  for (Position start = next(0); IsHit(start);) {
+  std::size_t fragments = 0;
+  for (Position start = next(0); IsHit(start) && !Stopping(hooks, fragments);) {
     if (Kept(hooks, FragmentKind::Http, start, length)) {
       start = next(start + length);
       continue;
@@ -240,6 +251,10 @@ namespace {
 // removal, its keeper asked of each fragment and told of each removal.
 RemovalHooks ContextHooks(const CleaningContext& context) {
   RemovalHooks hooks;
+  hooks.stopping = [&context] {
+    context.outcome.stopped = context.outcome.stopped || context.progress.StopRequested();
+    return context.outcome.stopped;
+  };
   if (context.keeper) {
     context.keeper->PassBegins();
     hooks.keeping = [&context](FragmentKind kind, Position start, Position length) {

@@ -26,7 +26,12 @@ struct RemovalHooks {
   // behind it, so a kept fragment is looked at once and the pass stays linear.
   std::function<bool(FragmentKind kind, Position start, Position length)> keeping;
   FragmentCounts kept;  // the fragments kept so far
+  // Asked before a pass and every kFragmentsBetweenStopChecks fragments: true ends the pass
+  // where it stands.
+  std::function<bool()> stopping;
 };
+
+inline constexpr std::size_t kFragmentsBetweenStopChecks = 1024;
 
 // Removes every element of the chosen kinds, in the order they stand; returns how many of each.
 //

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fragment_removal.h"
 #include "tests/support/recorded_progress.h"
 #include "tests/support/test_buffers.h"
 
@@ -152,6 +153,45 @@ TEST_P(PageCleaner, RepeatedProcessingCleansAgainWithoutASecondMarker) {
 
 TEST_P(PageCleaner, MarkerFollowsATrailingLineBreak) {
   EXPECT_EQ(Clean("<p>x</p>\r\n"), "<p>x</p>\r\n<!--Carvemontrix-->");
+}
+
+// Answers that the cleaning is to stop from its `asksBefore`+1-th ask on.
+class StopsAfter final : public ProgressIndicator {
+ public:
+  explicit StopsAfter(int asksBefore) : asksLeft_(asksBefore) {}
+  void SetProgress(int) override {}
+  bool StopRequested() override { return asksLeft_-- <= 0; }
+
+ private:
+  int asksLeft_;
+};
+
+// A cleaning asked to stop ends its passes where they stand, asking every so many fragments,
+// and says so: the half-cleaned text is not to be written.
+TEST_P(PageCleaner, AStopAskedWhileCleaningEndsThePassesWhereTheyStand) {
+  constexpr std::size_t kScripts = 3000;
+  std::string page = "<p>";
+  for (std::size_t i = 0; i < kScripts; ++i) page += "<script>s</script>http://";
+  const struct {
+    int asksBefore;
+    std::size_t scripts;
+    std::size_t http;
+    bool stopped;
+  } cases[] = {
+      {0, 0, 0, true},                            // before the first fragment
+      {1, kFragmentsBetweenStopChecks, 0, true},  // at the second look
+      {1000, kScripts, kScripts, false},          // never
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asksBefore);
+    Put(page);
+    FileOutcome outcome;
+    StopsAfter progress(c.asksBefore);
+    CleanHtmlPage({*buffer_, options_, progress, outcome});
+    EXPECT_EQ(outcome.stopped, c.stopped);
+    EXPECT_EQ(outcome.removed.script, c.scripts);
+    EXPECT_EQ(outcome.removed.http, c.http);
+  }
 }
 
 CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(PageCleaner);

@@ -12,11 +12,12 @@
 namespace carvemontrix::test {
 
 // Runs the cleaner with `words` (the arguments after the program's name); `errors` gets what it
-// said on its standard error. Returns the exit code.
+// said on its standard error. `interruption` stands for the signal handler's note. Returns the
+// exit code.
 inline int RunCliInProcess(const std::vector<std::string>& words, FileSystem& files,
-                           std::string& errors) {
+                           std::string& errors, int (*interruption)() = nullptr) {
   std::ostringstream out, said;
-  const int code = RunCli(words, {out, said, files, false, false, 1, nullptr});
+  const int code = RunCli(words, {out, said, files, false, false, 1, interruption});
   errors = said.str();
   return code;
 }

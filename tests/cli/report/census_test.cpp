@@ -14,9 +14,9 @@ namespace carvemontrix {
 namespace {
 
 // The fragments a collector reports for removals at these places of `text`.
-CollectedFragments Collect(
-    const std::string& text, const std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>& at,
-    FragmentKind kind) {
+CollectedFragments Collect(const std::string& text,
+                           const std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>& at,
+                           FragmentKind kind) {
   MemoryEditBuffer buffer;
   buffer.SetText(text);
   FragmentCollector collector(buffer);
@@ -116,10 +116,14 @@ TEST(Census, ARunsCensusKeepsNoMoreThanItMayAndSaysHowManyItLeftOut) {
   const std::string a = Sha256Hex("<iframe a></iframe>");
   EXPECT_EQ(text.str(),
             "census: 2 distinct fragments\n"
-            "  iframe  2 files  " + b + "\n    <iframe b></iframe>\n    in one.html, two.html\n"
-            "  iframe  1 file  " + a + "\n    <iframe a></iframe>\n    in one.html\n"
-            "  and 5 more not listed: a census keeps no more of them than the size limit, nor "
-            "more of one file than its size\n");
+            "  iframe  2 files  " +
+                b +
+                "\n    <iframe b></iframe>\n    in one.html, two.html\n"
+                "  iframe  1 file  " +
+                a +
+                "\n    <iframe a></iframe>\n    in one.html\n"
+                "  and 5 more not listed: a census keeps no more of them than the size limit, nor "
+                "more of one file than its size\n");
   EXPECT_EQ(census.Json().rfind("{\"distinct\": 2, \"unlisted\": 5, \"fragments\": [", 0), 0u)
       << census.Json();
 }
