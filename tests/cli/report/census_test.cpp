@@ -41,6 +41,13 @@ ManyScripts DistinctScripts(std::size_t count) {
   return many;
 }
 
+// The census's lines of an iframe: its kind, files and hash, its text, and where it was.
+std::string IframeLines(const std::string& files, const std::string& fragment,
+                        const std::string& paths) {
+  return "  iframe  " + files + "  " + Sha256Hex(fragment) + "\n    " + fragment + "\n    in " +
+         paths + "\n";
+}
+
 TEST(Census, CountsEachFragmentOncePerFileAndRanksByFiles) {
   const std::string page = "<iframe a></iframe>x<iframe a></iframe><iframe b></iframe>";
   Census census;
@@ -52,16 +59,9 @@ TEST(Census, CountsEachFragmentOncePerFileAndRanksByFiles) {
   census.WriteText(text);
   const std::string b = Sha256Hex("<iframe b></iframe>");
   const std::string a = Sha256Hex("<iframe a></iframe>");
-  EXPECT_EQ(text.str(),
-            "census: 2 distinct fragments\n"
-            "  iframe  2 files  " +
-                b +
-                "\n    <iframe b></iframe>\n"
-                "    in two.html, three.html\n"
-                "  iframe  1 file  " +
-                a +
-                "\n    <iframe a></iframe>\n"
-                "    in one.html\n");
+  EXPECT_EQ(text.str(), "census: 2 distinct fragments\n" +
+                            IframeLines("2 files", "<iframe b></iframe>", "two.html, three.html") +
+                            IframeLines("1 file", "<iframe a></iframe>", "one.html"));
   EXPECT_EQ(census.Json(),
             "{\"distinct\": 2, \"fragments\": [{\"kind\": \"iframe\", \"text\": \"<iframe "
             "b></iframe>\", \"length\": 19, \"sha256\": \"" +
@@ -112,16 +112,10 @@ TEST(Census, ARunsCensusKeepsNoMoreThanItMayAndSaysHowManyItLeftOut) {
   census.Add("two.html", second);
   std::ostringstream text;
   census.WriteText(text);
-  const std::string b = Sha256Hex("<iframe b></iframe>");
-  const std::string a = Sha256Hex("<iframe a></iframe>");
   EXPECT_EQ(text.str(),
-            "census: 2 distinct fragments\n"
-            "  iframe  2 files  " +
-                b +
-                "\n    <iframe b></iframe>\n    in one.html, two.html\n"
-                "  iframe  1 file  " +
-                a +
-                "\n    <iframe a></iframe>\n    in one.html\n"
+            "census: 2 distinct fragments\n" +
+                IframeLines("2 files", "<iframe b></iframe>", "one.html, two.html") +
+                IframeLines("1 file", "<iframe a></iframe>", "one.html") +
                 "  and 5 more not listed: a census keeps no more of them than the size limit, nor "
                 "more of one file than its size\n");
   EXPECT_EQ(census.Json().rfind("{\"distinct\": 2, \"unlisted\": 5, \"fragments\": [", 0), 0u)
