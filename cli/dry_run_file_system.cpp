@@ -135,6 +135,11 @@ class DryRunFileSystem::HeldTemp final : public TempFile {
     bytes_.clear();
     return IoStatus::Ok();
   }
+  IoStatus CommitNew(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
+    FileStatus there;
+    if (folder_.StatusOf(name, there)) return IoStatus::Failure("a file is there already");
+    return Commit(name, keepFrom, sync);
+  }
   // The held bytes have no time of their own.
   IoStatus SetModified(std::int64_t) override { return IoStatus::Ok(); }
   IoStatus Discard() override {

@@ -123,8 +123,8 @@ IoStatus Replace(Folder& holder, const std::string& name, OpenedFile* current, c
               : there)
     return IoStatus::Failure(std::string(kChangedWhileRestoring));
   const IoStatus committed = current ? temp->CommitOver(name, *current, metadata, sync)
-                                     : temp->Commit(name, &metadata, sync);
-  if (committed.error() == kChangedWhileCleaning)
+                                     : temp->CommitNew(name, &metadata, sync);
+  if (committed.error() == kChangedWhileCleaning || (!current && committed.alreadyThere()))
     return IoStatus::Failure(std::string(kChangedWhileRestoring));
   if (!committed) return IoStatus::Failure(committed.Described("cannot replace: "));
   return IoStatus::Ok();

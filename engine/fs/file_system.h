@@ -134,6 +134,10 @@ class TempFile {
   // refused, as a write in place would be. On failure `name` is untouched and the file stays
   // to be discarded.
   virtual IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) = 0;
+  // As Commit, for a `name` that nothing has: takes it only while nothing has it, so that a
+  // file someone made there meanwhile (an owner saving the page again) stays as it is and the
+  // call fails (alreadyThere).
+  virtual IoStatus CommitNew(const std::string& name, const OpenedFile* keepFrom, bool sync) = 0;
   // As Commit, for a `name` that names `replaced` (the file this one is made from, or a handle
   // standing for it): takes its place only while `name` still names it and nobody opened it
   // for writing since it was watched (OpenedFile::WatchForWriters). Where the system swaps two

@@ -483,6 +483,26 @@ class PosixTempFile final : public TempFile {
     return RenameOver(name, keepFrom, sync, nameless);
   }
 
+  IoStatus CommitNew(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
+    if (IoStatus ready = Ready(name, keepFrom, sync); !ready) return ready;
+    const int folder = folder_->get();
+    int taken = 0;
+    if (tempName_.empty()) {
+      taken = LinkDescriptor(name);
+    } else {
+      taken = ::renameat2(folder, tempName_.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+      // A file system that cannot rename so links the new name, which fails as well on one
+      // that is taken, and lets go of the temporary one.
+      if (taken != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        taken = ::linkat(folder, tempName_.c_str(), folder, name.c_str(), 0);
+        if (taken == 0) ::unlinkat(folder, tempName_.c_str(), 0);
+      }
+    }
+    if (taken != 0) return ErrnoFailure(errno);
+    Committed(keepFrom, sync);
+    return IoStatus::Ok();
+  }
+
   IoStatus CommitOver(const std::string& name, const OpenedFile& replaced,
                       const OpenedFile& keepFrom, bool sync) override {
     const bool nameless = tempName_.empty();

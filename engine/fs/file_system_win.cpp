@@ -265,20 +265,11 @@ class WindowsTempFile final : public TempFile {
   std::uint64_t size() const override { return size_; }
 
   IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
-    // A failed flush is final: the data may be lost, so it is never retried.
-    if (sync && !::FlushFileBuffers(file_.get())) return LastErrorFailure();
-    if (keepFrom != nullptr && (keepFrom->status().mode & kKeptAttributes) != 0) {
-      FILE_BASIC_INFO basic{};
-      basic.FileAttributes = keepFrom->status().mode & kKeptAttributes;
-      if (!::SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic))
-        return LastErrorFailure();
-    }
-    const std::string target = JoinPath(folder_, name);
-    if (IoStatus replaceable = MayReplacePath(target); !replaceable) return replaceable;
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0);
-    if (!::MoveFileExA(address_.c_str(), target.c_str(), flags)) return LastErrorFailure();
-    file_.Close();  // renamed: the file is the page now, and closing it cannot undo that
-    return IoStatus::Ok();
+    return Move(name, keepFrom, sync, MOVEFILE_REPLACE_EXISTING);
+  }
+
+  IoStatus CommitNew(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
+    return Move(name, keepFrom, sync, 0);  // fails with ERROR_ALREADY_EXISTS on a taken name
   }
 
   IoStatus SetModified(std::int64_t modifiedNs) override {
@@ -301,6 +292,24 @@ class WindowsTempFile final : public TempFile {
   }
 
  private:
+  // Commit's work; `replacing` is MOVEFILE_REPLACE_EXISTING, or 0 for a name nothing may have.
+  IoStatus Move(const std::string& name, const OpenedFile* keepFrom, bool sync, DWORD replacing) {
+    // A failed flush is final: the data may be lost, so it is never retried.
+    if (sync && !::FlushFileBuffers(file_.get())) return LastErrorFailure();
+    if (keepFrom != nullptr && (keepFrom->status().mode & kKeptAttributes) != 0) {
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = keepFrom->status().mode & kKeptAttributes;
+      if (!::SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic))
+        return LastErrorFailure();
+    }
+    const std::string target = JoinPath(folder_, name);
+    if (IoStatus replaceable = MayReplacePath(target); !replaceable) return replaceable;
+    const DWORD flags = replacing | (sync ? MOVEFILE_WRITE_THROUGH : 0);
+    if (!::MoveFileExA(address_.c_str(), target.c_str(), flags)) return LastErrorFailure();
+    file_.Close();  // renamed: the file is the page now, and closing it cannot undo that
+    return IoStatus::Ok();
+  }
+
   FileHandle file_;
   std::string folder_;   // the full path of the folder it was made in
   std::string address_;  // its own full path

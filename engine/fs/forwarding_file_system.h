@@ -95,6 +95,13 @@ class ForwardingTempFile : public TempFile {
   IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
     return inner_->Commit(name, keepFrom, sync);
   }
+  IoStatus CommitNew(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
+    return inner_->CommitNew(name, keepFrom, sync);
+  }
+  IoStatus CommitOver(const std::string& name, const OpenedFile& replaced,
+                      const OpenedFile& keepFrom, bool sync) override {
+    return inner_->CommitOver(name, replaced, keepFrom, sync);
+  }
   IoStatus SetModified(std::int64_t modifiedNs) override { return inner_->SetModified(modifiedNs); }
   IoStatus Discard() override { return inner_->Discard(); }
 

@@ -117,10 +117,17 @@ class FaultyFileSystem::FaultyTempFile final : public ForwardingTempFile {
     return Injected(*fault);
   }
   IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
-    if (const Fault* fault =
-            faulty_.Check(FileOperation::CommitTemp, JoinPath(folder_, name), shown_))
-      return Injected(*fault);
+    if (const Fault* fault = Checked(name)) return Injected(*fault);
     return ForwardingTempFile::Commit(name, keepFrom, sync);
+  }
+  IoStatus CommitNew(const std::string& name, const OpenedFile* keepFrom, bool sync) override {
+    if (const Fault* fault = Checked(name)) return Injected(*fault);
+    return ForwardingTempFile::CommitNew(name, keepFrom, sync);
+  }
+  IoStatus CommitOver(const std::string& name, const OpenedFile& replaced,
+                      const OpenedFile& keepFrom, bool sync) override {
+    if (const Fault* fault = Checked(name)) return Injected(*fault);
+    return ForwardingTempFile::CommitOver(name, replaced, keepFrom, sync);
   }
   IoStatus Discard() override {
     if (const Fault* fault = faulty_.Check(FileOperation::RemoveFile, shown_))
@@ -129,6 +136,11 @@ class FaultyFileSystem::FaultyTempFile final : public ForwardingTempFile {
   }
 
  private:
+  // The fault of a commit under `name`, by either path, if one was injected.
+  const Fault* Checked(const std::string& name) {
+    return faulty_.Check(FileOperation::CommitTemp, JoinPath(folder_, name), shown_);
+  }
+
   FaultyFileSystem& faulty_;
   std::string folder_;
   std::string shown_;

@@ -529,6 +529,32 @@ TEST_P(PosixFileSystemTest, AReplacementSwapsBackWhatItWasNotMadeFrom) {
   }
 }
 
+// A new file for a name that nothing had takes it only while nothing has it: a file made there
+// meanwhile stays as it is, and so does the new file, to be discarded.
+TEST_P(PosixFileSystemTest, ANewFileTakesANameOnlyWhileNothingHasIt) {
+  const struct {
+    const char* what;
+    const char* there;  // what someone made under the name meanwhile; null: nothing
+  } cases[] = {{"nothing there", nullptr}, {"a page made meanwhile", "made again"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder here;
+    std::unique_ptr<Folder> folder;
+    ASSERT_TRUE(files_->OpenFolder(here.path().string(), folder));
+    const std::unique_ptr<TempFile> temp = MakeTemp(*folder, "page.html", {"restored"});
+    ASSERT_TRUE(temp);
+    if (c.there) here.Write("page.html", c.there);
+    const IoStatus committed = temp->CommitNew("page.html", nullptr, true);
+    EXPECT_EQ(committed.ok(), c.there == nullptr) << committed.error();
+    EXPECT_EQ(here.Read("page.html"), c.there ? c.there : "restored");
+    if (c.there) {
+      EXPECT_TRUE(committed.alreadyThere()) << committed.error();
+      EXPECT_TRUE(temp->Discard());
+    }
+    EXPECT_EQ(here.Names(), std::vector<std::string>{"page.html"});
+  }
+}
+
 TEST_P(PosixFileSystemTest, ACommittedFileKeepsTheModificationTimeItWasGiven) {
   const std::unique_ptr<Folder> folder = Open(*files_, folder_);
   ASSERT_TRUE(folder);

@@ -235,6 +235,9 @@ class RefusingTempFile final : public TempFile {
   IoStatus Commit(const std::string&, const OpenedFile*, bool) override {
     return IoStatus::Failure("not made to be committed");
   }
+  IoStatus CommitNew(const std::string&, const OpenedFile*, bool) override {
+    return IoStatus::Failure("not made to be committed");
+  }
   IoStatus SetModified(std::int64_t) override { return IoStatus::Ok(); }
   IoStatus Discard() override { return IoStatus::Ok(); }
 
