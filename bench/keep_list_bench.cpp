@@ -1,6 +1,7 @@
 // The page cleaner with a keep-list on adversarial texts, at two sizes each: kept fragments
-// among removed ones, links inside kept fragments, kept scripts full of nested openings, a list
-// of many host lines; and the --diff preview of many fragments. The times show that doubling
+// among removed ones, links inside kept fragments, kept scripts full of nested openings, kept
+// scripts of an encoded archive part, a list of many host lines; and the --diff preview of many
+// fragments. The times show that doubling
 // the input at most doubles the work, as without a keep-list.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include "cli/backup/sha256.h"
 #include "cli/keep_list.h"
 #include "cli/report/fragment_preview.h"
+#include "engine/archive/web_archive_cleaner.h"
 #include "engine/html_page_cleaner.h"
 #include "engine/text/memory_edit_buffer.h"
 
@@ -22,7 +24,8 @@ std::string Repeat(std::string_view piece, std::size_t count) {
   return text;
 }
 
-void MeasureKeeping(benchmark::State& state, const std::string& text, const std::string& list) {
+void MeasureKeeping(benchmark::State& state, const std::string& text, const std::string& list,
+                    void (*clean)(const CleaningContext&) = CleanHtmlPage) {
   std::string error;
   const KeepList keepList = *KeepList::Parse(list, error);
   MemoryEditBuffer buffer;
@@ -35,7 +38,7 @@ void MeasureKeeping(benchmark::State& state, const std::string& text, const std:
     buffer.SetText(text);
     outcome = {};
     state.ResumeTiming();
-    CleanHtmlPage({buffer, options, progress, outcome, nullptr, &keeper});
+    clean({buffer, options, progress, outcome, nullptr, &keeper});
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -80,6 +83,23 @@ void ManyKeptScripts(benchmark::State& state) {
 BENCHMARK(ManyKeptScripts)
     ->Arg(100'000)
     ->Arg(200'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// A web archive whose quoted-printable HTML part holds many kept scripts, none of them in clear
+// in the archive: the last pass over the whole archive looks for none of them again.
+void KeptScriptsOfAnEncodedArchivePart(benchmark::State& state) {
+  const std::string archive =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"B\"\r\n\r\n--B\r\n"
+      "Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n<p>" +
+      Repeat("<script src=3D\"http://youtube.com/v.js\"></script>=\r\n",
+             static_cast<std::size_t>(state.range(0))) +
+      "</p>\r\n--B--\r\n";
+  MeasureKeeping(state, archive, "host:youtube.com\n", CleanWebArchive);
+}
+BENCHMARK(KeptScriptsOfAnEncodedArchivePart)
+    ->Arg(20'000)
+    ->Arg(40'000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 

@@ -149,24 +149,13 @@ IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::uint64_t 
   return IoStatus::Ok();
 }
 
-void ListKeeper::TextBegins(CleanedText text) {
+void ListKeeper::TextBegins(CleanedText) {
+  // What was kept belongs to the text before. In the archive rebuilt around its cleaned parts
+  // the last pass takes nothing from those parts' bodies (the archive cleaner keeps them), so
+  // what the list kept there stays without being looked for again: a search for each kept
+  // fragment through the whole archive cost its length for every one not found in clear.
   PassBegins();
-  std::vector<Range> before;
-  before.swap(kept_);
-  if (text != CleanedText::RebuiltArchive) return;
-  // The archive rebuilt around its cleaned part: the fragments the list kept there are found
-  // again, in order, each behind the one before (an encoded part holds none in clear), and
-  // what lies in them stays in the last pass too.
-  const std::string whole = buffer_.GetText();
-  std::size_t from = 0;
-  for (Range& range : before) {
-    if (range.text.empty()) continue;
-    const std::size_t found = whole.find(range.text, from);
-    if (found == std::string::npos) continue;
-    from = found + range.text.size();
-    kept_.push_back({static_cast<std::ptrdiff_t>(found), static_cast<std::ptrdiff_t>(from),
-                     std::move(range.text)});
-  }
+  kept_.clear();
 }
 
 void ListKeeper::PassBegins() {
@@ -207,20 +196,19 @@ bool ListKeeper::Keeps(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t l
   while (inside != added_.begin() && std::prev(inside)->start >= from) --inside;
   // What holds a kept fragment, or lies in one, stays with it.
   if ((next_ < kept_.size() && kept_[next_].start < to) || inside != added_.end()) {
-    added_.insert(inside, {from, to, {}});
+    added_.insert(inside, {from, to});
     return true;
   }
-  std::string text = buffer_.TextRange(start, start + length);
   const bool keeps =
       kind == FragmentKind::Http
           ? list_.Keeps(kind, buffer_.TextRange(start + length, start + length + kLongestHost))
-          : list_.Keeps(kind, text);
-  if (keeps) added_.push_back({from, to, std::move(text)});
+          : list_.Keeps(kind, buffer_.TextRange(start, start + length));
+  if (keeps) added_.push_back({from, to});
   return keeps;
 }
 
 void ListKeeper::Removed(std::ptrdiff_t start, std::ptrdiff_t length) {
-  removed_.push_back({start + shift_, start + shift_ + length, {}});
+  removed_.push_back({start + shift_, start + shift_ + length});
   shift_ += length;
 }
 

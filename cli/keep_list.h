@@ -65,7 +65,6 @@ class ListKeeper final : public FragmentKeeper {
   struct Range {
     std::ptrdiff_t start;
     std::ptrdiff_t end;
-    std::string text;  // a fragment the list kept; empty for one kept for what it holds
   };
 
   const KeepList& list_;

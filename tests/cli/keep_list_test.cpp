@@ -101,17 +101,22 @@ TEST(ListKeeper, AKeptFragmentStaysWithWhatItHoldsAndTheRestGoes) {
   EXPECT_EQ(outcome.kept.http, 3u);      // two in the videos, one in the kept script
 }
 
+// A web archive with a link in its header and one HTML part of `encoding` holding `body`.
+std::string ArchiveOfOnePart(const std::string& encoding, const std::string& body) {
+  return "MIME-Version: 1.0\r\nX-Link: http://head\r\nContent-Type: multipart/related; "
+         "boundary=\"----=_NextPart_1\"\r\n\r\n------=_NextPart_1\r\nContent-Type: "
+         "text/html; charset=x\r\nContent-Transfer-Encoding: " +
+         encoding + "\r\n\r\n" + body + "\r\n------=_NextPart_1--\r\n";
+}
+
 // The list names a fragment as the page reads it; the part holds it quoted-printable, where the
 // last pass leaves it as the part's own pass did.
 TEST(ListKeeper, AKeptFragmentOfAnArchivesPartKeepsItsLinksInTheLastPass) {
   const std::string video = "<iframe src=\"http://www.youtube.com/embed/1\"></iframe>";
   const std::string encoded = "<iframe src=3D\"http://www.youtube.com/embed/1\"></iframe>";
   const KeepList list = List(Sha256Hex(video) + "\n");
-  const std::string archive =
-      "MIME-Version: 1.0\r\nX-Link: http://head\r\nContent-Type: multipart/related; "
-      "boundary=\"----=_NextPart_1\"\r\n\r\n------=_NextPart_1\r\nContent-Type: "
-      "text/html; charset=x\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n<p>" +
-      encoded + "<iframe src=3Dhttp://evil></iframe></p>\r\n------=_NextPart_1--\r\n";
+  const std::string archive = ArchiveOfOnePart(
+      "quoted-printable", "<p>" + encoded + "<iframe src=3Dhttp://evil></iframe></p>");
   FileOutcome outcome;
   const std::string cleaned = Clean(list, archive, outcome, CleanWebArchive);
   EXPECT_NE(cleaned.find("<p>" + encoded + "</p>"), std::string::npos) << cleaned;
@@ -119,6 +124,31 @@ TEST(ListKeeper, AKeptFragmentOfAnArchivesPartKeepsItsLinksInTheLastPass) {
   EXPECT_EQ(outcome.kept.iframe, 1u);
   EXPECT_EQ(outcome.kept.http, 2u);     // in the part's own pass, and again in the last one
   EXPECT_EQ(outcome.removed.http, 1u);  // the header's: the evil one went with its iframe
+}
+
+// The same in a Base64 part, where the kept fragment stands nowhere in clear in the archive:
+// the part is left with it, and the last pass still cleans the headers.
+TEST(ListKeeper, AKeptFragmentOfABase64PartStaysWithItsPart) {
+  const std::string video = "<iframe src=\"http://www.youtube.com/embed/1\"></iframe>";
+  // "<p>" + video + "<iframe src=http://evil></iframe></p>"; then "<p>" + video + "</p>" and the
+  // marker.
+  const std::string written =
+      "PHA+PGlmcmFtZSBzcmM9Imh0dHA6Ly93d3cueW91dHViZS5jb20vZW1iZWQvMSI+PC9pZnJhbWU+PGlmcmFt\r\n"
+      "ZSBzcmM9aHR0cDovL2V2aWw+PC9pZnJhbWU+PC9wPg==";
+  const std::string left =
+      "PHA+PGlmcmFtZSBzcmM9Imh0dHA6Ly93d3cueW91dHViZS5jb20vZW1iZWQvMSI+PC9pZnJhbWU+"
+      "PC9wPjwhLS1DYXJ2ZW1vbnRyaXgtLT4=";
+  const KeepList list = List(Sha256Hex(video) + "\n");
+  const std::string archive = ArchiveOfOnePart("base64", written);
+  FileOutcome outcome;
+  const std::string cleaned = Clean(list, archive, outcome, CleanWebArchive);
+  std::string joined = cleaned;
+  std::erase(joined, '\r');
+  std::erase(joined, '\n');
+  EXPECT_NE(joined.find(left), std::string::npos) << cleaned;
+  EXPECT_NE(cleaned.find("X-Link: head"), std::string::npos) << cleaned;
+  EXPECT_EQ(outcome.kept.iframe, 1u);
+  EXPECT_EQ(outcome.removed.iframe, 1u);
 }
 
 }  // namespace
