@@ -144,7 +144,9 @@ class TempFile {
   // names in one step (POSIX: RENAME_EXCHANGE) the file it took the place of is looked at after
   // the swap, so that neither an edit saved under the name nor one through an open made just
   // before is lost: anything else than `replaced` untouched is swapped back and the call fails
-  // saying the file changed. Elsewhere it is Commit, after the caller's own look.
+  // saying the file changed. Elsewhere (Windows) the name is looked at last just before the
+  // rename, after the caller's own look, and anything but `replaced` unchanged fails the same
+  // way. A file kept nowhere on disk (a dry run's) takes the name as Commit does.
   virtual IoStatus CommitOver(const std::string& name, const OpenedFile& replaced,
                               const OpenedFile& keepFrom, bool sync) {
     static_cast<void>(replaced);

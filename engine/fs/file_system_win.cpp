@@ -188,6 +188,22 @@ IoStatus OpenPlainFile(const std::string& address, HANDLE& opened,
   return IoStatus::Ok();
 }
 
+// Whether `now` is the file `then` describes, unchanged: the same identity, size and time.
+bool SameUnchanged(const FileStatus& now, const FileStatus& then) {
+  return now.device == then.device && now.inode == then.inode && now.size == then.size &&
+         now.modifiedNs == then.modifiedNs;
+}
+
+// Whether `address` still names the file `then` describes, unchanged. One that cannot be
+// opened beside those who have it open (for writing, say) counts as changed.
+bool StillNames(const std::string& address, const FileStatus& then) {
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!OpenPlainFile(address, opened, info)) return false;
+  const FileHandle closing(opened);
+  return SameUnchanged(StatusFrom(info), then);
+}
+
 // Windows replaces no file that is open, not even by a rename over it with FILE_SHARE_DELETE,
 // so the handle is closed once the bytes are read: the cleaned file can then take the name. A
 // later read opens the name again and reads only while it is the same file, unchanged.
@@ -205,9 +221,7 @@ class WindowsOpenedFile final : public OpenedFile {
       BY_HANDLE_FILE_INFORMATION info{};
       if (IoStatus opened = OpenPlainFile(address_, again, info); !opened) return opened;
       file_.Reset(again);
-      const FileStatus now = StatusFrom(info);
-      if (now.device != status_.device || now.inode != status_.inode ||
-          now.size != status_.size || now.modifiedNs != status_.modifiedNs) {
+      if (!SameUnchanged(StatusFrom(info), status_)) {
         file_.Close();
         return IoStatus::Failure("no longer the file that was opened");
       }
@@ -272,6 +286,13 @@ class WindowsTempFile final : public TempFile {
     return Move(name, keepFrom, sync, 0);  // fails with ERROR_ALREADY_EXISTS on a taken name
   }
 
+  // Without leases or a swap of names, the last look at the name is just before the rename,
+  // after the flush; the caller read the file again just before it was flushed.
+  IoStatus CommitOver(const std::string& name, const OpenedFile& replaced,
+                      const OpenedFile& keepFrom, bool sync) override {
+    return Move(name, &keepFrom, sync, MOVEFILE_REPLACE_EXISTING, &replaced);
+  }
+
   IoStatus SetModified(std::int64_t modifiedNs) override {
     const std::int64_t ticks = modifiedNs / 100 + kFileTimeToUnixEpoch;
     FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -292,8 +313,10 @@ class WindowsTempFile final : public TempFile {
   }
 
  private:
-  // Commit's work; `replacing` is MOVEFILE_REPLACE_EXISTING, or 0 for a name nothing may have.
-  IoStatus Move(const std::string& name, const OpenedFile* keepFrom, bool sync, DWORD replacing) {
+  // Commit's work; `replacing` is MOVEFILE_REPLACE_EXISTING, or 0 for a name nothing may have;
+  // `replaced`, when given, the file the name must still name as it was.
+  IoStatus Move(const std::string& name, const OpenedFile* keepFrom, bool sync, DWORD replacing,
+                const OpenedFile* replaced = nullptr) {
     // A failed flush is final: the data may be lost, so it is never retried.
     if (sync && !::FlushFileBuffers(file_.get())) return LastErrorFailure();
     if (keepFrom != nullptr && (keepFrom->status().mode & kKeptAttributes) != 0) {
@@ -304,6 +327,8 @@ class WindowsTempFile final : public TempFile {
     }
     const std::string target = JoinPath(folder_, name);
     if (IoStatus replaceable = MayReplacePath(target); !replaceable) return replaceable;
+    if (replaced != nullptr && !StillNames(target, replaced->status()))
+      return IoStatus::Failure(std::string(kChangedWhileCleaning));
     const DWORD flags = replacing | (sync ? MOVEFILE_WRITE_THROUGH : 0);
     if (!::MoveFileExA(address_.c_str(), target.c_str(), flags)) return LastErrorFailure();
     file_.Close();  // renamed: the file is the page now, and closing it cannot undo that

@@ -56,7 +56,9 @@ TEST(CliInterruption, ASignalWhileAPageIsWorkedOnEndsTheRunThereAndWritesNothing
       return words;
     };
     std::string errors;
-    if (!c.before.empty()) ASSERT_EQ(RunCliInProcess(withFolder(c.before), *system, errors), 0);
+    if (!c.before.empty()) {
+      ASSERT_EQ(RunCliInProcess(withFolder(c.before), *system, errors), 0) << errors;
+    }
     const std::string held = folder.Read("page.html");
     // The signal comes as the page is read, once the run has looked for one before the page.
     FaultyFileSystem files(*system);
