@@ -15,6 +15,18 @@ bool Holds(std::string_view text, const char* at) {
   return notAfter(text.data(), at) && !notAfter(text.data() + text.size(), at);
 }
 
+// Whether the `count` bytes at `bytes` end with the first bytes of `needle`, letters in any case:
+// whether an occurrence of it may start in them and run on behind them.
+bool EndsWithNeedleStart(const char* bytes, Position count, std::string_view needle) {
+  // Bytes equal but for case are equal with bit 0x20 set: a first test that needs no call.
+  const auto first = static_cast<unsigned char>(needle.front() | 0x20);
+  for (Position start = 0; start < count; ++start)
+    if ((static_cast<unsigned char>(bytes[start]) | 0x20) == first &&
+        EqualIgnoringCase(bytes + start, needle.data(), static_cast<std::size_t>(count - start)))
+      return true;
+  return false;
+}
+
 // A needle listed more often than once in this many bytes of the source is searched for by
 // reading instead: the lists of a hostile text stay a small part of its size.
 constexpr std::size_t kBytesPerListedOccurrence = 1024;
@@ -342,6 +354,16 @@ std::size_t MemoryEditBuffer::FindInPiece(std::string_view bytes, std::string_vi
   return *found - begin;
 }
 
+// A pass that deletes leaves a join every few kilobytes, and hardly one of them holds a needle's
+// first bytes at the piece's end: those are compared where they stand, and the window is copied
+// only when they match.
+bool MemoryEditBuffer::MayRunAcrossEnd(PieceSpot spot, Position joinFrom,
+                                       std::string_view needle) const {
+  const Piece& piece = PieceAt(spot.index);
+  return piece.produced || EndsWithNeedleStart(piece.data + (joinFrom - spot.start),
+                                               spot.start + piece.length - joinFrom, needle);
+}
+
 // Each piece is searched for the occurrences wholly inside it, and then the bytes about its end
 // for those that run across the join: these start in the piece's last m - 1 bytes and reach at
 // most m - 1 bytes on, so a window of them holds every such occurrence and no other.
@@ -355,17 +377,16 @@ Position MemoryEditBuffer::FindForward(std::string_view needle, Position from, P
     const Position insideEnd = std::min(end, to);
     if (insideEnd - at >= m) {
       const std::size_t found =
-          piece.produced
-              ? FindInProduced(piece, at - spot.start, insideEnd - at, needle, false)
-              : FindInPiece(
-                    {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)},
-                    needle, expected, false);
+          piece.produced ? FindInProduced(piece, at - spot.start, insideEnd - at, needle, false)
+                         : FindInPiece({piece.data + (at - spot.start),
+                                        static_cast<std::size_t>(insideEnd - at)},
+                                       needle, expected, false);
       if (found != std::string_view::npos) return at + static_cast<Position>(found);
     }
     if (end >= to) return -1;
     const Position joinFrom = std::max(at, end - m + 1);
     const Position joinTo = std::min(end + m - 1, to);
-    if (joinTo - joinFrom >= m) {
+    if (joinTo - joinFrom >= m && MayRunAcrossEnd(spot, joinFrom, needle)) {
       window_.clear();
       CopyRange(spot, joinFrom, joinTo, window_);
       const std::size_t found = FindIgnoringCase(window_, needle);
@@ -386,7 +407,7 @@ Position MemoryEditBuffer::FindBackward(std::string_view needle, Position from, 
     const Position at = std::max(from, spot.start);
     const Position joinFrom = std::max(at, end - m + 1);
     const Position joinTo = std::min(end + m - 1, to);
-    if (joinTo - joinFrom >= m) {
+    if (joinTo - joinFrom >= m && MayRunAcrossEnd(spot, joinFrom, needle)) {
       window_.clear();
       CopyRange(spot, joinFrom, joinTo, window_);
       const std::size_t found = FindLastIgnoringCase(window_, needle);
@@ -395,11 +416,10 @@ Position MemoryEditBuffer::FindBackward(std::string_view needle, Position from, 
     const Position insideEnd = std::min(end, to);
     if (insideEnd - at >= m) {
       const std::size_t found =
-          piece.produced
-              ? FindInProduced(piece, at - spot.start, insideEnd - at, needle, true)
-              : FindInPiece(
-                    {piece.data + (at - spot.start), static_cast<std::size_t>(insideEnd - at)},
-                    needle, expected, true);
+          piece.produced ? FindInProduced(piece, at - spot.start, insideEnd - at, needle, true)
+                         : FindInPiece({piece.data + (at - spot.start),
+                                        static_cast<std::size_t>(insideEnd - at)},
+                                       needle, expected, true);
       if (found != std::string_view::npos) return at + static_cast<Position>(found);
     }
     if (spot.start <= from) return -1;

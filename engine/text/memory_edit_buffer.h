@@ -119,6 +119,9 @@ class MemoryEditBuffer final : public EditBuffer {
   // when there is none.
   std::size_t FindInPiece(std::string_view bytes, std::string_view needle,
                           const NeedleOccurrences* expected, bool last) const;
+  // Whether an occurrence of `needle` may start from `joinFrom` on in the piece at `spot` and run
+  // across its end: the piece's bytes from such a start to its end begin the needle.
+  bool MayRunAcrossEnd(PieceSpot spot, Position joinFrom, std::string_view needle) const;
   Position FindForward(std::string_view needle, Position from, Position to);
   Position FindBackward(std::string_view needle, Position from, Position to);
   Position Clamp(Position position) const;

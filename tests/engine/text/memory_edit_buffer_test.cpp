@@ -214,6 +214,9 @@ TEST(MemoryEditBuffer, MakesAProducedTextAStretchAtATime) {
   produced = 0;
   EXPECT_EQ(buffer.SearchText("x:", 1, end - 1, SearchDirection::Forward), -1);
   EXPECT_EQ(buffer.SearchText("a:", end - 1, 0, SearchDirection::Backward), -1);
+  EXPECT_EQ(produced, 0u) << "the bytes before the join begin neither, so none is made";
+  EXPECT_EQ(buffer.SearchText(":A", 0, end - 1, SearchDirection::Forward), 1);
+  EXPECT_EQ(buffer.SearchText(":a", end - 1, 0, SearchDirection::Backward), 1);
   EXPECT_EQ(produced, 2u) << "only the join's bytes are made";
 
   TempFolder folder;
