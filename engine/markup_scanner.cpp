@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace carvemontrix {
 namespace {
 
@@ -191,6 +195,12 @@ constexpr std::size_t kPageAhead = 4096;
 // read to its end too): a tag whose name is none the scanner tells apart. Null otherwise, and
 // for anything else.
 const char* OrdinaryTagEnd(const char* name, const char* end) {
+  // Most tags of a page are "<p>", "</td>" and the like: a name of one or two characters, none
+  // the scanner tells apart, and no attributes.
+  if (end - name >= 3) {
+    if (name[1] == '>') return name + 2;
+    if (name[2] == '>' && !kEndsTagName[static_cast<unsigned char>(name[1])]) return name + 3;
+  }
   const char* p = name;
   while (p < end && !kEndsTagName[static_cast<unsigned char>(*p)]) ++p;
   if (p >= end) return nullptr;
@@ -217,6 +227,21 @@ const char* OrdinaryTagEnd(const char* name, const char* end) {
       }
     }
   }
+}
+
+// The first "<" from `p` on before `end`, or null. A page has a tag every few dozen bytes: a
+// library call for each costs more than the search, so the first blocks are compared in line.
+const char* FindOpening(const char* p, const char* end) {
+#if defined(__SSE2__)
+  constexpr std::size_t kInLineBlocks = 4;
+  const __m128i opening = _mm_set1_epi8('<');
+  for (std::size_t block = 0; block < kInLineBlocks && end - p >= 16; ++block, p += 16) {
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), opening)));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#endif
+  return static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
 }
 
 class Tokenizer {
@@ -296,8 +321,7 @@ void Tokenizer::PassOrdinaryTags() {
       // (Counted in an integer: the place may lie outside the text; a prefetch never faults.)
       __builtin_prefetch(
           reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kPageAhead));
-      const auto* open =
-          static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+      const char* open = FindOpening(p, end);
       if (!open) {
         p = end;
         break;
