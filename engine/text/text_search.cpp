@@ -4,17 +4,26 @@
 // texts full of "<", where a search keyed on the first byte alone would stop at every tag.
 #include "engine/text/text_search.h"
 
-#include "engine/text/internal/text_search_kernels.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <utility>
+#include <vector>
+
+#include "engine/text/internal/text_search_kernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// The parts of a listing are read side by side on Linux. On Windows they are read one after the
+// other: the desktop program starts no thread, and the thread library linked in for one slowed
+// its rich edit control by a fifth (1 MB with a link every 100 bytes: 0.93 s, 1.13 s with it).
+#if defined(__linux__)
+#define CARVEMONTRIX_LISTING_THREADS 1
+#include <system_error>
+#include <thread>
 #endif
 // 32 positions a compare where the processor has AVX2, asked at run time.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -505,6 +514,8 @@ const TextSearchKernels& ChosenKernels() {
   return chosen;
 }
 
+constexpr unsigned kMostParts = 4;
+
 }  // namespace
 
 std::span<const TextSearchKernels> TextSearchWidths() { return kWidths; }
@@ -530,8 +541,64 @@ std::size_t FindLastIgnoringCase(std::string_view haystack, std::string_view nee
 }
 
 void ListOccurrencesIgnoringCase(std::string_view haystack, std::span<NeedleOccurrences> needles,
-                                 std::size_t limit) {
-  ChosenKernels().listOccurrencesIgnoringCase(haystack, needles, limit);
+                                 std::size_t limit, std::size_t inPartsFrom) {
+  const TextSearchKernels& kernels = ChosenKernels();
+#if defined(CARVEMONTRIX_LISTING_THREADS)
+  const unsigned processors = std::clamp(std::thread::hardware_concurrency(), 1u, kMostParts);
+#else
+  const unsigned processors = kMostParts;
+#endif
+  const unsigned parts = haystack.size() < inPartsFrom ? 1 : processors;
+  if (parts == 1) return kernels.listOccurrencesIgnoringCase(haystack, needles, limit);
+  std::size_t longest = 1;
+  for (const NeedleOccurrences& occurrences : needles)
+    longest = std::max(longest, occurrences.needle.size());
+  // Each part lists the occurrences that start in its share of the text, reading on past it as
+  // far as the longest needle reaches.
+  std::vector<std::vector<NeedleOccurrences>> listed(parts);
+  const auto listPart = [&](unsigned part) {
+    const std::size_t from = haystack.size() / parts * part;
+    const std::size_t to =
+        part + 1 == parts ? haystack.size() : haystack.size() / parts * (part + 1);
+    for (const NeedleOccurrences& occurrences : needles)
+      listed[part].push_back({occurrences.needle, {}, true});
+    kernels.listOccurrencesIgnoringCase(
+        haystack.substr(from, std::min(haystack.size(), to + longest - 1) - from), listed[part],
+        limit);
+    for (NeedleOccurrences& occurrences : listed[part]) {
+      std::vector<std::size_t>& offsets = occurrences.offsets;
+      offsets.erase(std::lower_bound(offsets.begin(), offsets.end(), to - from), offsets.end());
+      for (std::size_t& offset : offsets) offset += from;
+    }
+  };
+#if defined(CARVEMONTRIX_LISTING_THREADS)
+  std::vector<std::thread> threads;
+  for (unsigned part = 1; part < parts; ++part) {
+    try {
+      threads.emplace_back(listPart, part);
+    } catch (const std::system_error&) {
+      listPart(part);  // no thread to be had: this one lists the part itself
+    }
+  }
+  listPart(0);
+  for (std::thread& thread : threads) thread.join();
+#else
+  for (unsigned part = 0; part < parts; ++part) listPart(part);
+#endif
+  for (std::size_t n = 0; n < needles.size(); ++n) {
+    NeedleOccurrences& out = needles[n];
+    out.offsets.clear();
+    out.complete = true;
+    for (const std::vector<NeedleOccurrences>& part : listed) {
+      const NeedleOccurrences& found = part[n];
+      if (!found.complete || out.offsets.size() + found.offsets.size() > limit) {
+        out.complete = false;
+        std::vector<std::size_t>().swap(out.offsets);
+        break;
+      }
+      out.offsets.insert(out.offsets.end(), found.offsets.begin(), found.offsets.end());
+    }
+  }
 }
 
 }  // namespace carvemontrix

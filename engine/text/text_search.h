@@ -26,10 +26,15 @@ struct NeedleOccurrences {
   std::vector<std::size_t> offsets;
   bool complete = true;
 };
+// A text this long is listed in parts side by side, on other processors too (on Linux): one
+// processor reads memory at well under the rate the memory gives it, and the listing is a large
+// part of the time a large page takes.
+inline constexpr std::size_t kListedInPartsFrom = std::size_t{32} << 20;
 // Lists every occurrence of each needle (none empty) in `haystack`, ignoring case, in one read
-// of it: for a long text that is several searches for the price of about one.
+// of it: for a long text that is several searches for the price of about one. A haystack of
+// `inPartsFrom` bytes or more is read in parts side by side.
 void ListOccurrencesIgnoringCase(std::string_view haystack, std::span<NeedleOccurrences> needles,
-                                 std::size_t limit);
+                                 std::size_t limit, std::size_t inPartsFrom = kListedInPartsFrom);
 
 // Exact searches through one text that share what each has read. A search that read far notes
 // where its needle does not start; a later search for a needle that holds that one as a part does

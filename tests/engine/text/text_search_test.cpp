@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/text/internal/text_search_kernels.h"
@@ -17,10 +19,19 @@ namespace {
 
 using test::ReferenceFind;
 
-// The search functions as the program calls them, then every width the processor runs.
+// The search functions as the program calls them, their listing read in parts (side by side
+// where there are threads) whatever the text's length too, with occurrences across the parts'
+// bounds and parts that reach the limit together, then every width the processor runs.
 std::vector<TextSearchKernels> SearchesToTest() {
-  std::vector<TextSearchKernels> searches{{"chosen", FindIgnoringCase, FindExactly,
-                                           FindLastIgnoringCase, ListOccurrencesIgnoringCase}};
+  std::vector<TextSearchKernels> searches{
+      {"chosen", FindIgnoringCase, FindExactly, FindLastIgnoringCase,
+       [](std::string_view haystack, std::span<NeedleOccurrences> needles, std::size_t limit) {
+         ListOccurrencesIgnoringCase(haystack, needles, limit);
+       }},
+      {"chosen, listed in parts", FindIgnoringCase, FindExactly, FindLastIgnoringCase,
+       [](std::string_view haystack, std::span<NeedleOccurrences> needles, std::size_t limit) {
+         ListOccurrencesIgnoringCase(haystack, needles, limit, 0);
+       }}};
   for (const TextSearchKernels& kernels : TextSearchWidths())
     if (ProcessorRuns(kernels)) searches.push_back(kernels);
   return searches;
