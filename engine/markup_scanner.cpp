@@ -82,6 +82,24 @@ constexpr std::array<bool, 256> kEndsTagName = [] {
 }();
 bool EndsTagName(int c) { return c >= 0 && kEndsTagName[static_cast<std::size_t>(c)]; }
 
+// The first byte from `p` on before `end` that ends a tag's name, or `end`. Most names are short
+// and end within the first block; a name that runs on for a whole text, as a hostile page's may,
+// is passed 16 bytes at a time.
+const char* TagNameEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i ends = _mm_setzero_si128();
+    for (const char c : {' ', '\t', '\n', '\f', '\r', '/', '>'})
+      ends = _mm_or_si128(ends, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends)); mask != 0)
+      return p + __builtin_ctz(mask);
+  }
+#endif
+  while (p < end && !kEndsTagName[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
 // A tag by its name in lower case. A page has a tag every few dozen bytes, most of them short
 // and none of these: the length picks the few names to compare.
 TagName TagNamed(std::string_view name) {
@@ -201,8 +219,7 @@ const char* OrdinaryTagEnd(const char* name, const char* end) {
     if (name[1] == '>') return name + 2;
     if (name[2] == '>' && !kEndsTagName[static_cast<unsigned char>(name[1])]) return name + 3;
   }
-  const char* p = name;
-  while (p < end && !kEndsTagName[static_cast<unsigned char>(*p)]) ++p;
+  const char* p = TagNameEnd(name, end);
   if (p >= end) return nullptr;
   const std::size_t length = static_cast<std::size_t>(p - name);
   if (length >= 3 && length <= 9) {
@@ -288,8 +305,8 @@ class Tokenizer {
 Position Tokenizer::ReadTagName(Position at, Token& token) {
   bool tooLong = false;
   for (std::string_view rest = text_.Rest(at); !rest.empty(); rest = text_.Rest(at)) {
-    std::size_t i = 0;
-    while (i < rest.size() && !kEndsTagName[static_cast<unsigned char>(rest[i])]) ++i;
+    const auto i =
+        static_cast<std::size_t>(TagNameEnd(rest.data(), rest.data() + rest.size()) - rest.data());
     for (std::size_t k = 0; k < i && !tooLong; ++k) {
       if (token.nameLength == token.nameText.size())
         tooLong = true;
