@@ -176,6 +176,33 @@ TEST_P(ElementRemoval, EachPassRemovesElementsAtTheStartAndAtTheEnd) {
   }
 }
 
+// A tag's name ends at a blank, "/" or ">" however long it is, short or running over many
+// blocks of the scan: behind a blank or "/" an attribute's quoted value holds a script that is
+// no element; behind ">" the script is one.
+TEST_P(ElementRemoval, ATagsNameOfAnyLengthEndsAtEachCharacterThatEndsIt) {
+  const struct {
+    char ends;
+    std::size_t removed;
+  } endings[] = {{' ', 0}, {'\t', 0}, {'\n', 0}, {'\f', 0}, {'\r', 0}, {'/', 0}, {'>', 1}};
+  // Names shorter than a block, about the longest the scanner tells apart, and about the ends
+  // of the first and second block.
+  constexpr std::size_t kLengths[] = {1, 2, 3, 9, 10, 11, 14, 15, 16, 17, 31, 32, 33, 40};
+  for (const std::size_t length : kLengths) {
+    for (const auto& ending : endings) {
+      // The text before the tag moves its name across the blocks the scan reads.
+      const std::string before = std::string(length % 16, 'x') + "<" + std::string(length, 'n') +
+                                 ending.ends + "a=\"><script>s</script>\">";
+      std::string after = before;
+      if (ending.removed)
+        after.erase(after.find("<script>"), std::string_view("<script>s</script>").size());
+      Put(before);
+      EXPECT_EQ(RemoveElements(*buffer_, Only(FragmentKind::Script)).Total(), ending.removed)
+          << length << " " << static_cast<int>(ending.ends);
+      EXPECT_EQ(Text(), after) << length << " " << static_cast<int>(ending.ends);
+    }
+  }
+}
+
 TEST_P(Removal, EveryHttpTextIsRemoved) {
   const RemovalCase cases[] = {
       {"see http://x and HTTP://y", "see x and y", 2},
