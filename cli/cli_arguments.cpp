@@ -156,9 +156,16 @@ constexpr OptionDefinition kOptions[] = {
        return std::string();
      }},
     {"census", 0, ValueKind::None, "",
-     "end with each distinct fragment removed: kind, hash, files",
+     "end with each distinct fragment removed: kind, label, hash, files",
      [](CliConfig& c, const std::string&) {
        c.census = true;
+       return std::string();
+     }},
+    {"suggest-keep", 0, ValueKind::File, "FILE",
+     "with --census: a keep-list draft of the site's own, in the new FILE",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the draft's name is empty");
+       c.suggestKeep = value;
        return std::string();
      }},
     {"check", 0, ValueKind::None, "",
@@ -319,6 +326,8 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
   if (config.metrics && !config.check) return Error("--metrics goes with --check only");
   if (!restore && config.paths.empty()) return Error("no PATH given");
   if (config.diff && config.json) return Error("--diff writes text; it cannot go with --json");
+  if (config.suggestKeep && (!config.census || restore))
+    return Error("--suggest-keep drafts from the census; it goes with --census");
   config.fileSettings.lookInsideMarked = config.dryRun;
   return {std::move(config), {}};
 }
@@ -359,6 +368,7 @@ std::string HelpText() {
       "\n"
       "Workflow:\n"
       "  -r -n --census SITE                  what would go, how often, its hashes\n"
+      "  -r -n --census --suggest-keep KEEP SITE   and a draft of KEEP from it\n"
       "  -r --diff --keep-file KEEP SITE      the same with the site's own kept\n"
       "  -r --keep-file KEEP --backup-dir DIR SITE   clean; the originals in DIR\n"
       "  --check -r --keep-file KEEP SITE     exit 3 while anything is left\n"

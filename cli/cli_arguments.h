@@ -50,9 +50,10 @@ struct CliConfig {
   bool census = false;          // end with the distinct fragments removed
   std::optional<bool> summary;  // unset: shown when the report goes to a terminal
   unsigned jobs = 0;            // files cleaned at once; 0: one per processor
-  std::optional<std::string> backupDir;  // each rewritten file kept there as it was
-  std::optional<std::string> keepFile;   // the keep-list: fragments that stay
-  std::optional<std::string> metrics;    // --check writes its figures there
+  std::optional<std::string> backupDir;    // each rewritten file kept there as it was
+  std::optional<std::string> keepFile;     // the keep-list: fragments that stay
+  std::optional<std::string> metrics;      // --check writes its figures there
+  std::optional<std::string> suggestKeep;  // with the census: a new file for its keep-list draft
   std::string restoreFrom;  // Mode::Restore: the backup folder put back from; ListRuns: listed
   std::optional<std::string> run;  // restore only this run's files
   bool force = false;              // a restore recreates a file that is gone

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
+#include "cli/report/known_services.h"
 #include "engine/fs/file_system.h"
 
 namespace carvemontrix {
@@ -17,6 +19,8 @@ struct CliEnvironment {
   unsigned processors = 1;        // the default number of jobs
   // The signal that asks the run to stop, 0 while none has; none: nothing stops it.
   int (*interruption)() = nullptr;
+  // The list of well-known services the census reads; empty: none.
+  std::string knownServices = InstalledKnownServices();
 };
 
 }  // namespace carvemontrix

@@ -13,6 +13,7 @@
 #include "cli/backup/backup_dir.h"
 #include "cli/cli_arguments.h"
 #include "cli/json/json_text.h"
+#include "cli/named_file.h"
 #include "cli/parallel_cleaning.h"
 #include "cli/report/census.h"
 #include "cli/report/check_metrics.h"
@@ -111,6 +112,7 @@ CleaningJob JobFor(const CliConfig& config, const CliEnvironment& environment,
   job.preview = config.diff;
   job.census = config.census;
   job.keepList = inputs.keepList ? &*inputs.keepList : nullptr;
+  job.knownServices = inputs.knownServices ? &*inputs.knownServices : nullptr;
   job.workers = config.jobs != 0 ? config.jobs : environment.processors;
   job.interruption = environment.interruption;
   job.backupDir = inputs.backupDir.get();
@@ -169,7 +171,7 @@ class CleanReport {
         environment_(environment),
         work_(work),
         errorLines_(environment.errors),
-        census_(config.fileSettings.maxSize),
+        census_(config.fileSettings.maxSize, job.knownServices),
         run_(job),
         metrics_(config.paths),
         firstMention_(work.items.size()),
@@ -216,6 +218,7 @@ class CleanReport {
                         "; stopped: " + std::to_string(totals.done) + " of " +
                             std::to_string(totals.total) + " files done");
     }
+    if (config_.suggestKeep && !WriteKeepDraft()) return kExitSomeFilesFailed;
     // An infected file is what a check is for: it is said even when others could not be read.
     if (config_.check && wouldClean_) return kExitWouldClean;
     return allHandled_ ? kExitAllHandled : kExitSomeFilesFailed;
@@ -267,6 +270,26 @@ class CleanReport {
                           << "\n";
       allHandled_ = false;
     }
+  }
+
+  // Writes the census's keep-list draft as the new file --suggest-keep names; says what it holds,
+  // or why it could not be written.
+  bool WriteKeepDraft() {
+    const std::string& path = *config_.suggestKeep;
+    if (IoStatus written =
+            WriteNewFile(environment_.files, path, census_.KeepDraft(), config_.fileSettings.sync);
+        !written) {
+      environment_.errors << kProgramName << ": "
+                          << ShownName(written.Described("cannot write the keep-list draft " +
+                                                         path + ": "))
+                          << "\n";
+      return false;
+    }
+    const Census::DraftCounts counts = census_.CountDraft();
+    environment_.errors << kProgramName << ": keep-list draft " << ShownName(path) << ": "
+                        << counts.kept << " to keep, " << counts.unsure
+                        << " unsure (commented out)\n";
+    return true;
   }
 
   // Whether the run is to stop.

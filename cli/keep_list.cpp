@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "batch/clean_file.h"
-#include "batch/path_rules.h"
 #include "cli/backup/sha256.h"
+#include "cli/named_file.h"
 #include "cli/report/shown_name.h"
+#include "cli/report/tag_source.h"
+#include "engine/fragment_removal.h"
 #include "engine/text/text_search.h"
 
 namespace carvemontrix {
@@ -21,52 +22,6 @@ bool IsHex(std::string_view line) {
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IsHostCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-         c == '-' || c == '_';
-}
-
-// The host a URL leads to: behind "http://", "https://" or "//", up to a port, path, query,
-// quote or blank; empty for a URL without one (a relative src).
-std::string_view HostOf(std::string_view url) {
-  for (const std::string_view scheme : {"http://", "https://", "//"}) {
-    if (url.size() >= scheme.size() &&
-        EqualIgnoringCase(url.data(), scheme.data(), scheme.size())) {
-      url.remove_prefix(scheme.size());
-      std::size_t end = 0;
-      while (end < url.size() && IsHostCharacter(url[end])) ++end;
-      return url.substr(0, end);
-    }
-  }
-  return {};
-}
-
-// The src of the tag that opens `fragment` (up to its first ">"), without its quotes.
-std::string_view SourceOf(std::string_view fragment) {
-  const std::string_view tag = fragment.substr(0, fragment.find('>'));
-  for (std::size_t at = 0; at + 3 <= tag.size(); ++at) {
-    // An attribute name stands behind a blank: "data-src" is not "src".
-    if (at == 0 ||
-        !(tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n' || tag[at - 1] == '\r'))
-      continue;
-    if (!EqualIgnoringCase(tag.data() + at, "src", 3)) continue;
-    std::size_t i = at + 3;
-    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t')) ++i;
-    if (i >= tag.size() || tag[i] != '=') continue;
-    ++i;
-    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t')) ++i;
-    if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
-      const char quote = tag[i++];
-      const std::size_t end = tag.find(quote, i);
-      return tag.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
-    }
-    std::size_t end = i;
-    while (end < tag.size() && tag[end] != ' ' && tag[end] != '\t') ++end;
-    return tag.substr(i, end - i);
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -118,12 +73,13 @@ bool KeepList::KeepsHost(std::string_view host) const {
 
 bool KeepList::Keeps(FragmentKind kind, std::string_view text) const {
   if (kind == FragmentKind::Http) {
-    std::size_t end = 0;
-    while (end < text.size() && IsHostCharacter(text[end])) ++end;
-    return end > 0 && KeepsHost(text.substr(0, end));
+    const std::string link = LinkEntryText(text);
+    const std::string_view host = std::string_view(link).substr(kHttp.size());
+    return (!host.empty() && KeepsHost(host)) ||
+           (!hashes_.empty() && hashes_.count(Sha256Hex(link)) != 0);
   }
   if (!hosts_.empty()) {
-    const std::string_view host = HostOf(SourceOf(text));
+    const std::string host = HostOf(SourceOf(text));
     if (!host.empty() && KeepsHost(host)) return true;
   }
   return !hashes_.empty() && hashes_.count(Sha256Hex(text)) != 0;
@@ -131,18 +87,8 @@ bool KeepList::Keeps(FragmentKind kind, std::string_view text) const {
 
 IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::uint64_t maxSize,
                       std::optional<KeepList>& list) {
-  std::unique_ptr<Folder> folder;
-  if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened) return opened;
-  FileTarget target;
-  if (std::optional<FileReport> missing =
-          FindTarget(*folder, std::string(FileNameOf(path)), path, target))
-    return IoStatus::Failure(missing->error);
-  std::unique_ptr<OpenedFile> file;
-  if (IoStatus opened = target.folder->OpenFile(target.name, ListedAs::Unknown, file); !opened)
-    return opened;
-  if (file->status().size > maxSize) return IoStatus::Failure(SizeLimitRefusal(maxSize));
   std::string text;
-  if (IoStatus read = file->ReadAll(text); !read) return read;
+  if (IoStatus read = ReadNamedFile(files, path, maxSize, text); !read) return read;
   std::string error;
   list = KeepList::Parse(text, error);
   if (!list) return IoStatus::Failure(error);

@@ -2,7 +2,8 @@
 // wants to stay.
 //
 // One entry a line; blank lines and lines starting with "#" say nothing:
-//   - 64 hex digits: the SHA-256 of a fragment's whole text, as the census names it;
+//   - 64 hex digits: the SHA-256 of a fragment's whole text, as the census names it (for an
+//     "http://" link, of "http://HOST", the host in lower case: every link to that host);
 //   - "host:NAME": iframes and scripts whose src leads to NAME or a name below it
 //     ("host:youtube.com" keeps "www.youtube.com"), and "http://" links to those;
 //   - anything else: a fragment's exact text, written as the census shows it (ShownText: a
@@ -18,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cli/report/tag_source.h"
 #include "engine/cleaning.h"
 #include "engine/fs/file_system.h"
 #include "engine/text/memory_edit_buffer.h"
@@ -44,9 +46,6 @@ class KeepList {
 // (the size limit of the pages) is refused before it is read.
 IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::uint64_t maxSize,
                       std::optional<KeepList>& list);
-
-// The most characters of a host name looked at behind "http://".
-inline constexpr std::ptrdiff_t kLongestHost = 255;
 
 // Answers a cleaner from a KeepList, for the text in `buffer`, and keeps whatever lies inside a
 // fragment it kept. Every call is linear in what it looks at: a kept fragment is read once, and

@@ -149,7 +149,7 @@ class Cleaning {
     DryRunFileSystem dryRun(files_);
     MemoryEditBuffer buffer;
     FragmentPreview preview(buffer);
-    FragmentCollector collector(buffer);
+    FragmentCollector collector(buffer, job_.knownServices);
     BothObservers both(preview, collector);
     CleanFileSettings settings = job_.settings;
     settings.memory = &memory_;

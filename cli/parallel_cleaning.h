@@ -32,6 +32,7 @@ struct CleaningJob {
   bool preview = false;  // collect each file's FragmentPreview
   bool census = false;   // collect each file's removed fragments
   const KeepList* keepList = nullptr;  // the fragments that stay; none: every one found goes
+  const KnownServices* knownServices = nullptr;  // the census reads its fragments with them
   // Where each rewritten file is kept as it was, with the manifest line of this run's stamp;
   // none: nowhere. A dry run keeps nothing.
   BackupDir* backupDir = nullptr;

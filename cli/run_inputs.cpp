@@ -1,10 +1,26 @@
 #include "cli/run_inputs.h"
 
 #include "batch/path_rules.h"
+#include "cli/named_file.h"
 #include "cli/report/cli_program.h"
 #include "cli/report/shown_name.h"
 
 namespace carvemontrix {
+
+namespace {
+
+// Reads and parses the list of well-known services at `path`.
+IoStatus ReadKnownServices(FileSystem& files, const std::string& path, std::uint64_t maxSize,
+                           std::optional<KnownServices>& list) {
+  std::string text;
+  if (IoStatus read = ReadNamedFile(files, path, maxSize, text); !read) return read;
+  std::string error;
+  list = KnownServices::Parse(text, error);
+  if (!list) return IoStatus::Failure(error);
+  return IoStatus::Ok();
+}
+
+}  // namespace
 
 bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, RunInputs& inputs) {
   std::ostream& errors = environment.errors;
@@ -18,12 +34,35 @@ bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, R
       return false;
     }
   }
+  if (config.suggestKeep) {
+    if (IoStatus free = CheckNewFile(environment.files, *config.suggestKeep); !free) {
+      errors << kProgramName << ": "
+             << ShownName(
+                    free.Described("cannot draft the keep-list " + *config.suggestKeep + ": "))
+             << "; no file was touched\n";
+      return false;
+    }
+  }
+  if (config.census) {
+    // Without the list the census still labels, with no host taken for a well-known service.
+    if (IoStatus read = environment.knownServices.empty()
+                            ? IoStatus::Failure("where the program is cannot be told")
+                            : ReadKnownServices(environment.files, environment.knownServices,
+                                                config.fileSettings.maxSize, inputs.knownServices);
+        !read) {
+      errors << kProgramName << ": "
+             << ShownName(read.Described("the list of well-known services " +
+                                         environment.knownServices + ": "))
+             << "; the census takes no host for one\n";
+    }
+  }
   if (config.backupDir && !config.dryRun) {
     if (IoStatus opened = BackupDir::Open(environment.files, *config.backupDir,
                                           config.fileSettings.sync, true, inputs.backupDir);
         !opened) {
       errors << kProgramName << ": "
-             << ShownName(opened.Described("cannot use the backup folder " + *config.backupDir + ": "))
+             << ShownName(
+                    opened.Described("cannot use the backup folder " + *config.backupDir + ": "))
              << "; no file was touched\n";
       return false;
     }
@@ -36,8 +75,7 @@ bool OpenManifest(const std::string& path, const CliConfig& config,
                   ManifestContents& manifest) {
   std::ostream& errors = environment.errors;
   std::string text;
-  IoStatus opened =
-      BackupDir::Open(environment.files, path, config.fileSettings.sync, false, dir);
+  IoStatus opened = BackupDir::Open(environment.files, path, config.fileSettings.sync, false, dir);
   if (opened) opened = dir->ReadManifestText(text);
   if (!opened) {
     errors << kProgramName << ": "

@@ -12,12 +12,14 @@
 #include "cli/cli_arguments.h"
 #include "cli/cli_environment.h"
 #include "cli/keep_list.h"
+#include "cli/report/known_services.h"
 
 namespace carvemontrix {
 
 struct RunInputs {
   std::optional<KeepList> keepList;     // with --keep-file
   std::unique_ptr<BackupDir> backupDir;  // with --backup-dir, unless it is a dry run
+  std::optional<KnownServices> knownServices;  // with --census, where the list can be read
 };
 
 // Says why on the error stream and returns false when an input cannot be had.

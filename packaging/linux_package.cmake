@@ -60,6 +60,8 @@ include(GNUInstallDirs)
 set(doc_folder ${CMAKE_INSTALL_DATADIR}/doc/carvemontrix-cli)
 install(TARGETS carvemontrix-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/cli/report/known_services.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/carvemontrix)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${changelog}.gz DESTINATION ${doc_folder})
 # Where bash-completion looks for a command's completion when it is first asked for, and the
 # folder of $fpath that Debian's zsh keeps for packages (package_layout.cmake moves it to

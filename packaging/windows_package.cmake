@@ -2,7 +2,8 @@
 # NSIS installer with a Start menu entry and an uninstaller. Both hold the desktop program, its
 # help file and the command-line cleaner, side by side, so the program finds its help.
 install(TARGETS carvemontrix carvemontrix-cli RUNTIME DESTINATION .)
-install(FILES ${CMAKE_BINARY_DIR}/bin/carvemont.chm DESTINATION .)
+install(FILES ${CMAKE_BINARY_DIR}/bin/carvemont.chm ${CMAKE_BINARY_DIR}/bin/known_services.txt
+        DESTINATION .)
 
 # The licence and a readme in Russian beside the program, as a Russian Windows reads text: code
 # page 1251, CR LF line breaks.

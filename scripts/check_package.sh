@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the .deb and the .rpm of carvemontrix-cli with cpack in a build tree (native, or the
 # ARM tree, whose program runs under qemu-user) and checks them: the program, its manual page,
-# copyright, changelog, bash and zsh completions and the nightly check (units, script, list of
-# roots kept as a configuration file) are in both, the .rpm holding what the .deb holds; lintian
-# and rpmlint report nothing that the package does not mean; the packaged program runs and
-# depends on no library; each package installs into an empty root and its removal leaves only
-# the admin's own configuration; the timer stays off until the admin enables it and its link
-# goes with the package; the completions complete; the units are valid where systemd-analyze
-# is, and the manual page reads without warnings.
+# copyright, changelog, bash and zsh completions, the census's list of well-known services and
+# the nightly check (units, script, list of roots kept as a configuration file) are in both,
+# the .rpm holding what the .deb holds; lintian and rpmlint report nothing that the package does
+# not mean; the packaged program runs, finds its list and depends on no library; each package
+# installs into an empty root and its removal leaves only the admin's own configuration; the
+# timer stays off until the admin enables it and its link goes with the package; the
+# completions complete; the units are valid where systemd-analyze is, and the manual page reads
+# without warnings.
 #   scripts/check_package.sh BUILD_FOLDER
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,6 +28,7 @@ for file in ./usr/bin/carvemontrix-cli ./usr/share/man/man1/carvemontrix-cli.1.g
   ./usr/share/bash-completion/completions/carvemontrix-cli \
   ./usr/share/zsh/vendor-completions/_carvemontrix-cli \
   ./usr/lib/carvemontrix/carvemontrix-check ./etc/carvemontrix/check-roots \
+  ./usr/share/carvemontrix/known_services.txt \
   ./usr/lib/systemd/system/carvemontrix-check.service \
   ./usr/lib/systemd/system/carvemontrix-check.timer; do
   grep -q " $file\$" <<<"$contents" || fail "$file missing from $deb"
@@ -69,6 +71,12 @@ said="$("${emulator[@]}" "$unpacked/usr/bin/carvemontrix-cli" --version)" ||
 expected="carvemontrix-cli $(dpkg-deb --field "$deb" Version)"
 if head="$(git -C "$root" rev-parse --short=7 HEAD 2>/dev/null)"; then expected+=" ($head"; fi
 [[ "$said" == "$expected"* ]] || fail "the packaged program says '$said', not '$expected...'"
+# It finds its list of well-known services where the package put it, beside its bin folder.
+printf '<html><iframe src="https://www.youtube.com/embed/x"></iframe></html>\n' >"$work/video.html"
+census="$("${emulator[@]}" "$unpacked/usr/bin/carvemontrix-cli" -n --census "$work/video.html" 2>&1)" ||
+  fail "the packaged program's census failed: $census"
+grep -q '^    why: well-known service' <<<"$census" ||
+  fail "the packaged program's census knows no well-known service: $census"
 
 # Installed into an empty root with dpkg, its maintainer scripts run by the build machine's
 # dpkg and deb-systemd-helper against that root (DPKG_ROOT): nothing is enabled; an upgrade

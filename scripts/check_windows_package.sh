@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows packages with cpack in the windows build tree and checks them: the zip holds
-# the desktop program, its help file, the command-line cleaner, the licence and the readme; the
-# NSIS installer, run silently under Wine over an earlier installation (an installer of the same
-# files under an earlier version), upgrades it in its own folder with one Start menu entry and
-# one uninstaller, the installed cleaner runs, and the uninstaller leaves no file, folder,
-# registry key or Start menu entry behind.
+# the desktop program, its help file, the command-line cleaner and its list of well-known
+# services, the licence and the readme; the NSIS installer, run silently under Wine over an
+# earlier installation (an installer of the same files under an earlier version), upgrades it in
+# its own folder with one Start menu entry and one uninstaller, the installed cleaner runs and
+# its census finds the list, and the uninstaller leaves no file, folder, registry key or Start
+# menu entry behind.
 #   scripts/check_windows_package.sh BUILD_FOLDER
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +22,8 @@ installer="${zip%.zip}.exe"
 [ -f "$installer" ] || fail "no installer beside $zip"
 
 contents="$(unzip -Z1 "$zip")"
-shipped=(carvemontrix.exe carvemont.chm carvemontrix-cli.exe LICENSE.txt readme.txt)
+shipped=(carvemontrix.exe carvemont.chm carvemontrix-cli.exe known_services.txt LICENSE.txt
+  readme.txt)
 for file in "${shipped[@]}"; do
   grep -q "/$file\$" <<<"$contents" || fail "$file missing from $(basename "$zip")"
 done
@@ -54,6 +56,12 @@ shortcuts() { find "$state/prefix/drive_c" -path '*Start Menu*' -name '*.lnk' -p
   fail "not exactly one Start menu entry for the program: $(shortcuts)"
 version="$(wine_run 'C:\Carvemontrix\carvemontrix-cli.exe' --version | tr -d '\r')"
 [[ "$version" == "carvemontrix-cli "[0-9]* ]] || fail "the installed cleaner does not run"
+printf '<html><iframe src="https://www.youtube.com/embed/x"></iframe></html>\n' \
+  >"$state/prefix/drive_c/video.html"
+census="$(wine_run 'C:\Carvemontrix\carvemontrix-cli.exe' -n --census 'C:\video.html' | tr -d '\r')"
+grep -q '^    why: well-known service' <<<"$census" ||
+  fail "the installed cleaner's census knows no well-known service: $census"
+rm "$state/prefix/drive_c/video.html"
 
 # Run as a user runs it: it copies itself to the temporary folder and goes on from there in the
 # background, so that it can remove itself and the folder; its end is the wineserver's.

@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include "cli/report/shown_name.h"
+#include "cli/report/tag_source.h"
 
 namespace carvemontrix {
 namespace {
 
-// Bytes of text shown on each side of a fragment, and the most of a fragment shown.
+// Bytes of text shown on each side of a fragment, and the most of a fragment shown (an
+// opening tag shows up to its source however long).
 constexpr std::ptrdiff_t kContext = 24;
-constexpr std::ptrdiff_t kMostShown = 96;
+constexpr std::size_t kMostShown = 96;
+// The most of a fragment read for its opening tag's source.
+constexpr std::ptrdiff_t kLongestTagRead = std::ptrdiff_t{64} << 10;
 
 }  // namespace
 
@@ -98,9 +102,12 @@ void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
   passed_.emplace_back(from, to - from);
   shift_ += to - from;
 
-  std::string fragment = buffer_.TextRange(start, start + std::min(length, kMostShown));
+  // An opening tag is shown up to its source, however long: what the fragment leads to.
+  std::string fragment = buffer_.TextRange(start, start + std::min(length, kLongestTagRead));
+  fragment.resize(ShownLength(fragment, kMostShown));
   std::string shown = ShownText(fragment);
-  if (length > kMostShown) shown += "... (" + std::to_string(length) + " bytes)";
+  if (static_cast<std::ptrdiff_t>(fragment.size()) < length)
+    shown += "... (" + std::to_string(length) + " bytes)";
   const std::string line =
       std::string(heading_) + "  " + std::to_string(from) + "  " +
       std::string(FragmentKindName(kind)) + "  " +

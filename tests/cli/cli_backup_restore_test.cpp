@@ -267,7 +267,8 @@ TEST_F(CliBackupRestore, TheCensusGoesWithADiffAndInTheJsonSummary) {
   const ProgramResult diff = Run({"--diff", "--census", "a.html", "b.html"});
   EXPECT_EQ(diff.exitCode, 0) << diff.errors;
   EXPECT_NE(diff.out.find("--- a.html\n"), std::string::npos) << diff.out;
-  EXPECT_NE(diff.out.find("census: 2 distinct fragments\n  iframe  2 files  " +
+  EXPECT_NE(diff.out.find("census: 2 distinct fragments (0 likely injected, 1 likely the site's "
+                          "own, 1 unsure)\n  iframe  unsure  2 files  2 times  " +
                           Sha256Hex("<iframe src=http://x></iframe>")),
             std::string::npos)
       << diff.out;
@@ -304,7 +305,8 @@ TEST_F(CliBackupRestore, EveryReadableOutputOfTheToolsQuotesWhatTheTreeChose) {
       {{"--restore", "bk", "-n"}, "restored  " + shownName + "  (put back from \"bk/"},
       {{"--restore", "bk", "-n"},
        R"(carvemontrix-cli: "site/2a\x1b[2J\nrestored  forged.html": changed since it was cleaned)"},
-      {{"-r", "-n", "--census", "fresh"}, shownScript + "\n    in " + shownFresh},
+      {{"-r", "-n", "--census", "fresh"},
+       shownScript + "\n    why: inline code\n    in " + shownFresh},
       {{"-r", "--diff", "fresh"}, "[-" + shownScript + "-]"},
       {{"--keep-file", "keep.txt", "fresh"},
        R"("the keep-list keep.txt: line 1: 'host:\x1b]0;owned\a' names no host")"},
@@ -371,25 +373,35 @@ TEST_F(CliBackupRestore, ASiteOwnersWholeJob) {
   const ProgramResult census = Run({"-r", "-n", "--census", "--quiet", "site"});
   ASSERT_EQ(census.exitCode, 0) << census.errors;
   EXPECT_EQ(SnapshotTree(folder_.path() / "site"), original);
-  std::map<std::string, std::pair<std::string, int>> fragments;  // by hash: text, files
-  const std::regex heading(R"(^  ([a-z]+)  (\d+) files?  ([0-9a-f]{64})$)");
+  struct Shown {
+    std::string text;
+    std::string label;
+    int files = 0;
+  };
+  std::map<std::string, Shown> fragments;  // by hash
+  const std::regex heading(
+      R"(^  ([a-z]+)  (likely injected|likely the site's own|unsure)  (\d+) files?  \d+ times?  ([0-9a-f]{64})$)");
   std::istringstream lines(census.out);
   for (std::string line, text; std::getline(lines, line);) {
     std::smatch match;
     if (!std::regex_match(line, match, heading)) continue;
     std::getline(lines, text);
-    fragments[match[3]] = {text, std::stoi(match[2])};
+    fragments[match[4]] = {text, match[2], std::stoi(match[3])};
   }
   ASSERT_EQ(fragments.count(Sha256Hex(injectedFrame)), 1u) << census.out;
-  EXPECT_EQ(fragments[Sha256Hex(injectedFrame)].second, injected + 5);
-  EXPECT_EQ(fragments[Sha256Hex(injectedScript)].second, injected);
-  EXPECT_EQ(fragments[Sha256Hex(video)].second, kPages / 50);
-  EXPECT_EQ(fragments[Sha256Hex(analytics)].second, kPages);
+  EXPECT_EQ(fragments[Sha256Hex(injectedFrame)].files, injected + 5);
+  EXPECT_EQ(fragments[Sha256Hex(injectedScript)].files, injected);
+  EXPECT_EQ(fragments[Sha256Hex(video)].files, kPages / 50);
+  EXPECT_EQ(fragments[Sha256Hex(analytics)].files, kPages);
+  EXPECT_EQ(fragments[Sha256Hex(injectedFrame)].label, "likely injected");
+  EXPECT_EQ(fragments[Sha256Hex(injectedScript)].label, "likely injected");
+  EXPECT_EQ(fragments[Sha256Hex(video)].label, "likely the site's own");
+  EXPECT_EQ(fragments[Sha256Hex(analytics)].label, "likely the site's own");
 
   // The keep-list the owner writes from it: the video by its host, the analytics by its hash.
   std::string keep = "# our own\nhost:youtube.com\n";
   for (const auto& [hash, fragment] : fragments) {
-    if (fragment.first.find("_gaq") != std::string::npos) keep += hash + "\n";
+    if (fragment.text.find("_gaq") != std::string::npos) keep += hash + "\n";
   }
   folder_.Write("keep.txt", keep);
   const ProgramResult cleaned =

@@ -65,6 +65,15 @@ TEST(KeepList, KeepsByHashByTextAndByHost) {
       {FragmentKind::Http, "www.youtube.com/watch", true},
       {FragmentKind::Http, "cdn.example.org:8080/", true},
       {FragmentKind::Http, "evil.net/?youtube.com", false},
+      // A user's name before the host leads nowhere: the host behind it is the one reached.
+      {FragmentKind::Http, "www.youtube.com@evil.net/", false},
+      {FragmentKind::Http, "evil.net@www.youtube.com/", true},
+      {FragmentKind::Http, "www.youtube.com:80@evil.net/", false},
+      {FragmentKind::Script, "<script src=\"http://www.youtube.com@evil.net/x.js\"></script>",
+       false},
+      {FragmentKind::Iframe, "<iframe src=//cdn.example.org%2eevil.net/></iframe>", false},
+      {FragmentKind::Http, "/evil.net/", false},
+      {FragmentKind::Http, "\\/cdn.example.org/", true},
       {FragmentKind::Http, "", false},
   };
   for (const auto& c : cases) EXPECT_EQ(list.Keeps(c.kind, c.text), c.kept) << c.text;

@@ -87,5 +87,26 @@ TEST(FragmentPreview, KeepsNoMoreOfAPageThanItsSizeAndCountsWhatItLeavesOut) {
       << preview.substr(0, 200);
 }
 
+// A fragment is shown up to a limit, and an opening tag always up to its source, however long:
+// what it leads to is what the owner reads it for.
+TEST(FragmentPreview, ShowsAnOpeningTagUpToItsSource) {
+  const std::string padding(200, 'p');
+  const struct {
+    std::string fragment;
+    std::string shown;
+  } cases[] = {
+      {"<script data-x=\"" + padding + "\" src=\"http://a.example/x.js\"></script>",
+       "[-<script data-x=\"" + padding + "\" src=\"http://a.example/x.js\"... (" +
+           std::to_string(padding.size() + 55) + " bytes)-]"},
+      {"<script>" + padding + "</script>", "[-<script>" + padding.substr(0, 88) + "... (" +
+                                               std::to_string(padding.size() + 17) + " bytes)-]"},
+      {"<iframe src=x></iframe>", "[-<iframe src=x></iframe>-]"},
+  };
+  for (const auto& c : cases) {
+    const std::string preview = Preview("<html>" + c.fragment + "</html>");
+    EXPECT_NE(preview.find(c.shown), std::string::npos) << preview;
+  }
+}
+
 }  // namespace
 }  // namespace carvemontrix
