@@ -51,9 +51,16 @@ class Scan {
  public:
   Scan(const ScanOptions& options, ScanResults& results) : options_(options), results_(results) {}
 
+  // Where a folder lies below the scan's root, for the patterns: its path from there ("" for
+  // the root), and whether an include pattern took it or a folder above it.
+  struct Place {
+    std::string relative;
+    bool included = false;
+  };
+
   // Lists `folder`, which `status` says what it is (as its own handle gave it).
   void Enter(const std::shared_ptr<const FolderTrail>& trail, Folder& folder,
-             const FileStatus& status, int depth) {
+             const FileStatus& status, int depth, const Place& place) {
     if (!FirstVisit(status, depth)) {
       if (status.device == 0 && status.inode == 0) {
         results_.problems.push_back(
@@ -74,10 +81,10 @@ class Scan {
       const KnownExtension* known = FindKnownExtension(ExtensionOf(entry.name));
       const bool accepted = known != nullptr && (known->scannedAlways || options_.withMhtml);
       if (entry.isLink) {
-        Link(trail, folder, entry.name, accepted, depth);
+        Link(trail, folder, entry.name, accepted, depth, place);
       } else if (entry.isFolder) {
-        if (options_.withSubfolders) Subfolder(trail, folder, entry.name, false, depth);
-      } else if (accepted && !entry.isSpecial) {
+        if (options_.withSubfolders) Subfolder(trail, folder, entry.name, false, depth, place);
+      } else if (accepted && !entry.isSpecial && TakesFile(place, entry.name)) {
         results_.files.push_back({trail, entry.name, JoinPath(trail->path(), entry.name),
                                   entry.inode != 0 ? status.device : 0, entry.inode,
                                   ListedAsOf(entry)});
@@ -87,8 +94,28 @@ class Scan {
   }
 
  private:
+  // The path below the root of the entry `name` of the folder at `place`.
+  static std::string Below(const Place& place, const std::string& name) {
+    return place.relative.empty() ? name : place.relative + "/" + name;
+  }
+
+  // Whether the patterns let the file `name` of the folder at `place` be taken.
+  bool TakesFile(const Place& place, const std::string& name) const {
+    const PathPatterns* patterns = options_.patterns;
+    if (!patterns) return true;
+    const std::string relative = Below(place, name);
+    if (patterns->Excludes(relative, false)) return false;
+    return place.included || !patterns->hasIncludes() || patterns->Includes(relative, false);
+  }
+
   void Subfolder(const std::shared_ptr<const FolderTrail>& trail, Folder& folder,
-                 const std::string& name, bool throughLink, int depth) {
+                 const std::string& name, bool throughLink, int depth, const Place& place) {
+    Place inside;
+    if (const PathPatterns* patterns = options_.patterns) {
+      inside.relative = Below(place, name);
+      if (patterns->Excludes(inside.relative, true)) return;
+      inside.included = place.included || patterns->Includes(inside.relative, true);
+    }
     std::unique_ptr<Folder> child;
     FileStatus seen;
     IoStatus opened = folder.OpenFolder(name, throughLink, child);
@@ -98,14 +125,15 @@ class Scan {
           {JoinPath(trail->path(), name), opened.Described("cannot open the folder: ")});
       return;
     }
-    Enter(trail->Child(name, throughLink, seen), *child, seen, depth + 1);
+    Enter(trail->Child(name, throughLink, seen), *child, seen, depth + 1, inside);
   }
 
   // A symbolic link: a find when it leads to a file, a folder to enter when it leads to one and
   // links are followed. What it leads to is looked at under the file layer's link rule.
   void Link(const std::shared_ptr<const FolderTrail>& trail, Folder& folder,
-            const std::string& name, bool accepted, int depth) {
+            const std::string& name, bool accepted, int depth, const Place& place) {
     const bool entered = options_.withSubfolders && options_.followFolderLinks;
+    accepted = accepted && TakesFile(place, name);
     if (!accepted && !entered) return;
     std::unique_ptr<Folder> holder;
     std::string nameThere;
@@ -124,7 +152,7 @@ class Scan {
       return;
     }
     if (reached.isFolder) {
-      if (entered) Subfolder(trail, folder, name, true, depth);
+      if (entered) Subfolder(trail, folder, name, true, depth, place);
     } else if (accepted) {
       results_.files.push_back({trail, name, JoinPath(trail->path(), name)});
     }
@@ -154,7 +182,7 @@ void ScanFolder(const std::shared_ptr<const FolderTrail>& root, const ScanOption
     results.problems.push_back({root->path(), looked.Described("cannot list the folder: ")});
     return;
   }
-  Scan(options, results).Enter(root, *folder, status, 0);
+  Scan(options, results).Enter(root, *folder, status, 0, {});
 }
 
 void ScanFolder(FileSystem& files, const std::string& folder, const ScanOptions& options,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/path_patterns.h"
 #include "engine/fs/file_system.h"
 
 namespace carvemontrix {
@@ -28,6 +29,9 @@ struct ScanOptions {
   int depthLimitWithoutIdentity = 64;
   // Takes every known extension, ".mhtml" too (the command-line cleaner does).
   bool withMhtml = false;
+  // What the scan leaves out besides, matched on paths below the folder it begins at; none:
+  // nothing. An excluded folder is not entered.
+  const PathPatterns* patterns = nullptr;
 };
 
 // A folder reached from a named root, and the way back to it: the same names from the same

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "batch/path_rules.h"
 #include "cli/report/cli_program.h"
@@ -49,6 +50,27 @@ constexpr OptionDefinition kOptions[] = {
        c.followLinks = true;
        return std::string();
      }},
+    {"files-from", 0, ValueKind::File, "FILE",
+     "clean the PATHs FILE lists too, one a line (\"-\": standard input)",
+     [](CliConfig& c, const std::string& value) {
+       if (value.empty()) return std::string("the list's name is empty");
+       if (value == "-" && std::find(c.filesFrom.begin(), c.filesFrom.end(), "-") !=
+                               c.filesFrom.end())
+         return std::string("standard input can be read once");
+       c.filesFrom.push_back(value);
+       return std::string();
+     }},
+    {"null", '0', ValueKind::None, "", "the --files-from lists end each name with a NUL byte (find -print0)",
+     [](CliConfig& c, const std::string&) {
+       c.nulSeparated = true;
+       return std::string();
+     }},
+    {"exclude", 0, ValueKind::Word, "GLOB",
+     "leave out what folder scans find at paths GLOB matches (see PATTERNS in the manual)",
+     [](CliConfig& c, const std::string& value) { return c.patterns.Exclude(value); }},
+    {"include", 0, ValueKind::Word, "GLOB",
+     "of what folder scans find, take only the files GLOB matches or lie in",
+     [](CliConfig& c, const std::string& value) { return c.patterns.Include(value); }},
     {"keep-iframes", 0, ValueKind::None, "", "do not remove iframes",
      [](CliConfig& c, const std::string&) {
        c.options.removeIframes = false;
@@ -225,13 +247,24 @@ constexpr OptionDefinition kOptions[] = {
      }},
 };
 
-const OptionDefinition* FindOption(const RawFlag& flag) {
+// The options a flag names: the one it spells out, or else, for a long name, every option whose
+// name it begins (getopt_long's abbreviations: "--rec" is "--recursive"). One is the option; more
+// make the flag ambiguous.
+std::vector<const OptionDefinition*> OptionsNamed(const RawFlag& flag) {
+  std::vector<const OptionDefinition*> named;
   for (const OptionDefinition& option : Options()) {
     if (flag.isLong ? flag.name == option.longName
                     : flag.name.size() == 1 && flag.name[0] == option.shortName)
-      return &option;
+      return {&option};
+    if (flag.isLong && !flag.name.empty() && option.longName.starts_with(flag.name))
+      named.push_back(&option);
   }
-  return nullptr;
+  return named;
+}
+
+const OptionDefinition* FindOption(const RawFlag& flag) {
+  const std::vector<const OptionDefinition*> named = OptionsNamed(flag);
+  return named.size() == 1 ? named.front() : nullptr;
 }
 
 bool TakesValue(const RawFlag& flag) {
@@ -240,6 +273,14 @@ bool TakesValue(const RawFlag& flag) {
 }
 
 std::string Spelling(const RawFlag& flag) { return (flag.isLong ? "--" : "-") + flag.name; }
+
+// "--recursive", "--restore": the options an ambiguous flag may mean.
+std::string Candidates(const std::vector<const OptionDefinition*>& named) {
+  std::string list;
+  for (const OptionDefinition* option : named)
+    list.append(list.empty() ? "--" : ", --").append(option->longName);
+  return list;
+}
 
 ArgumentsResult Error(std::string message) { return {std::nullopt, std::move(message)}; }
 
@@ -289,21 +330,28 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
   // A file with nothing to remove keeps its bytes unless --mark-clean asks for its marker.
   config.fileSettings.markNothingFound = false;
   for (const RawFlag& flag : raw.flags) {
-    const OptionDefinition* option = FindOption(flag);
-    if (!option) return Error("unknown option '" + Spelling(flag) + "'");
+    const std::vector<const OptionDefinition*> named = OptionsNamed(flag);
+    if (named.empty()) return Error("unknown option '" + Spelling(flag) + "'");
+    if (named.size() > 1)
+      return Error("option '" + Spelling(flag) + "' is ambiguous: " + Candidates(named));
+    const OptionDefinition* option = named.front();
+    // Messages name the option whole, however short the flag was written.
+    const std::string spelling =
+        flag.isLong ? "--" + std::string(option->longName) : Spelling(flag);
     if (option->kind == ValueKind::None && flag.value)
-      return Error("option '" + Spelling(flag) + "' takes no value");
+      return Error("option '" + spelling + "' takes no value");
     if (option->kind != ValueKind::None && !flag.value)
-      return Error("option '" + Spelling(flag) + "' needs a value");
+      return Error("option '" + spelling + "' needs a value");
     if (std::string error = option->apply(config, flag.value.value_or(std::string()));
         !error.empty())
-      return Error("option '" + Spelling(flag) + "': " + error);
+      return Error("option '" + spelling + "': " + error);
   }
   config.paths = raw.operands;
   const bool restore = config.mode == CliConfig::Mode::Restore;
   const bool restoreOld = config.mode == CliConfig::Mode::RestoreOld;
   if (config.mode == CliConfig::Mode::ListRuns) {
-    if (!config.paths.empty()) return Error("--list-runs lists a backup folder; it takes no PATH");
+    if (!config.paths.empty() || !config.filesFrom.empty())
+      return Error("--list-runs lists a backup folder; it takes no PATH");
     if (config.run || config.force || config.overwriteChanged || config.backupDir ||
         config.dryRun)
       return Error("--list-runs only lists; it takes no option of a restore or a cleaning");
@@ -324,7 +372,14 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
                  " goes with --restore only");
   }
   if (config.metrics && !config.check) return Error("--metrics goes with --check only");
-  if (!restore && config.paths.empty()) return Error("no PATH given");
+  if (config.nulSeparated && config.filesFrom.empty())
+    return Error("-0 says how --files-from lists end their names; it goes with --files-from only");
+  if (restore && !config.patterns.empty())
+    return Error("--exclude and --include narrow a folder scan; --restore does not scan");
+  if (restore && !config.filesFrom.empty())
+    return Error("--files-from names files to clean; it cannot go with --restore");
+  if (!restore && config.paths.empty() && config.filesFrom.empty())
+    return Error("no PATH given");
   if (config.diff && config.json) return Error("--diff writes text; it cannot go with --json");
   if (config.suggestKeep && (!config.census || restore))
     return Error("--suggest-keep drafts from the census; it goes with --census");
@@ -345,6 +400,9 @@ std::string HelpText() {
                      "A named file is cleaned whatever its name; a named folder is scanned for\n" +
                      KnownExtensionsInProse() + " files.\n\n"
                      "       " + std::string(kProgramName) +
+                     " [OPTIONS] --files-from FILE [-0] [PATH...]\n"
+                     "takes the PATHs FILE lists too (\"-\": standard input).\n\n"
+                     "       " + std::string(kProgramName) +
                      " --restore DIR [--run ID] [--force] [OPTIONS] [PATH...]\n"
                      "puts back the files a run with --backup-dir DIR rewrote, each only while\n"
                      "it still holds what the cleaner wrote (--overwrite-changed: in any case).\n"
@@ -364,6 +422,7 @@ std::string HelpText() {
     line(std::move(names), option.help);
   }
   line("    --", "end of options: every later word is a path");
+  text += "A long option may be cut short while it names one option only (--rec).\n";
   text +=
       "\n"
       "Workflow:\n"
@@ -378,10 +437,11 @@ std::string HelpText() {
       "\n"
       "Exit status: 0 when every file was handled (cleaned, nothing found, already\n"
       "cleaned or not applicable), 1 when a path was missing or a file could not be\n"
-      "cleaned, 2 when the command line is wrong (or --run names no run of DIR), 130\n"
-      "or 143 when stopped by SIGINT or SIGTERM; with --check, 3 when a file holds\n"
-      "fragments that would be removed, marked or not (a file that would only get the\n"
-      "marker is no finding).\n"
+      "cleaned, 2 when the command line or a line of the keep-list is wrong\n"
+      "(or --run names no run of DIR), 130 or 143 when stopped by SIGINT or SIGTERM;\n"
+      "with --check, 3 when a file holds fragments that would be removed, marked or\n"
+      "not (a file that would only get the marker is no finding); 141 when a run\n"
+      "that writes no file loses the reader of its report (| head).\n"
       "\n"
 #ifdef _WIN32
       "Each file is written to a new file beside it, " + TempNamePattern() + ",\n"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch/clean_file.h"
+#include "batch/path_patterns.h"
 #include "engine/cleaning.h"
 
 namespace carvemontrix {
@@ -41,10 +42,13 @@ struct CliConfig {
   CleaningOptions options;
   CleanFileSettings fileSettings;
   bool json = false;
-  bool recursive = false;       // a named folder is scanned with its subfolders
-  bool followLinks = false;     // the scan enters symbolic links to folders
-  bool dryRun = false;          // nothing is written; the report says what would be
-  bool diff = false;            // show each fragment that would be removed (implies dryRun)
+  bool recursive = false;              // a named folder is scanned with its subfolders
+  bool followLinks = false;            // the scan enters symbolic links to folders
+  std::vector<std::string> filesFrom;  // lists of more PATHs, "-" for standard input
+  bool nulSeparated = false;           // their names end with NUL bytes, not line breaks
+  PathPatterns patterns;               // what folder scans leave out
+  bool dryRun = false;                 // nothing is written; the report says what would be
+  bool diff = false;                   // show each fragment that would be removed (implies dryRun)
   bool check = false;           // a dry run whose exit code says whether any file needs cleaning
   bool quiet = false;           // no line per handled file and no progress bar
   bool census = false;          // end with the distinct fragments removed

@@ -2,6 +2,7 @@
 // the file system it reaches files through, and what it knows of the terminal and the machine.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,8 @@ struct CliEnvironment {
   unsigned processors = 1;        // the default number of jobs
   // The signal that asks the run to stop, 0 while none has; none: nothing stops it.
   int (*interruption)() = nullptr;
+  // Standard input, which "--files-from -" reads; none: there is none to read.
+  std::istream* input = nullptr;
   // The list of well-known services the census reads; empty: none.
   std::string knownServices = InstalledKnownServices();
 };

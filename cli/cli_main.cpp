@@ -1,5 +1,6 @@
 // carvemontrix-cli: cleans infected HTML pages and web archives named on the command line.
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #define isatty _isatty
 #else
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
   ShareMallocArenasUnderAnAddressSpaceLimit();
 #endif
   carvemontrix::CatchInterruptions();
+#ifdef _WIN32
+  // A list of names on standard input is bytes: no CR LF turned into LF, no end at a ^Z.
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
   const std::vector<std::string> words(argv + 1, argv + argc);
   const auto files = carvemontrix::MakeSystemFileSystem();
   const carvemontrix::CliEnvironment environment{
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
       isatty(fileno(stderr)) != 0,
       std::max(1u, std::thread::hardware_concurrency()),
       carvemontrix::CaughtInterruption,
+      &std::cin,
   };
   return carvemontrix::RunCli(words, environment);
 }

@@ -13,6 +13,7 @@
 #include "cli/backup/backup_dir.h"
 #include "cli/cli_arguments.h"
 #include "cli/json/json_text.h"
+#include "cli/name_list.h"
 #include "cli/named_file.h"
 #include "cli/parallel_cleaning.h"
 #include "cli/report/census.h"
@@ -57,17 +58,23 @@ void RemoveAbandonedTemps(const CliEnvironment& environment, const WorkList& wor
 // disk) and why; empty while both can. Asked right after a write, so errno is that write's.
 std::string LostReport(const CliEnvironment& environment) {
   const int error = errno;
-  const char* stream =
-      !environment.out ? "standard output" : !environment.errors ? "standard error" : nullptr;
+  const char* stream = !environment.out      ? "standard output"
+                       : !environment.errors ? "standard error"
+                                             : nullptr;
   if (!stream) return {};
   return std::string(stream) + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+}
+
+// Whether standard output can no longer be written because its reader went away. Asked right
+// after a write, as LostReport is, and before it.
+bool ReaderWentAway(const CliEnvironment& environment) {
+  return errno == EPIPE && !environment.out;
 }
 
 // Says that the report was cut short, where standard error still takes it.
 int ReportLost(const CliEnvironment& environment, const std::string& lost,
                const std::string& stopped) {
-  environment.errors << kProgramName << ": cannot write the report to " << lost << stopped
-                     << "\n"
+  environment.errors << kProgramName << ": cannot write the report to " << lost << stopped << "\n"
                      << std::flush;
   return kExitSomeFilesFailed;
 }
@@ -166,10 +173,11 @@ class RunRecord {
 class CleanReport {
  public:
   CleanReport(const CliConfig& config, const CliEnvironment& environment, const WorkList& work,
-              const CleaningJob& job)
+              const CleaningJob& job, const RunInputs& inputs)
       : config_(config),
         environment_(environment),
         work_(work),
+        inputs_(inputs),
         errorLines_(environment.errors),
         census_(config.fileSettings.maxSize, job.knownServices),
         run_(job),
@@ -209,16 +217,19 @@ class CleanReport {
     // A check stopped before its end leaves the figures of the last whole one, whose time shows
     // how old they are.
     if (config_.metrics && totals.interruption == 0 && lost_.empty()) WriteMetrics(totals);
-    if (lost_.empty()) lost_ = LostReport(environment_);
+    NoteLostReport();
     if (totals.interruption != 0)
-      return ReportInterrupted(environment_.errors, totals.done, totals.total,
-                               totals.interruption);
+      return ReportInterrupted(environment_.errors, totals.done, totals.total, totals.interruption);
+    // What a dry run had to say was for the reader that went away; nothing is left undone.
+    if (readerGone_ && config_.dryRun) return kExitReaderGone;
     if (!lost_.empty()) {
       return ReportLost(environment_, lost_,
                         "; stopped: " + std::to_string(totals.done) + " of " +
                             std::to_string(totals.total) + " files done");
     }
     if (config_.suggestKeep && !WriteKeepDraft()) return kExitSomeFilesFailed;
+    // A line is to blame only where the list was asked: not when every file held the marker.
+    if (searched_) WarnOfUnusedKeepLines(config_, inputs_, environment_.errors);
     // An infected file is what a check is for: it is said even when others could not be read.
     if (config_.check && wouldClean_) return kExitWouldClean;
     return allHandled_ ? kExitAllHandled : kExitSomeFilesFailed;
@@ -247,19 +258,29 @@ class CleanReport {
     if (!earlier) metrics_.Add(item.named, result.report);  // each file once
     census_.Add(path, result.fragments);
     if (IsFailure(result.report.result)) allHandled_ = false;
+    const FileResult outcome = result.report.result;
+    searched_ = searched_ || outcome == FileResult::Cleaned ||
+                outcome == FileResult::NothingFound ||
+                (config_.fileSettings.lookInsideMarked && outcome == FileResult::AlreadyCleaned);
     if (result.report.result == FileResult::Cleaned || result.report.stillHolds.Total() != 0)
       wouldClean_ = true;
     if (progress_) {
       progress_->Advance(item.size);
       progress_->Draw();
     }
-    if (lost_.empty()) lost_ = LostReport(environment_);
+    NoteLostReport();
+  }
+
+  // Notes the first failed write of the report, and whether it failed for want of a reader.
+  void NoteLostReport() {
+    if (!lost_.empty()) return;
+    readerGone_ = ReaderWentAway(environment_);
+    lost_ = LostReport(environment_);
   }
 
   void WriteMetrics(const RunTotals& totals) {
-    const double ended = std::chrono::duration<double>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+    const double ended =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     if (IoStatus written =
             WriteMetricsFile(environment_.files, *config_.metrics,
                              metrics_.Text(ended, totals.seconds), config_.fileSettings.sync);
@@ -302,8 +323,7 @@ class CleanReport {
   // --no-summary was given, and then in a line of its own.
   void WriteEnd(const RunTotals& totals) {
     std::ostream& out = environment_.out;
-    const bool showSummary =
-        config_.summary.value_or(config_.census || environment_.outIsTerminal);
+    const bool showSummary = config_.summary.value_or(config_.census || environment_.outIsTerminal);
     if (config_.census && !config_.json) census_.WriteText(out);
     if (config_.census && config_.json && !showSummary)
       out << "{\"census\": " << census_.Json() << "}\n";
@@ -326,6 +346,7 @@ class CleanReport {
   const CliConfig& config_;
   const CliEnvironment& environment_;
   const WorkList& work_;
+  const RunInputs& inputs_;
   std::unique_ptr<ReportSink> report_;
   ErrorReportSink errorLines_;
   RunSummary summary_;
@@ -338,18 +359,20 @@ class CleanReport {
   // A report nobody can read any more stops the run as an interruption does: files that could
   // not be reported are not cleaned, and the run says so where it still can.
   std::string lost_;
+  bool readerGone_ = false;  // lost_ says that standard output's reader went away
   bool allHandled_ = true;
   bool wouldClean_ = false;  // for --check
+  bool searched_ = false;    // some file was looked into for fragments
 };
 
 // Cleans the work list and reports each file; returns the exit code.
 int CleanAll(const CliConfig& config, const CliEnvironment& environment) {
   const auto started = std::chrono::steady_clock::now();
   RunInputs inputs;
-  if (!OpenRunInputs(config, environment, inputs)) return kExitSomeFilesFailed;
+  if (const std::optional<int> failed = OpenRunInputs(config, environment, inputs)) return *failed;
   const WorkList work = CollectFiles(config, environment);
   const CleaningJob job = JobFor(config, environment, inputs);
-  CleanReport report(config, environment, work, job);
+  CleanReport report(config, environment, work, job, inputs);
 
   RunTotals totals;
   totals.total = work.items.size();
@@ -377,7 +400,19 @@ int RunCli(const std::vector<std::string>& words, const CliEnvironment& environm
                        << UsageLine() << "\nTry '" << kProgramName << " --help' for more.\n";
     return kExitUsage;
   }
-  const CliConfig& config = *parsed.config;
+  CliConfig config = *parsed.config;
+  if (!config.filesFrom.empty()) {
+    const NameListResult listed =
+        ReadNameLists(environment.files, environment.input, config.filesFrom, config.nulSeparated,
+                      config.fileSettings.maxSize, config.paths);
+    if (listed.exitCode != 0) {
+      environment.errors << kProgramName << ": " << ShownName(listed.error)
+                         << "; no file was touched\n";
+      return listed.exitCode;
+    }
+    if (config.paths.empty())
+      environment.errors << kProgramName << ": the --files-from lists name no file\n";
+  }
   switch (config.mode) {
     case CliConfig::Mode::Help:
       environment.out << HelpText() << std::flush;
@@ -394,6 +429,7 @@ int RunCli(const std::vector<std::string>& words, const CliEnvironment& environm
     case CliConfig::Mode::Clean:
       return CleanAll(config, environment);
   }
+  if (ReaderWentAway(environment)) return kExitReaderGone;
   const std::string lost = LostReport(environment);
   return lost.empty() ? kExitAllHandled : ReportLost(environment, lost, "");
 }

@@ -1,6 +1,7 @@
 #include "cli/keep_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "cli/backup/sha256.h"
@@ -23,6 +24,44 @@ bool IsHex(std::string_view line) {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Blanks around an entry do not count.
+std::string_view TrimmedBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// The entry a written line holds: up to a "#" that stands outside quotes (a backslash's escape
+// is passed over), without the blanks around it.
+std::string_view EntryOf(std::string_view line) {
+  char quote = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\\') {
+      ++i;
+    } else if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '#') {
+      line = line.substr(0, i);
+      break;
+    }
+  }
+  return TrimmedBlanks(line);
+}
+
+// Whether `text` can be a fragment the cleaners remove, other than an "http://" text (which
+// the list keeps by its host): each begins with its tag.
+bool BeginsAsAFragment(std::string_view text) {
+  for (const std::string_view tag : {"<iframe", "<script", "<noscript"}) {
+    if (text.size() >= tag.size() && EqualIgnoringCase(text.data(), tag.data(), tag.size()))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<KeepList> KeepList::Parse(std::string_view text, std::string& error) {
@@ -30,68 +69,107 @@ std::optional<KeepList> KeepList::Parse(std::string_view text, std::string& erro
   std::size_t number = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
+    const std::string_view written = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
+    const std::string_view line = EntryOf(written);
+    if (line.empty()) continue;
+    const auto wrong = [&](const std::string& why) {
+      error = "line " + std::to_string(number) + ": " + why;
+      return std::nullopt;
+    };
     if (IsHex(line)) {
       std::string hash(line);
       std::transform(hash.begin(), hash.end(), hash.begin(), Lower);
-      list.hashes_.insert(std::move(hash));
+      list.AddLine(list.hashes_, std::move(hash), number, line);
     } else if (line.substr(0, kHostPrefix.size()) == kHostPrefix) {
-      std::string host(line.substr(kHostPrefix.size()));
+      std::string host(TrimmedBlanks(line.substr(kHostPrefix.size())));
       std::transform(host.begin(), host.end(), host.begin(), Lower);
-      if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostCharacter)) {
-        error = "line " + std::to_string(number) + ": '" + std::string(line) + "' names no host";
-        return std::nullopt;
-      }
-      list.hosts_.insert(std::move(host));
-    } else if (const std::optional<std::string> fragment = UnescapedText(line)) {
-      list.hashes_.insert(Sha256Hex(*fragment));
+      if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostCharacter))
+        return wrong("'" + std::string(line) + "' names no host");
+      list.AddLine(list.hosts_, std::move(host), number, line);
+    } else if (const std::optional<std::string> fragment = UnescapedText(line); !fragment) {
+      return wrong(
+          "a backslash that is not \\a, \\b, \\t, \\n, \\v, \\f, \\r, \\\\, \\\" or \\xHH");
+    } else if (!BeginsAsAFragment(*fragment)) {
+      return wrong("'" + std::string(line) +
+                   "' is no hash (64 hex digits), no host:NAME and no fragment's text (which "
+                   "begins with <iframe, <script or <noscript)");
     } else {
-      error = "line " + std::to_string(number) +
-              ": a backslash that is not \\a, \\b, \\t, \\n, \\v, \\f, \\r, \\\\, \\\" or \\xHH";
-      return std::nullopt;
+      list.AddLine(list.hashes_, Sha256Hex(*fragment), number, line);
     }
   }
   return list;
+}
+
+void KeepList::AddLine(std::map<std::string, std::size_t>& entries, std::string key,
+                       std::size_t number, std::string_view line) {
+  const auto [found, isNew] = entries.try_emplace(std::move(key), used_.size());
+  if (isNew) used_.push_back(0);
+  lines_.push_back({{number, std::string(line)}, found->second});
+}
+
+void KeepList::NoteUsed(std::size_t entry) const {
+  std::atomic_ref<std::uint8_t>(used_[entry]).store(1, std::memory_order_relaxed);
+}
+
+std::vector<KeepList::Line> KeepList::UnusedLines() const {
+  std::vector<Line> unused;
+  for (const auto& [line, entry] : lines_) {
+    if (std::atomic_ref<std::uint8_t>(used_[entry]).load(std::memory_order_relaxed) == 0)
+      unused.push_back(line);
+  }
+  return unused;
 }
 
 bool KeepList::KeepsHost(std::string_view host) const {
   if (hosts_.empty()) return false;
   std::string lower(host);
   std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
-  // The name itself and each name it lies below: as many looks as it has dots.
+  // The name itself and each name it lies below: as many looks as it has dots. Every entry
+  // that keeps it is noted, not only the nearest.
+  bool kept = false;
   for (std::string_view name = lower;;) {
-    if (hosts_.count(std::string(name)) != 0) return true;
+    if (const auto found = hosts_.find(std::string(name)); found != hosts_.end()) {
+      NoteUsed(found->second);
+      kept = true;
+    }
     const std::size_t dot = name.find('.');
-    if (dot == std::string_view::npos) return false;
+    if (dot == std::string_view::npos) return kept;
     name.remove_prefix(dot + 1);
   }
 }
 
 bool KeepList::Keeps(FragmentKind kind, std::string_view text) const {
+  // Both ways are asked, so that every line that keeps the fragment is noted.
   if (kind == FragmentKind::Http) {
     const std::string link = LinkEntryText(text);
     const std::string_view host = std::string_view(link).substr(kHttp.size());
-    return (!host.empty() && KeepsHost(host)) ||
-           (!hashes_.empty() && hashes_.count(Sha256Hex(link)) != 0);
+    const bool kept = !host.empty() && KeepsHost(host);
+    return KeepsHash(link) || kept;
   }
+  bool kept = false;
   if (!hosts_.empty()) {
     const std::string host = HostOf(SourceOf(text));
-    if (!host.empty() && KeepsHost(host)) return true;
+    kept = !host.empty() && KeepsHost(host);
   }
-  return !hashes_.empty() && hashes_.count(Sha256Hex(text)) != 0;
+  return KeepsHash(text) || kept;
 }
 
-IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::uint64_t maxSize,
-                      std::optional<KeepList>& list) {
+bool KeepList::KeepsHash(std::string_view text) const {
+  if (hashes_.empty()) return false;
+  const auto found = hashes_.find(Sha256Hex(text));
+  if (found == hashes_.end()) return false;
+  NoteUsed(found->second);
+  return true;
+}
+
+IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::uint64_t limit,
+                      std::optional<KeepList>& list, std::string& malformed) {
   std::string text;
-  if (IoStatus read = ReadNamedFile(files, path, maxSize, text); !read) return read;
-  std::string error;
-  list = KeepList::Parse(text, error);
-  if (!list) return IoStatus::Failure(error);
+  if (IoStatus read = ReadNamedFile(files, path, InputOwner::Anyone, limit, text); !read)
+    return read;
+  list = KeepList::Parse(text, malformed);
   return IoStatus::Ok();
 }
 

@@ -1,12 +1,37 @@
 #include "cli/named_file.h"
 
 #include <memory>
+#include <optional>
 
 #include "batch/clean_file.h"
 #include "batch/path_rules.h"
 
 namespace carvemontrix {
 namespace {
+
+IoStatus TooLarge(std::uint64_t limit) { return IoStatus::Failure(SizeLimitRefusal(limit)); }
+
+// What such a file says decides what the run rewrites or keeps: one that anyone may write, or
+// (for what is rewritten) one that another user owns, could have been put in its place (a
+// planted link to a file of the planter's is followed under the link rule) or changed by
+// someone the run must not obey. As looked at on the opened file, so nothing can be swapped in
+// after the look.
+IoStatus CheckTrusted(const FileStatus& status, InputOwner owner) {
+#ifdef _WIN32
+  static_cast<void>(status);
+  static_cast<void>(owner);
+#else
+  constexpr std::uint32_t kWritableByOthers = 0002;
+  if (owner == InputOwner::RunningUserOrRoot && status.owner != RunningUserId() &&
+      status.owner != 0)
+    return IoStatus::Failure("it belongs to user " + std::to_string(status.owner) +
+                             ", neither to user " + std::to_string(RunningUserId()) +
+                             " running this nor to root; it is not trusted");
+  if ((status.mode & kWritableByOthers) != 0)
+    return IoStatus::Failure("anyone may write it; it is not trusted (chmod o-w)");
+#endif
+  return IoStatus::Ok();
+}
 
 // Nothing stands at `name` in `folder`.
 IoStatus NothingThere(Folder& folder, const std::string& name) {
@@ -21,8 +46,8 @@ IoStatus NothingThere(Folder& folder, const std::string& name) {
 
 }  // namespace
 
-IoStatus ReadNamedFile(FileSystem& files, const std::string& path, std::uint64_t maxSize,
-                       std::string& text) {
+IoStatus ReadNamedFile(FileSystem& files, const std::string& path, InputOwner owner,
+                       std::uint64_t limit, std::string& text) {
   std::unique_ptr<Folder> folder;
   if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened) return opened;
   FileTarget target;
@@ -32,8 +57,29 @@ IoStatus ReadNamedFile(FileSystem& files, const std::string& path, std::uint64_t
   std::unique_ptr<OpenedFile> file;
   if (IoStatus opened = target.folder->OpenFile(target.name, ListedAs::Unknown, file); !opened)
     return opened;
-  if (file->status().size > maxSize) return IoStatus::Failure(SizeLimitRefusal(maxSize));
+  if (IoStatus trusted = CheckTrusted(file->status(), owner); !trusted) return trusted;
+  if (file->status().size > limit) return TooLarge(limit);
   return file->ReadAll(text);
+}
+
+IoStatus ReadInputStream(std::istream& in, std::uint64_t limit, std::string& text) {
+  text.clear();
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::string chunk(kChunk, '\0');
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (text.size() + got > limit) {
+      text.clear();
+      return TooLarge(limit);
+    }
+    text.append(chunk, 0, got);
+  }
+  if (in.bad()) {
+    text.clear();
+    return IoStatus::Failure("cannot read standard input");
+  }
+  return IoStatus::Ok();
 }
 
 IoStatus CheckNewFile(FileSystem& files, const std::string& path) {

@@ -1,19 +1,30 @@
-// A file the user names for the run's own use, beside the trees it cleans: a list read whole,
-// or a new file written once. Both go through the file layer, so that a name in a folder others
-// can write leads nowhere it should not: a link is followed only under the layer's rule when
-// read, and never written through.
+// A file the user names for the run's own use, beside the trees it cleans: a list read whole
+// (the keep-list, a list of names, the well-known services), or a new file written once (the
+// keep-list's draft). Both go through the file layer, so that a name in a folder others can
+// write leads nowhere it should not: a link is followed only under the layer's rule when read,
+// and never written through; a FIFO or device is refused without waiting on it.
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 
 #include "engine/fs/file_system.h"
 
 namespace carvemontrix {
 
-// Reads the regular file `path` whole into `text`; one larger than `maxSize` is refused unread.
-IoStatus ReadNamedFile(FileSystem& files, const std::string& path, std::uint64_t maxSize,
-                       std::string& text);
+// Whose file is obeyed: a list of names decides which files the run rewrites, so it must be
+// the running user's or root's; a keep-list only which fragments stay.
+enum class InputOwner { Anyone, RunningUserOrRoot };
+
+// Reads the regular file `path` whole into `text`. One that anyone may write is refused, and
+// with InputOwner::RunningUserOrRoot one that another user owns; as is one larger than `limit`,
+// before it is read (such a text is held whole: it takes its share of what --max-size allows).
+IoStatus ReadNamedFile(FileSystem& files, const std::string& path, InputOwner owner,
+                       std::uint64_t limit, std::string& text);
+
+// Reads standard input whole, no further than `limit`.
+IoStatus ReadInputStream(std::istream& in, std::uint64_t limit, std::string& text);
 
 // Fails, saying so, when anything (a file, a folder, a link, a FIFO) stands at `path` already,
 // or its folder cannot be opened: a new file is never put over something there.

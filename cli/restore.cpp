@@ -539,7 +539,7 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
 
 int RunRestoreOld(const CliConfig& config, const CliEnvironment& environment) {
   RunInputs inputs;
-  if (!OpenRunInputs(config, environment, inputs)) return kExitSomeFilesFailed;
+  if (const std::optional<int> failed = OpenRunInputs(config, environment, inputs)) return *failed;
   const WorkList work =
       CollectWork(environment.files, config.paths, ScanFor(config), ItemSizes::NotWanted);
   std::vector<bool> named;

@@ -13,7 +13,8 @@ namespace {
 IoStatus ReadKnownServices(FileSystem& files, const std::string& path, std::uint64_t maxSize,
                            std::optional<KnownServices>& list) {
   std::string text;
-  if (IoStatus read = ReadNamedFile(files, path, maxSize, text); !read) return read;
+  if (IoStatus read = ReadNamedFile(files, path, InputOwner::Anyone, maxSize, text); !read)
+    return read;
   std::string error;
   list = KnownServices::Parse(text, error);
   if (!list) return IoStatus::Failure(error);
@@ -22,16 +23,18 @@ IoStatus ReadKnownServices(FileSystem& files, const std::string& path, std::uint
 
 }  // namespace
 
-bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, RunInputs& inputs) {
+std::optional<int> OpenRunInputs(const CliConfig& config, const CliEnvironment& environment,
+                                 RunInputs& inputs) {
   std::ostream& errors = environment.errors;
   if (config.keepFile) {
-    if (IoStatus read = ReadKeepList(environment.files, *config.keepFile,
-                                     config.fileSettings.maxSize, inputs.keepList);
-        !read) {
-      errors << kProgramName << ": "
-             << ShownName(read.Described("the keep-list " + *config.keepFile + ": "))
+    std::string malformed;
+    const IoStatus read = ReadKeepList(environment.files, *config.keepFile,
+                                       config.fileSettings.maxSize, inputs.keepList, malformed);
+    if (!read || !inputs.keepList) {
+      const std::string about = "the keep-list " + *config.keepFile + ": ";
+      errors << kProgramName << ": " << ShownName(read ? about + malformed : read.Described(about))
              << "; no file was touched\n";
-      return false;
+      return read ? kExitUsage : kExitSomeFilesFailed;
     }
   }
   if (config.suggestKeep) {
@@ -40,7 +43,7 @@ bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, R
              << ShownName(
                     free.Described("cannot draft the keep-list " + *config.suggestKeep + ": "))
              << "; no file was touched\n";
-      return false;
+      return kExitSomeFilesFailed;
     }
   }
   if (config.census) {
@@ -64,10 +67,18 @@ bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, R
              << ShownName(
                     opened.Described("cannot use the backup folder " + *config.backupDir + ": "))
              << "; no file was touched\n";
-      return false;
+      return kExitSomeFilesFailed;
     }
   }
-  return true;
+  return std::nullopt;
+}
+
+void WarnOfUnusedKeepLines(const CliConfig& config, const RunInputs& inputs, std::ostream& errors) {
+  if (!inputs.keepList) return;
+  for (const KeepList::Line& line : inputs.keepList->UnusedLines()) {
+    errors << kProgramName << ": warning: " << ShownName(*config.keepFile) << ": line "
+           << line.number << " kept nothing in this run: " << ShownName(line.text) << "\n";
+  }
 }
 
 bool OpenManifest(const std::string& path, const CliConfig& config,
@@ -99,6 +110,7 @@ ScanOptions ScanFor(const CliConfig& config) {
   scan.withSubfolders = config.recursive;
   scan.followFolderLinks = config.followLinks;
   scan.withMhtml = true;
+  if (!config.patterns.empty()) scan.patterns = &config.patterns;
   return scan;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "batch/folder_scan.h"
 #include "cli/backup/backup_dir.h"
@@ -22,8 +23,15 @@ struct RunInputs {
   std::optional<KnownServices> knownServices;  // with --census, where the list can be read
 };
 
-// Says why on the error stream and returns false when an input cannot be had.
-bool OpenRunInputs(const CliConfig& config, const CliEnvironment& environment, RunInputs& inputs);
+// Opens what the run needs; when an input cannot be had, says why on the error stream and
+// returns the run's exit code (2 for a keep-list that is no list), otherwise none.
+std::optional<int> OpenRunInputs(const CliConfig& config, const CliEnvironment& environment,
+                                 RunInputs& inputs);
+
+// At the end of a run that went over all its files: a warning for each line of the keep-list
+// that kept nothing, as a linter names a suppression that no longer suppresses anything.
+void WarnOfUnusedKeepLines(const CliConfig& config, const RunInputs& inputs,
+                           std::ostream& errors);
 
 // Opens the backup folder `path` as it stands and reads its manifest, saying on the error stream
 // which lines cannot be read; says why and returns false when the manifest cannot be had.

@@ -123,6 +123,22 @@ CODEC = {
 }
 
 
+
+def pattern_seed(pattern, path, folder=False):
+    """A first byte with the pattern's length (and 0x80 for a folder), the pattern, the path."""
+    return bytes([len(pattern) | (0x80 if folder else 0)]) + pattern + path
+
+
+PATTERNS = {
+    "folders": pattern_seed(b"a/**/b", b"a/c/b"),
+    "folder-name": pattern_seed(b"cache/", b"site/cache", folder=True),
+    "set": pattern_seed(b"[!a-c]*.html", b"d/x.html"),
+    "escaped": pattern_seed(b"a \\[1\\].html", b"news/a [1].html"),
+    "anchored": pattern_seed(b"/uploads/*", b"uploads/u.html"),
+    "stars": pattern_seed(b"*a*a*a*b", b"a" * 60),
+}
+
+
 def write(target, seeds):
     folder = HERE / "corpus" / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -159,3 +175,4 @@ BROWSER_VIEW.update({
 write("browser_view", BROWSER_VIEW)
 write("clean_web_archive", with_options(ARCHIVES))
 write("base64_body_codec", CODEC)
+write("path_patterns", PATTERNS)

@@ -18,5 +18,8 @@ inline constexpr int kExitWouldClean = 3;
 // Stopped by a signal: this plus the signal's number, as shells report it (130 for SIGINT, 143
 // for SIGTERM). The files done are reported and each file is whole, old or new.
 inline constexpr int kExitSignalBase = 128;
+// A run that writes no file and whose report's reader went away (a pipe into head that closed)
+// stops quietly with what a shell says of a process SIGPIPE (13) ended, as grep and find do.
+inline constexpr int kExitReaderGone = kExitSignalBase + 13;
 
 }  // namespace carvemontrix

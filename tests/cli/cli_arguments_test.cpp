@@ -74,6 +74,20 @@ TEST(CliArguments, ValidCommandLines) {
       {.words = {"--version", "--help"},
        .mode = CliConfig::Mode::Help,
        .paths = {}},
+      // A long option may be cut short while what is left names it alone; a name written
+      // whole is that option even when it begins a longer one ("--backup", "--backup-dir").
+      {.words = {"--keep-i", "--rep", "--js", "a"},
+       .removeIframes = false,
+       .repeat = true,
+       .json = true,
+       .paths = {"a"}},
+      {.words = {"--backup", "--mark", "a"},
+       .keepOldFile = true,
+       .markClean = true,
+       .paths = {"a"}},
+      {.words = {"--vers"},
+       .mode = CliConfig::Mode::Version,
+       .paths = {}},
   };
   for (const auto& c : cases) {
     const ArgumentsResult result = ParseArguments(c.words);
@@ -115,7 +129,16 @@ TEST(CliArguments, UsageErrors) {
       {{"--backup=yes", "a"}, "option '--backup' takes no value"},
       {{"--json=", "a"}, "option '--json' takes no value"},
       {{"--Json", "a"}, "unknown option '--Json'"},
-      {{"--keep", "a"}, "unknown option '--keep'"},
+      {{"--keep", "a"},
+       "option '--keep' is ambiguous: --keep-iframes, --keep-links, --keep-scripts, "
+       "--keep-file"},
+      {{"--back", "a"}, "option '--back' is ambiguous: --backup, --backup-dir"},
+      {{"--no-s", "a"}, "option '--no-s' is ambiguous: --no-sync, --no-summary"},
+      {{"--jo=x", "a"}, "option '--jobs': 'x' is not a number of jobs from 1 to 1024"},
+      {{"a", "--jo"}, "option '--jobs' needs a value"},
+      {{"--qu=1", "a"}, "option '--quiet' takes no value"},
+      {{"--recursivex", "a"}, "unknown option '--recursivex'"},
+      {{"--=a", "a"}, "unknown option '--'"},
   };
   for (const auto& c : cases) {
     const ArgumentsResult result = ParseArguments(c.words);
@@ -152,6 +175,12 @@ TEST(CliArguments, OptionsOfTheRunAndTheirValues) {
       {.words = {"-rj", "3", "a"},
        .jobs = 3,
        .recursive = true,
+       .paths = {"a"}},
+      // An abbreviated option that takes a value takes the next word too.
+      {.words = {"--jo", "4", "--dry", "--recur", "a"},
+       .jobs = 4,
+       .recursive = true,
+       .dryRun = true,
        .paths = {"a"}},
       {.words = {"-r", "--follow-links", "a"},
        .recursive = true,

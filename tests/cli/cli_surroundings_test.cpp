@@ -80,9 +80,11 @@ TEST_F(CliSurroundings, AClosedStandardDescriptorTakesNoReportIntoAPage) {
   }
 }
 
-// `| head -1`: the reader goes after the first line. The run stops as an interrupted one does,
-// says so, and leaves every page whole and no temporary file behind.
-TEST_F(CliSurroundings, APipeClosedAfterOneLineStopsTheRunWithExitOne) {
+// `| head -1`: the reader goes after the first line. A run that writes stops as an interrupted
+// one does, says so and exits 1; one that writes nothing had only the report to give and ends
+// quietly, as grep and find do, with a shell's status for SIGPIPE. Either leaves every page
+// whole and no temporary file behind.
+TEST_F(CliSurroundings, APipeClosedAfterOneLineStopsTheRun) {
   const struct {
     std::vector<std::string> options;
     std::string firstLine;  // how the first line begins (folders list in their own order)
@@ -92,6 +94,7 @@ TEST_F(CliSurroundings, APipeClosedAfterOneLineStopsTheRunWithExitOne) {
       {{"--json"}, R"({"path": "site/page)", true},
       {{"--dry-run"}, "would-clean  site/page", false},
       {{"--diff"}, "--- site/page", false},
+      {{"--check", "--json"}, R"({"path": "site/page)", false},
   };
   for (const auto& c : cases) {
     const std::string named = c.options.empty() ? "a run" : c.options.front();
@@ -99,12 +102,17 @@ TEST_F(CliSurroundings, APipeClosedAfterOneLineStopsTheRunWithExitOne) {
     std::vector<std::string> arguments = c.options;
     arguments.insert(arguments.end(), {"-j", "2", "site"});
     const ProgramResult result = RunProgramIntoClosedPipe(program_, arguments, folder_.path());
-    EXPECT_EQ(result.exitCode, 1) << named << "\n" << result.errors;
     EXPECT_EQ(result.out.rfind(c.firstLine, 0), 0u) << named << ": " << result.out;
-    EXPECT_NE(result.errors.find("carvemontrix-cli: cannot write the report to standard "
-                                 "output: Broken pipe; stopped: "),
-              std::string::npos)
-        << named << ": " << result.errors;
+    if (c.writes) {
+      EXPECT_EQ(result.exitCode, 1) << named << "\n" << result.errors;
+      EXPECT_NE(result.errors.find("carvemontrix-cli: cannot write the report to standard "
+                                   "output: Broken pipe; stopped: "),
+                std::string::npos)
+          << named << ": " << result.errors;
+    } else {
+      EXPECT_EQ(result.exitCode, 141) << named << "\n" << result.errors;
+      EXPECT_EQ(result.errors, "") << named;
+    }
     int cleaned = 0;
     for (const std::string& page : pages) {
       const std::string now = folder_.Read(page);

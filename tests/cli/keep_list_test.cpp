@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/backup/sha256.h"
 #include "engine/archive/web_archive_cleaner.h"
@@ -32,6 +33,12 @@ TEST(KeepList, AWrongLineIsNamed) {
       {"host:a b\n", "line 1: 'host:a b' names no host"},
       {"<script>\\q</script>", kBadEscape},
       {"x\\x4", kBadEscape},
+      {"<iframe>\n  youtube.com # the host: forgotten\n",
+       "line 2: 'youtube.com' is no hash (64 hex digits), no host:NAME and no fragment's text "
+       "(which begins with <iframe, <script or <noscript)"},
+      {"\"<script>a()</script>\"",
+       "line 1: '\"<script>a()</script>\"' is no hash (64 hex digits), no host:NAME and no "
+       "fragment's text (which begins with <iframe, <script or <noscript)"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -77,6 +84,33 @@ TEST(KeepList, KeepsByHashByTextAndByHost) {
       {FragmentKind::Http, "", false},
   };
   for (const auto& c : cases) EXPECT_EQ(list.Keeps(c.kind, c.text), c.kept) << c.text;
+}
+
+// Each line that keeps what is asked is noted, the nearest host and those above it alike, and
+// a hash line with it; what none keeps leaves its lines to be named.
+TEST(KeepList, NamesTheLinesThatKeptNothing) {
+  const std::string video = "<iframe src=\"https://www.youtube.com/embed/1\"></iframe>";
+  const std::string stats = "<script>track('#1')</script>";
+  const KeepList list =
+      List("host:www.youtube.com\n# ours\nhost:youtube.com\n" + Sha256Hex(video) + "\n  " + stats +
+           " # by its text\n" + "host:unused.example\n" + Sha256Hex(stats + " ") + "\n" + stats);
+  const struct {
+    FragmentKind kind;
+    std::string text;
+    std::vector<std::size_t> unusedAfter;
+  } steps[] = {
+      {FragmentKind::Script, "<script>other()</script>", {1, 3, 4, 5, 6, 7, 8}},
+      {FragmentKind::Http, "youtube.com/x", {1, 4, 5, 6, 7, 8}},
+      {FragmentKind::Iframe, video, {5, 6, 7, 8}},
+      {FragmentKind::Script, stats, {6, 7}},
+  };
+  for (const auto& step : steps) {
+    list.Keeps(step.kind, step.text);
+    std::vector<std::size_t> unused;
+    for (const KeepList::Line& line : list.UnusedLines()) unused.push_back(line.number);
+    EXPECT_EQ(unused, step.unusedAfter) << step.text;
+  }
+  EXPECT_EQ(list.UnusedLines().front().text, "host:unused.example");
 }
 
 std::string Clean(const KeepList& list, const std::string& text, FileOutcome& outcome,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -41,7 +42,7 @@ Names ManualNames(const std::string& manual) {
   const std::size_t end = manual.find("\n.SH ", start + 1);
   EXPECT_NE(start, std::string::npos);
   std::istringstream section(manual.substr(start, end - start));
-  const std::regex name(R"((?:^|[\s"])(--?[a-z][a-z-]*|--)(?=[\s"]|$))");
+  const std::regex name(R"((?:^|[\s"])(--?[a-z0-9][a-z0-9-]*|--)(?=[\s"]|$))");
   Names names;
   bool heading = false;
   for (std::string line; std::getline(section, line);) {
@@ -61,7 +62,7 @@ Names ReadmeNames(const std::string& readme) {
   const std::size_t start = readme.find("\n| option | effect |\n");
   EXPECT_NE(start, std::string::npos);
   std::istringstream table(readme.substr(start + 1));
-  const std::regex name(R"(`(--?[a-z][a-z-]*|--)(?: [A-Z]+)?`)");
+  const std::regex name(R"(`(--?[a-z0-9][a-z0-9-]*|--)(?: [A-Z]+)?`)");
   Names names;
   for (std::string line; std::getline(table, line) && line.rfind("|", 0) == 0;) {
     const std::string first = line.substr(0, line.find('|', 1));
@@ -104,12 +105,66 @@ TEST(OptionDocuments, ManualPageReadmeAndHelpStateTheFactsOfTheCode) {
   }
 }
 
+using Values = std::map<std::string, std::string>;
+
+// "--jobs" -> "N", "--json" -> "": the name of each long option's value, as the table has it.
+Values TableValues() {
+  Values values;
+  for (const OptionDefinition& option : Options())
+    values["--" + std::string(option.longName)] = std::string(option.value);
+  return values;
+}
+
+// The same as the manual's headings write it (".BI \-\-jobs " N"", ".BR \-j ", " \-\-jobs
+// " \fIN\fR"").
+Values ManualValues(const std::string& manual) {
+  const std::size_t start = manual.find("\n.SH OPTIONS\n");
+  const std::size_t end = manual.find("\n.SH ", start + 1);
+  std::istringstream section(manual.substr(start, end - start));
+  const std::regex option(R"(--([a-z0-9][a-z0-9-]*)(?: "(?: \\fI)?( ?[A-Z]+)(?:\\fR)?")?)");
+  Values values;
+  bool heading = false;
+  for (std::string line; std::getline(section, line);) {
+    if (heading) {
+      line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+      for (std::sregex_iterator it(line.begin(), line.end(), option), done; it != done; ++it) {
+        std::string value = (*it)[2];
+        if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+        values["--" + (*it)[1].str()] = value;
+      }
+    }
+    heading = line == ".TP";
+  }
+  return values;
+}
+
+// The same as the first column of the README's table writes it ("`--jobs N`").
+Values ReadmeValues(const std::string& readme) {
+  const std::size_t start = readme.find("\n| option | effect |\n");
+  std::istringstream table(readme.substr(start + 1));
+  const std::regex option(R"(`(--[a-z0-9][a-z0-9-]*)(?: ([A-Z]+))?`)");
+  Values values;
+  for (std::string line; std::getline(table, line) && line.rfind("|", 0) == 0;) {
+    const std::string first = line.substr(0, line.find('|', 1));
+    for (std::sregex_iterator it(first.begin(), first.end(), option), done; it != done; ++it)
+      values[(*it)[1]] = (*it)[2];
+  }
+  return values;
+}
+
 TEST(OptionDocuments, ManualPageListsTheOptionsOfTheTable) {
   EXPECT_EQ(ManualNames(Read("cli/carvemontrix-cli.1")), TableNames());
 }
 
 TEST(OptionDocuments, ReadmeListsTheOptionsOfTheTable) {
   EXPECT_EQ(ReadmeNames(Read("README.md")), TableNames());
+}
+
+// An option's value is named alike everywhere: "--files-from FILE" in the table is so in the
+// manual and the README, and an option that takes none shows none.
+TEST(OptionDocuments, EachDocumentNamesAnOptionsValueAsTheTableDoes) {
+  EXPECT_EQ(ManualValues(Read("cli/carvemontrix-cli.1")), TableValues());
+  EXPECT_EQ(ReadmeValues(Read("README.md")), TableValues());
 }
 
 }  // namespace

@@ -13,13 +13,13 @@
 namespace carvemontrix::test {
 namespace {
 
-// Starts `program` in `workingFolder` with an empty standard input and the two outputs going to
-// the named files (standard output to `outPipe` instead when one is given), in `surroundings`;
-// returns the child's id, or -1.
+// Starts `program` in `workingFolder` with standard input read from `inPath` and the two
+// outputs going to the named files (standard output to `outPipe` instead when one is given), in
+// `surroundings`; returns the child's id, or -1.
 pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
             const std::filesystem::path& workingFolder, const std::string& outPath,
             const std::string& errorsPath, const Surroundings& surroundings = {},
-            int outPipe = -1) {
+            int outPipe = -1, const std::string& inPath = "/dev/null") {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -27,7 +27,7 @@ pid_t Start(const std::string& program, const std::vector<std::string>& argument
 
   const pid_t child = ::fork();
   if (child == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = ::open(inPath.c_str(), O_RDONLY);
     const int out =
         outPipe >= 0 ? outPipe : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -55,8 +55,10 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
   TempFolder capture;
   const std::string outPath = capture.File("out");
   const std::string errorsPath = capture.File("errors");
+  const std::string inPath =
+      surroundings.input.empty() ? "/dev/null" : capture.Write("in", surroundings.input);
   const pid_t child =
-      Start(program, arguments, workingFolder, outPath, errorsPath, surroundings);
+      Start(program, arguments, workingFolder, outPath, errorsPath, surroundings, -1, inPath);
   ProgramResult result;
   int status = 0;
   if (child < 0) return result;

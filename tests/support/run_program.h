@@ -19,10 +19,11 @@ struct ProgramResult {
 struct Surroundings {
   std::vector<int> closed;             // among 0, 1 and 2: closed when the program starts
   std::uint64_t addressSpaceLimit = 0;  // RLIMIT_AS in bytes; 0: none
+  std::string input;                    // what standard input holds; empty: nothing
 };
 
-// Runs `program` with `arguments` in `workingFolder`, with an empty standard input, and waits
-// for it to end.
+// Runs `program` with `arguments` in `workingFolder`, with standard input holding
+// `surroundings.input`, and waits for it to end.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingFolder,
                          const Surroundings& surroundings = {});
