@@ -1,8 +1,6 @@
 #include "cli/cli_run.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +11,7 @@
 #include "cli/backup/backup_dir.h"
 #include "cli/cli_arguments.h"
 #include "cli/json/json_text.h"
+#include "cli/lost_report.h"
 #include "cli/name_list.h"
 #include "cli/named_file.h"
 #include "cli/parallel_cleaning.h"
@@ -52,31 +51,6 @@ void RemoveAbandonedTemps(const CliEnvironment& environment, const WorkList& wor
     if (!item.folder->Open(folder) || !folder->FollowLink(item.name, holder, nameThere)) continue;
     if (linkedFolders.insert(holder->path()).second) tidy(*holder);
   }
-}
-
-// Which stream of the report can no longer be written (a pipe whose reader has gone, a full
-// disk) and why; empty while both can. Asked right after a write, so errno is that write's.
-std::string LostReport(const CliEnvironment& environment) {
-  const int error = errno;
-  const char* stream = !environment.out      ? "standard output"
-                       : !environment.errors ? "standard error"
-                                             : nullptr;
-  if (!stream) return {};
-  return std::string(stream) + (error != 0 ? std::string(": ") + std::strerror(error) : "");
-}
-
-// Whether standard output can no longer be written because its reader went away. Asked right
-// after a write, as LostReport is, and before it.
-bool ReaderWentAway(const CliEnvironment& environment) {
-  return errno == EPIPE && !environment.out;
-}
-
-// Says that the report was cut short, where standard error still takes it.
-int ReportLost(const CliEnvironment& environment, const std::string& lost,
-               const std::string& stopped) {
-  environment.errors << kProgramName << ": cannot write the report to " << lost << stopped << "\n"
-                     << std::flush;
-  return kExitSomeFilesFailed;
 }
 
 // The run's options as the manifest keeps them.
@@ -183,7 +157,8 @@ class CleanReport {
         run_(job),
         metrics_(config.paths),
         firstMention_(work.items.size()),
-        rewritten_(work.items.size(), false) {
+        rewritten_(work.items.size(), false),
+        loss_(environment) {
     if (config.quiet) {
       // Only the error lines and the summary.
     } else if (config.json) {
@@ -216,16 +191,15 @@ class CleanReport {
     WriteEnd(totals);
     // A check stopped before its end leaves the figures of the last whole one, whose time shows
     // how old they are.
-    if (config_.metrics && totals.interruption == 0 && lost_.empty()) WriteMetrics(totals);
-    NoteLostReport();
+    if (config_.metrics && totals.interruption == 0 && !loss_.happened()) WriteMetrics(totals);
+    loss_.Note();
     if (totals.interruption != 0)
       return ReportInterrupted(environment_.errors, totals.done, totals.total, totals.interruption);
     // What a dry run had to say was for the reader that went away; nothing is left undone.
-    if (readerGone_ && config_.dryRun) return kExitReaderGone;
-    if (!lost_.empty()) {
-      return ReportLost(environment_, lost_,
-                        "; stopped: " + std::to_string(totals.done) + " of " +
-                            std::to_string(totals.total) + " files done");
+    if (loss_.happened()) {
+      return loss_.End(!config_.dryRun, kExitAllHandled,
+                       "; stopped: " + std::to_string(totals.done) + " of " +
+                           std::to_string(totals.total) + " files done");
     }
     if (config_.suggestKeep && !WriteKeepDraft()) return kExitSomeFilesFailed;
     // A line is to blame only where the list was asked: not when every file held the marker.
@@ -268,14 +242,7 @@ class CleanReport {
       progress_->Advance(item.size);
       progress_->Draw();
     }
-    NoteLostReport();
-  }
-
-  // Notes the first failed write of the report, and whether it failed for want of a reader.
-  void NoteLostReport() {
-    if (!lost_.empty()) return;
-    readerGone_ = ReaderWentAway(environment_);
-    lost_ = LostReport(environment_);
+    loss_.Note();
   }
 
   void WriteMetrics(const RunTotals& totals) {
@@ -316,7 +283,7 @@ class CleanReport {
   // Whether the run is to stop.
   bool Poll() {
     if (progress_) progress_->Draw();
-    return !lost_.empty() || (environment_.interruption && environment_.interruption() != 0);
+    return loss_.happened() || (environment_.interruption && environment_.interruption() != 0);
   }
 
   // The census is read at the end of the report: in the summary, which it brings along unless
@@ -358,8 +325,7 @@ class CleanReport {
   std::unique_ptr<ProgressBar> progress_;
   // A report nobody can read any more stops the run as an interruption does: files that could
   // not be reported are not cleaned, and the run says so where it still can.
-  std::string lost_;
-  bool readerGone_ = false;  // lost_ says that standard output's reader went away
+  ReportLoss loss_;
   bool allHandled_ = true;
   bool wouldClean_ = false;  // for --check
   bool searched_ = false;    // some file was looked into for fragments
@@ -429,9 +395,9 @@ int RunCli(const std::vector<std::string>& words, const CliEnvironment& environm
     case CliConfig::Mode::Clean:
       return CleanAll(config, environment);
   }
-  if (ReaderWentAway(environment)) return kExitReaderGone;
-  const std::string lost = LostReport(environment);
-  return lost.empty() ? kExitAllHandled : ReportLost(environment, lost, "");
+  ReportLoss loss(environment);
+  loss.Note();
+  return loss.End(false, kExitAllHandled);
 }
 
 }  // namespace carvemontrix

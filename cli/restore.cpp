@@ -14,6 +14,7 @@
 #include "cli/backup/sha256.h"
 #include "cli/interruption.h"
 #include "cli/json/json_text.h"
+#include "cli/lost_report.h"
 #include "cli/keep_list.h"
 #include "cli/report/cli_program.h"
 #include "cli/report/run_summary.h"
@@ -280,6 +281,7 @@ class RestoreReport {
       : config_(config),
         out_(environment.out),
         errors_(environment.errors),
+        loss_(environment),
         summary_(config.summary.value_or(environment.outIsTerminal)),
         counts_({OutcomeName(Outcome::Restored), OutcomeName(Outcome::AlreadyRestored),
                  OutcomeName(Outcome::Changed), OutcomeName(Outcome::Gone),
@@ -298,6 +300,7 @@ class RestoreReport {
         errors_ << "; its original is " << ShownName(from)
                 << " (--overwrite-changed puts it back, keeping what it holds)";
       errors_ << "\n";
+      loss_.Note();
     }
     if (config_.quiet) return;
     if (config_.json) {
@@ -331,6 +334,7 @@ class RestoreReport {
                               : ""))
            << ")\n";
     }
+    loss_.Note();
   }
 
   // Ends the report; `undo` is the run of `undoFrom` that can undo this one, empty when none can.
@@ -358,14 +362,16 @@ class RestoreReport {
     }
     out_.flush();
     if (interruption != 0) return ReportInterrupted(errors_, done_, total, interruption);
-    if (!out_) return kExitSomeFilesFailed;
-    return allHandled_ ? kExitAllHandled : kExitSomeFilesFailed;
+    loss_.Note();
+    // A dry run's report was all it was for: one whose reader went away ends quietly.
+    return loss_.End(!config_.dryRun, allHandled_ ? kExitAllHandled : kExitSomeFilesFailed);
   }
 
  private:
   const CliConfig& config_;
   std::ostream& out_;
   std::ostream& errors_;
+  ReportLoss loss_;
   std::size_t done_ = 0;
   bool allHandled_ = true;
   bool summary_;

@@ -12,6 +12,7 @@
 #include "cli/report/cli_program.h"
 #include "cli/json/json_reader.h"
 #include "cli/json/json_text.h"
+#include "cli/lost_report.h"
 #include "cli/backup/manifest.h"
 #include "cli/run_inputs.h"
 #include "cli/report/shown_name.h"
@@ -127,7 +128,9 @@ int ListRuns(const CliConfig& config, const CliEnvironment& environment) {
   }
   if (runs.empty() && !config.json) out << "no run in " << ShownName(config.restoreFrom) << "\n";
   out.flush();
-  return out ? kExitAllHandled : kExitSomeFilesFailed;
+  ReportLoss loss(environment);
+  loss.Note();
+  return loss.End(false, kExitAllHandled);
 }
 
 }  // namespace carvemontrix

@@ -130,6 +130,42 @@ TEST_F(CliSurroundings, APipeClosedAfterOneLineStopsTheRun) {
   }
 }
 
+// The commands of a backup folder meet `| head -1` as the cleaning does: a dry restore and the
+// listing of runs write no file, so they end quietly; a restore that puts files back says that
+// its report was lost, and still leaves no page torn.
+TEST_F(CliSurroundings, APipeClosedAfterOneLineEndsTheBackupCommandsAsTheCleaning) {
+  const std::vector<std::string> pages = WritePages(300);
+  const fs::path backups = folder_.path() / "backups";
+  fs::create_directory(backups);
+  fs::permissions(backups, fs::perms::owner_all);
+  ASSERT_EQ(Run({"-q", "--backup-dir", backups.string(), "site"}).exitCode, 0);
+  const struct {
+    std::vector<std::string> options;
+    bool writes;
+  } cases[] = {
+      {{"--restore", backups.string(), "--dry-run"}, false},
+      {{"--restore", backups.string(), "--dry-run", "--json"}, false},
+      {{"--restore", backups.string()}, true},
+  };
+  for (const auto& c : cases) {
+    const std::string named = c.options.back();
+    const ProgramResult result = RunProgramIntoClosedPipe(program_, c.options, folder_.path());
+    if (c.writes) {
+      EXPECT_EQ(result.exitCode, 1) << named << "\n" << result.errors;
+      EXPECT_NE(result.errors.find("cannot write the report to standard output: Broken pipe"),
+                std::string::npos)
+          << named << ": " << result.errors;
+    } else {
+      EXPECT_EQ(result.exitCode, 141) << named << "\n" << result.errors;
+      EXPECT_EQ(result.errors, "") << named;
+    }
+    for (const std::string& page : pages) {
+      const std::string now = folder_.Read(page);
+      EXPECT_TRUE(now == kCleaned || (c.writes && now == kInfected)) << named << ": " << page;
+    }
+  }
+}
+
 // Names an attacker chose, in every line a person reads: the report, the error lines and the
 // --diff headings show them escaped and quoted, so the terminal obeys none of their bytes and
 // no name forges a line; --json keeps the exact bytes.
