@@ -204,12 +204,11 @@ FileOutcome CleanLoaded(const std::string& path, const CleaningOptions& options,
                         ProgressIndicator& progress, const CleanFileSettings& settings,
                         FileReport& report) {
   FileOutcome outcome;
-  CleanerFor(path)(
-      {buffer, options, progress, outcome, settings.observer, settings.fragmentKeeper});
+  CleanerFor(path)({buffer, options, progress, outcome, settings.listeners});
   progress.SetProgress(0);
   report.removed = outcome.removed;
   report.reason = outcome.reason;
-  if (settings.fragmentKeeper) report.kept = outcome.kept;
+  if (settings.listeners.keeper) report.kept = outcome.kept;
   return outcome;
 }
 
@@ -222,8 +221,7 @@ std::optional<FragmentCounts> StillHeld(const std::string& path, const CleaningO
   CleaningOptions repeated = options;
   repeated.allowRepeatedProcessing = true;
   FileOutcome inside;
-  CleanerFor(path)(
-      {buffer, repeated, progress, inside, settings.observer, settings.fragmentKeeper});
+  CleanerFor(path)({buffer, repeated, progress, inside, settings.listeners});
   progress.SetProgress(0);
   if (inside.stopped) return std::nullopt;
   return inside.removed;
@@ -237,7 +235,7 @@ FileReport LeftAsItIs(FileReport report, FileResult result, std::uint64_t size) 
 }
 
 // Puts the cleaned text in the file's place, the backup first, and reports `result`. `before` is
-// the text as loaded, for the settings' keeper. Whatever fails, the file is as it was.
+// the text as loaded, for the settings' rewrite backup. Whatever fails, the file is as it was.
 FileReport Replace(const FileTarget& target, OpenedFile& file, const AsRead& read,
                    std::string_view before, EditBuffer& buffer,
                    std::optional<StagedBackup>& backup, const CleanFileSettings& settings,
@@ -253,13 +251,14 @@ FileReport Replace(const FileTarget& target, OpenedFile& file, const AsRead& rea
   // Asked before any backup takes the place of an earlier one or a copy is kept, for a file
   // that will not be replaced after all; the replacement asks again. With neither, that second
   // asking is the first.
-  if (backup || settings.keeper) {
+  if (backup || settings.rewriteBackup) {
     if (IoStatus replaceable = folder.MayReplace(target.name); !replaceable)
       return Failed(std::move(report), "cannot replace: ", replaceable);
   }
-  if (settings.keeper) {
-    if (IoStatus kept = settings.keeper->KeepRewrite(file, before, buffer.GetText()); !kept)
-      return Failed(std::move(report), "cannot keep what it was: ", kept);
+  if (settings.rewriteBackup) {
+    if (IoStatus backedUp = settings.rewriteBackup->BackUp(file, before, buffer.GetText());
+        !backedUp)
+      return Failed(std::move(report), "cannot keep what it was: ", backedUp);
   }
   bool backupIsNew = false;
   if (backup) {
@@ -330,7 +329,7 @@ FileReport CleanOpened(const FileTarget& target, const std::string& path, Opened
     if (IoStatus written = StageBackup(target, file, buffer, backups, backup); !written)
       return Failed(std::move(report), "cannot write the backup " + backup->path + ": ", written);
   }
-  const std::string before = settings.keeper ? buffer.GetText() : std::string();
+  const std::string before = settings.rewriteBackup ? buffer.GetText() : std::string();
   const FileOutcome outcome = CleanLoaded(path, options, buffer, progress, settings, report);
   // Half cleaned: the staged backup goes with its handle.
   if (outcome.stopped) return Failed(std::move(report), std::string(kStoppedWhileCleaning));

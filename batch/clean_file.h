@@ -25,7 +25,7 @@ namespace carvemontrix {
 
 enum class FileResult {
   Cleaned,  // fragments removed, and written back
-  // The cleaner removed nothing (what a keeper kept counts as nothing): left as it was, or
+  // The cleaner removed nothing (what the keeper kept counts as nothing): left as it was, or
   // written with the marker alone when the settings ask for that.
   NothingFound,
   AlreadyCleaned,  // holds the cleaned marker and repeats are off; left as it was
@@ -55,19 +55,19 @@ struct FileReport {
   // where the cleaner passed over marked text (a marked file, an archive's marked HTML parts);
   // looked for only when the settings ask, zero otherwise.
   FragmentCounts stillHolds;
-  // The fragments found but kept at the settings' fragmentKeeper's word; none without one.
+  // The fragments found but kept at the word of the settings' keeper; none without one.
   std::optional<FragmentCounts> kept;
 };
 
 // Told of a file just before the step replaces it, once its new text is written beside it and
-// found unchanged: the command-line cleaner saves there what the file was (--backup-dir). A
+// found unchanged: the command-line cleaner backs up there what the file was (--backup-dir). A
 // failure stops the step before the file is touched.
-class RewriteKeeper {
+class RewriteBackup {
  public:
-  virtual ~RewriteKeeper() = default;
+  virtual ~RewriteBackup() = default;
   // `before` is the file's text as read, `after` the text about to take its place.
-  virtual IoStatus KeepRewrite(const OpenedFile& file, std::string_view before,
-                               std::string_view after) = 0;
+  virtual IoStatus BackUp(const OpenedFile& file, std::string_view before,
+                          std::string_view after) = 0;
 };
 
 // How the step writes, apart from what the user chose in CleaningOptions.
@@ -76,11 +76,11 @@ struct CleanFileSettings {
   // A file the cleaner removes nothing from is written all the same, marked (the desktop
   // program's way); otherwise it keeps every byte, its time and its ".old", and gets no backup.
   bool markNothingFound = true;
-  // Told of each fragment the cleaner removes; none: nobody watches.
-  FragmentObserver* observer = nullptr;
+  // Told of the fragments the cleaner finds, and asked which stay; they outlive the step.
+  FragmentListeners listeners = {};
   // A file in which the cleaner passed over marked text (the whole file, or some HTML parts of
   // an archive) is cleaned once more in the buffer after the step, repeats allowed, to count
-  // what it still holds (the observer is told of it too); that cleaning is never written. An
+  // what it still holds (the observers are told of it too); that cleaning is never written. An
   // earlier version marked pages whose injection it missed, and an attacker can write the
   // marker.
   bool lookInsideMarked = false;
@@ -89,12 +89,10 @@ struct CleanFileSettings {
   // Shared with the steps running at the same time: the step holds its file's size in it while
   // the file is in memory. None: no limit.
   MemoryBudget* memory = nullptr;
-  // The observer keeps up to as many bytes again as the file (a preview of it, the fragments of
+  // An observer keeps up to as many bytes again as the file (a preview of it, the fragments of
   // a census): the step holds that too in `memory`.
   bool observerKeepsAsMuch = false;
-  RewriteKeeper* keeper = nullptr;  // none: nothing is kept apart from the ".old"
-  // Says which fragments found stay; none: every one goes.
-  FragmentKeeper* fragmentKeeper = nullptr;
+  RewriteBackup* rewriteBackup = nullptr;  // none: nothing is backed up apart from the ".old"
 };
 
 // The reason given for a file larger than `maxSize`, left alone before it is read.

@@ -29,7 +29,7 @@ void MeasureKeeping(benchmark::State& state, const std::string& text, const std:
   std::string error;
   const KeepList keepList = *KeepList::Parse(list, error);
   MemoryEditBuffer buffer;
-  ListKeeper keeper(keepList, buffer);
+  ListKeeper keeper(keepList);
   const CleaningOptions options;
   NoProgress progress;
   FileOutcome outcome;
@@ -38,7 +38,7 @@ void MeasureKeeping(benchmark::State& state, const std::string& text, const std:
     buffer.SetText(text);
     outcome = {};
     state.ResumeTiming();
-    clean({buffer, options, progress, outcome, nullptr, &keeper});
+    clean({buffer, options, progress, outcome, {{}, &keeper}});
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -126,7 +126,8 @@ void PreviewOfManyFragments(benchmark::State& state) {
   const std::string text =
       Repeat("<script>1</script><p>t</p>http://x ", static_cast<std::size_t>(state.range(0)));
   MemoryEditBuffer buffer;
-  FragmentPreview preview(buffer);
+  FragmentPreview preview;
+  FragmentObserver* const observers[] = {&preview};
   const CleaningOptions options;
   NoProgress progress;
   for (auto _ : state) {
@@ -135,7 +136,7 @@ void PreviewOfManyFragments(benchmark::State& state) {
     preview.Begin();
     FileOutcome outcome;
     state.ResumeTiming();
-    CleanHtmlPage({buffer, options, progress, outcome, &preview, nullptr});
+    CleanHtmlPage({buffer, options, progress, outcome, {observers}});
     benchmark::DoNotOptimize(preview.text().size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

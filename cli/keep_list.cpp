@@ -173,7 +173,7 @@ IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::uint64_t 
   return IoStatus::Ok();
 }
 
-void ListKeeper::TextBegins(CleanedText) {
+void ListKeeper::TextBegins(CleanedText, EditBuffer&) {
   // What was kept belongs to the text before. In the archive rebuilt around its cleaned parts
   // the last pass takes nothing from those parts' bodies (the archive cleaner keeps them), so
   // what the list kept there stays without being looked for again: a search for each kept
@@ -208,10 +208,10 @@ void ListKeeper::PassBegins() {
   shift_ = 0;
 }
 
-bool ListKeeper::Keeps(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) {
-  // In the coordinates of the pass's start: every deletion so far lies before `start`.
-  const std::ptrdiff_t from = start + shift_;
-  const std::ptrdiff_t to = from + length;
+bool ListKeeper::Keeps(const Fragment& fragment) {
+  // In the coordinates of the pass's start: every deletion so far lies before the fragment.
+  const std::ptrdiff_t from = fragment.start + shift_;
+  const std::ptrdiff_t to = from + fragment.length;
   // Sorted by start, a range that ends after `from` but starts at or after `to` has only such
   // ranges behind it.
   while (next_ < kept_.size() && kept_[next_].end <= from) ++next_;
@@ -223,17 +223,17 @@ bool ListKeeper::Keeps(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t l
     added_.insert(inside, {from, to});
     return true;
   }
-  const bool keeps =
-      kind == FragmentKind::Http
-          ? list_.Keeps(kind, buffer_.TextRange(start + length, start + length + kLongestHost))
-          : list_.Keeps(kind, buffer_.TextRange(start, start + length));
+  const bool keeps = fragment.kind == FragmentKind::Http
+                         ? list_.Keeps(fragment.kind, fragment.Behind(kLongestHost))
+                         : list_.Keeps(fragment.kind, fragment.Text());
   if (keeps) added_.push_back({from, to});
   return keeps;
 }
 
-void ListKeeper::Removed(std::ptrdiff_t start, std::ptrdiff_t length) {
-  removed_.push_back({start + shift_, start + shift_ + length});
-  shift_ += length;
+void ListKeeper::FragmentRemoved(const Fragment& fragment) {
+  const std::ptrdiff_t from = fragment.start + shift_;
+  removed_.push_back({from, from + fragment.length});
+  shift_ += fragment.length;
 }
 
 }  // namespace carvemontrix

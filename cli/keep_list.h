@@ -26,7 +26,6 @@
 #include "cli/report/tag_source.h"
 #include "engine/cleaning.h"
 #include "engine/fs/file_system.h"
-#include "engine/text/memory_edit_buffer.h"
 
 namespace carvemontrix {
 
@@ -70,17 +69,17 @@ class KeepList {
 IoStatus ReadKeepList(FileSystem& files, const std::string& path, std::uint64_t limit,
                       std::optional<KeepList>& list, std::string& malformed);
 
-// Answers a cleaner from a KeepList, for the text in `buffer`, and keeps whatever lies inside a
-// fragment it kept. Every call is linear in what it looks at: a kept fragment is read once, and
-// the kept ranges are walked along with the pass, which finds fragments in order.
+// Answers a cleaner from a KeepList, and keeps whatever lies inside a fragment it kept. Every
+// call is linear in what it looks at: a kept fragment is read once, and the kept ranges are
+// walked along with the pass, which finds fragments in order.
 class ListKeeper final : public FragmentKeeper {
  public:
-  ListKeeper(const KeepList& list, MemoryEditBuffer& buffer) : list_(list), buffer_(buffer) {}
+  explicit ListKeeper(const KeepList& list) : list_(list) {}
 
-  void TextBegins(CleanedText text) override;
+  void TextBegins(CleanedText text, EditBuffer& buffer) override;
   void PassBegins() override;
-  bool Keeps(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override;
-  void Removed(std::ptrdiff_t start, std::ptrdiff_t length) override;
+  bool Keeps(const Fragment& fragment) override;
+  void FragmentRemoved(const Fragment& fragment) override;
 
  private:
   // A stretch of the text; positions in the text as the pass began.
@@ -90,7 +89,6 @@ class ListKeeper final : public FragmentKeeper {
   };
 
   const KeepList& list_;
-  MemoryEditBuffer& buffer_;
   std::vector<Range> kept_;     // from the passes before, sorted by start
   std::vector<Range> added_;    // kept in this pass, in order
   std::vector<Range> removed_;  // deleted in this pass, in order

@@ -1,6 +1,7 @@
 #include "cli/parallel_cleaning.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -44,39 +45,20 @@ class FolderCache {
   std::shared_ptr<Folder> folder_;
 };
 
-// Tells two observers of each fragment, the preview's and the census's.
-class BothObservers final : public FragmentObserver {
+// Saves what one item's file was in the job's backup folder, with its manifest line.
+class ItemBackup final : public RewriteBackup {
  public:
-  BothObservers(FragmentObserver& first, FragmentObserver& second)
-      : first_(first), second_(second) {}
-  void TextBegins(CleanedText text) override {
-    first_.TextBegins(text);
-    second_.TextBegins(text);
-  }
-  void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override {
-    first_.FragmentRemoved(kind, start, length);
-    second_.FragmentRemoved(kind, start, length);
-  }
+  ItemBackup(const CleaningJob& job, const WorkItem& item) : job_(job), item_(item) {}
 
- private:
-  FragmentObserver& first_;
-  FragmentObserver& second_;
-};
-
-// Keeps what one item's file was in the job's backup folder, with its manifest line.
-class ItemKeeper final : public RewriteKeeper {
- public:
-  ItemKeeper(const CleaningJob& job, const WorkItem& item) : job_(job), item_(item) {}
-
-  IoStatus KeepRewrite(const OpenedFile& file, std::string_view before,
-                       std::string_view after) override {
+  IoStatus BackUp(const OpenedFile& file, std::string_view before,
+                  std::string_view after) override {
     ManifestEntry entry;
     entry.action = "clean";
     entry.path = item_.path;
     entry.root = item_.root->absolute;
     entry.relative = item_.Relative();
     RecordRewrite(entry, file.status(), before, after);
-    return job_.backupDir->Keep(entry, job_.stamp, before);
+    return job_.backupDir->Save(entry, job_.stamp, before);
   }
 
  private:
@@ -148,21 +130,18 @@ class Cleaning {
   void Work(const CleaningCallbacks* reportHere) {
     DryRunFileSystem dryRun(files_);
     MemoryEditBuffer buffer;
-    FragmentPreview preview(buffer);
-    FragmentCollector collector(buffer, job_.knownServices);
-    BothObservers both(preview, collector);
+    FragmentPreview preview;
+    FragmentCollector collector(job_.knownServices);
+    std::array<FragmentObserver*, 2> observers{};
+    std::size_t observerCount = 0;
+    if (job_.preview) observers[observerCount++] = &preview;
+    if (job_.census) observers[observerCount++] = &collector;
     CleanFileSettings settings = job_.settings;
     settings.memory = &memory_;
-    settings.observerKeepsAsMuch = job_.preview || job_.census;
+    settings.listeners.observers = std::span(observers).first(observerCount);
+    settings.observerKeepsAsMuch = observerCount != 0;
     std::optional<ListKeeper> keeper;
-    if (job_.keepList) settings.fragmentKeeper = &keeper.emplace(*job_.keepList, buffer);
-    if (job_.preview && job_.census) {
-      settings.observer = &both;
-    } else if (job_.preview) {
-      settings.observer = &preview;
-    } else if (job_.census) {
-      settings.observer = &collector;
-    }
+    if (job_.keepList) settings.listeners.keeper = &keeper.emplace(*job_.keepList);
     InterruptibleProgress progress(job_.interruption, &stop_);
     FolderCache folders;
     while (!stop_) {
@@ -216,9 +195,9 @@ class Cleaning {
       return report;
     }
     if (job_.dryRun) folder = dryRun.Wrap(std::move(folder));
-    ItemKeeper keeper(job_, item);
+    ItemBackup backup(job_, item);
     CleanFileSettings itemSettings = settings;
-    if (job_.backupDir && !job_.dryRun) itemSettings.keeper = &keeper;
+    if (job_.backupDir && !job_.dryRun) itemSettings.rewriteBackup = &backup;
     return CleanFile(*folder, item.name, item.listed, item.path, job_.options, buffer, progress,
                      backups_, itemSettings);
   }

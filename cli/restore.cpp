@@ -230,8 +230,8 @@ class Restore {
       ManifestEntry undo = entry;
       undo.action = "restore";
       RecordRewrite(undo, current->status(), currentBytes, saved);
-      if (IoStatus kept = dir_.Keep(undo, stamp_, currentBytes); !kept)
-        return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
+      if (IoStatus backedUp = dir_.Save(undo, stamp_, currentBytes); !backedUp)
+        return Problem(Outcome::Failed, backedUp.Described("cannot keep what it holds now: "));
     }
     Folder& holder = current ? *target.folder : *folder;
     const GivenMetadata metadata(entry.mode, entry.owner, entry.group, current.get());
@@ -510,11 +510,11 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
     MemoryEditBuffer buffer;
     buffer.SetText(oldBytes);
     std::optional<ListKeeper> keeper;
-    if (keepList) keeper.emplace(*keepList, buffer);
+    if (keepList) keeper.emplace(*keepList);
     InterruptibleProgress progress(interruption);
     FileOutcome outcome;
     CleanerFor(target.path)(
-        {buffer, config.options, progress, outcome, nullptr, keeper ? &*keeper : nullptr});
+        {buffer, config.options, progress, outcome, {{}, keeper ? &*keeper : nullptr}});
     if (outcome.stopped) return Stopped();
     if (outcome.result != CleaningResult::Cleaned || buffer.GetText() != pageBytes) continue;
     if (config.dryRun) return Verdict(*page, read, {Outcome::Restored, {}, false});
@@ -525,8 +525,8 @@ FileRestore RestoreOldOf(const WorkItem& item, const CliConfig& config, const Ke
       entry.root = item.root->absolute;
       entry.relative = item.Relative();
       RecordRewrite(entry, page->status(), pageBytes, oldBytes);
-      if (IoStatus kept = undo->Keep(entry, stamp, pageBytes); !kept)
-        return Problem(Outcome::Failed, kept.Described("cannot keep what it holds now: "));
+      if (IoStatus backedUp = undo->Save(entry, stamp, pageBytes); !backedUp)
+        return Problem(Outcome::Failed, backedUp.Described("cannot keep what it holds now: "));
     }
     const FileStatus& status = page->status();
     const GivenMetadata metadata(status.mode, status.owner, status.group, page.get());

@@ -2,12 +2,15 @@
 // the progress sink it moves, and the markers that tell a cleaned file.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
+#include <string>
 #include <string_view>
 
-namespace carvemontrix {
+#include "engine/text/edit_buffer.h"
 
-class EditBuffer;
+namespace carvemontrix {
 
 // Appended to every cleaned text that did not already hold MarkerPrefix.
 inline constexpr std::string_view CleanedMarker = "<!--Carvemontrix-->";
@@ -80,33 +83,57 @@ enum class CleanedText {
   RebuiltArchive,   // the whole archive with its cleaned part put back (the last "http://" pass)
 };
 
+// A fragment a cleaner found: its kind and where it stands in the buffer's text at the call.
+// Its characters, and those around it, are read through the buffer, only by whoever needs them.
+struct Fragment {
+  EditBuffer& buffer;
+  FragmentKind kind;
+  Position start;
+  Position length;
+
+  std::string Text() const { return buffer.TextRange(start, start + length); }
+  // Its first `count` characters, or all of them when it is shorter.
+  std::string Head(Position count) const {
+    return buffer.TextRange(start, start + std::min(length, count));
+  }
+  // Up to `count` characters before it, and behind it.
+  std::string Before(Position count) const { return buffer.TextRange(start - count, start); }
+  std::string Behind(Position count) const {
+    return buffer.TextRange(start + length, start + length + count);
+  }
+};
+
 // Told of every fragment a cleaner removes, so that a front end can show what a cleaning takes
 // out before anything is written.
 class FragmentObserver {
  public:
   virtual ~FragmentObserver() = default;
-  // The buffer now holds `text`; the positions of the removals that follow are in it.
-  virtual void TextBegins(CleanedText text) = 0;
-  // Called just before the `length` characters at `start` of the buffer's text are deleted.
-  virtual void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) = 0;
+  // The buffer now holds `text`; the fragments that follow are in it.
+  virtual void TextBegins(CleanedText text, EditBuffer& buffer) = 0;
+  // Called just before the fragment is deleted.
+  virtual void FragmentRemoved(const Fragment& fragment) = 0;
 };
 
 // Asked of every fragment a cleaner finds, before it is removed: one kept stays byte for byte
 // and the search goes on behind it. The command-line cleaner's keep-list answers; without a
-// keeper every fragment found is removed. Positions are those of the buffer's text as it stands
-// at the call; the keeper is told of each text, each pass and each removal, so that it can
-// keep what lies inside a fragment it kept in an earlier pass (an "http://" in a kept iframe).
-class FragmentKeeper {
+// keeper every fragment found is removed. A keeper is told of each text and each removal as an
+// observer is, and of each pass, so that it can keep what lies inside a fragment it kept in an
+// earlier pass (an "http://" in a kept iframe).
+class FragmentKeeper : public FragmentObserver {
  public:
-  virtual ~FragmentKeeper() = default;
-  // The buffer now holds `text`.
-  virtual void TextBegins(CleanedText text) = 0;
   // A pass for one kind begins; it finds fragments from the text's start on.
   virtual void PassBegins() = 0;
-  // Whether the `length` characters at `start` stay.
-  virtual bool Keeps(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) = 0;
-  // The `length` characters at `start` were deleted.
-  virtual void Removed(std::ptrdiff_t start, std::ptrdiff_t length) = 0;
+  // Whether the fragment stays.
+  virtual bool Keeps(const Fragment& fragment) = 0;
+};
+
+// Those told of the fragments a cleaner finds, and asked which stay.
+struct FragmentListeners {
+  // Told of each fragment just before it is deleted; none: nobody watches.
+  std::span<FragmentObserver* const> observers;
+  // Asked of each fragment before its deletion, and told of each deletion after the observers;
+  // none: every fragment found goes.
+  FragmentKeeper* keeper = nullptr;
 };
 
 // The collaborators of one cleaning, handed to a cleaner instead of being global.
@@ -115,8 +142,7 @@ struct CleaningContext {
   const CleaningOptions& options;
   ProgressIndicator& progress;
   FileOutcome& outcome;
-  FragmentObserver* observer = nullptr;  // none: nobody watches
-  FragmentKeeper* keeper = nullptr;      // none: every fragment found goes
+  FragmentListeners listeners = {};
 };
 
 }  // namespace carvemontrix

@@ -51,26 +51,24 @@ std::size_t& CountOf(FragmentCounts& counts, FragmentKind kind) {
   return counts.http;
 }
 
-// Whether the hooks keep the fragment; counts it when they do.
-bool Kept(RemovalHooks* hooks, FragmentKind kind, Position start, Position length) {
-  if (!hooks || !hooks->keeping || !hooks->keeping(kind, start, length)) return false;
-  ++CountOf(hooks->kept, kind);
-  return true;
+bool Kept(const FragmentListeners& listeners, const Fragment& fragment) {
+  return listeners.keeper && listeners.keeper->Keeps(fragment);
 }
 
-// Whether the hooks end the pass; asked at its start and every kFragmentsBetweenStopChecks
-// fragments, counted by `fragments`.
-bool Stopping(RemovalHooks* hooks, std::size_t& fragments) {
-  if (!hooks || !hooks->stopping || fragments++ % kFragmentsBetweenStopChecks != 0) return false;
-  return hooks->stopping();
+// Whether the pass ends here: `progress` (when given) is asked at the pass's start and every
+// kFragmentsBetweenStopChecks fragments, counted by `fragments`; its answer stays in `stopped`.
+bool Stopping(ProgressIndicator* progress, std::size_t& fragments, bool& stopped) {
+  if (progress && fragments++ % kFragmentsBetweenStopChecks == 0)
+    stopped = progress->StopRequested();
+  return stopped;
 }
 
-void DeleteRange(EditBuffer& buffer, FragmentKind kind, Position start, Position length,
-                 RemovalHooks* hooks) {
-  if (hooks && hooks->removing) hooks->removing(kind, start, length);
-  buffer.SetSelectionStart(start);
-  buffer.SetSelectionLength(length);
-  buffer.DeleteSelection();
+void Delete(const Fragment& fragment, const FragmentListeners& listeners) {
+  for (FragmentObserver* observer : listeners.observers) observer->FragmentRemoved(fragment);
+  if (listeners.keeper) listeners.keeper->FragmentRemoved(fragment);
+  fragment.buffer.SetSelectionStart(fragment.start);
+  fragment.buffer.SetSelectionLength(fragment.length);
+  fragment.buffer.DeleteSelection();
 }
 
 // Whether the text holds the opening text of an element of the kinds, letters in any case.
@@ -88,7 +86,7 @@ bool HoldsAnyOpening(EditBuffer& buffer, const ElementKinds& kinds) {
 bool JoinsMarkup(EditBuffer& buffer, Position join) {
   constexpr Position kLongestTagName = 12;
   const Position from = std::max<Position>(join - kLongestTagName, 0);
-  const std::string around = ReadTextRange(buffer, from, join + 1);
+  const std::string around = buffer.TextRange(from, join + 1);
   const std::string_view before =
       std::string_view(around).substr(0, static_cast<std::size_t>(join - from));
   if (around.size() > before.size()) {
@@ -181,49 +179,54 @@ class NestedScriptCount {
 
 }  // namespace
 
-FragmentCounts RemoveElements(EditBuffer& buffer, ElementKinds kinds, RemovalHooks* hooks) {
+ElementRemoval RemoveElements(EditBuffer& buffer, ElementKinds kinds,
+                              const FragmentListeners& listeners, ProgressIndicator* progress) {
   // A text that holds no opening of the kinds holds no such element: it is not read through.
   if (!HoldsAnyOpening(buffer, kinds)) return {};
-  MarkupScanner scanner(buffer, kinds, hooks && hooks->keeping);
+  MarkupScanner scanner(buffer, kinds, listeners.keeper != nullptr);
   NestedScriptCount count(buffer, scanner);
-  FragmentCounts removed;
+  ElementRemoval removal;
   std::size_t fragments = 0;
-  while (!Stopping(hooks, fragments)) {
+  while (!Stopping(progress, fragments, removal.stopped)) {
     std::optional<FoundElement> found = scanner.NextElement();
     if (!found) break;
     ElementSpan& element = found->span;
     if (element.holdsScriptOpening) element.end = count.End(element);
-    // The hooks are asked of what the element holds first: one that holds a fragment they
-    // keep may be kept with it.
-    if (hooks && hooks->keeping)
-      for (const ElementSpan& inner : found->inner)
-        Kept(hooks, inner.kind, inner.start, inner.end - inner.start);
-    const Position length = element.end - element.start;
-    if (Kept(hooks, element.kind, element.start, length)) {
+    // The keeper is asked of what the element holds first: one that holds a fragment it keeps
+    // may be kept with it.
+    for (const ElementSpan& inner : found->inner)
+      if (Kept(listeners, {buffer, inner.kind, inner.start, inner.end - inner.start}))
+        ++CountOf(removal.kept, inner.kind);
+    const Fragment fragment{buffer, element.kind, element.start, element.end - element.start};
+    if (Kept(listeners, fragment)) {
+      ++CountOf(removal.kept, element.kind);
       scanner.SkipTo(element.end);
       continue;
     }
-    DeleteRange(buffer, element.kind, element.start, length, hooks);
-    ++CountOf(removed, element.kind);
-    count.Deleted(length);
+    Delete(fragment, listeners);
+    ++CountOf(removal.removed, element.kind);
+    count.Deleted(fragment.length);
     scanner.Deleted(element);
   }
-  return removed;
+  return removal;
 }
 
-HttpRemoval RemoveHttpTexts(EditBuffer& buffer, RemovalHooks* hooks) {
+HttpRemoval RemoveHttpTexts(EditBuffer& buffer, const FragmentListeners& listeners,
+                            ProgressIndicator* progress) {
   const auto length = static_cast<Position>(kHttp.size());
   const auto next = [&](Position from) {
     return FindForward(buffer, kHttp, from, buffer.TextLength() - 1);
   };
   HttpRemoval removal;
   std::size_t fragments = 0;
-  for (Position start = next(0); IsHit(start) && !Stopping(hooks, fragments);) {
-    if (Kept(hooks, FragmentKind::Http, start, length)) {
+  for (Position start = next(0); IsHit(start) && !Stopping(progress, fragments, removal.stopped);) {
+    const Fragment fragment{buffer, FragmentKind::Http, start, length};
+    if (Kept(listeners, fragment)) {
+      ++removal.kept;
       start = next(start + length);
       continue;
     }
-    DeleteRange(buffer, FragmentKind::Http, start, length, hooks);
+    Delete(fragment, listeners);
     ++removal.removed;
     removal.joinedMarkup = removal.joinedMarkup || JoinsMarkup(buffer, start);
     start = next(start);
@@ -241,33 +244,17 @@ void ExpectChosenSearches(const CleaningContext& context, std::string_view alsoS
 }
 
 void TellTextBegins(const CleaningContext& context, CleanedText text) {
-  if (context.observer) context.observer->TextBegins(text);
-  if (context.keeper) context.keeper->TextBegins(text);
+  const FragmentListeners& listeners = context.listeners;
+  for (FragmentObserver* observer : listeners.observers) observer->TextBegins(text, context.buffer);
+  if (listeners.keeper) listeners.keeper->TextBegins(text, context.buffer);
 }
 
 namespace {
 
-// The hooks that a pass of the cleaners runs with: the context's observer is told of each
-// removal, its keeper asked of each fragment and told of each removal.
-RemovalHooks ContextHooks(const CleaningContext& context) {
-  RemovalHooks hooks;
-  hooks.stopping = [&context] {
-    context.outcome.stopped = context.outcome.stopped || context.progress.StopRequested();
-    return context.outcome.stopped;
-  };
-  if (context.keeper) {
-    context.keeper->PassBegins();
-    hooks.keeping = [&context](FragmentKind kind, Position start, Position length) {
-      return context.keeper->Keeps(kind, start, length);
-    };
-  }
-  if (context.observer || context.keeper) {
-    hooks.removing = [&context](FragmentKind kind, Position start, Position length) {
-      if (context.observer) context.observer->FragmentRemoved(kind, start, length);
-      if (context.keeper) context.keeper->Removed(start, length);
-    };
-  }
-  return hooks;
+// The context's listeners, their keeper told that a pass begins.
+const FragmentListeners& PassListeners(const CleaningContext& context) {
+  if (context.listeners.keeper) context.listeners.keeper->PassBegins();
+  return context.listeners;
 }
 
 void AddCounts(FragmentCounts& to, const FragmentCounts& counts) {
@@ -285,13 +272,16 @@ ElementKinds ChosenElements(const CleaningOptions& options) {
   return {options.removeIframes, options.removeScripts, options.removeScripts};
 }
 
-// The chosen elements with the context's hooks; returns what the hooks kept.
+// The chosen elements, with the context's listeners; returns what their keeper kept. A cleaning
+// stopped already runs no further pass.
 FragmentCounts RemoveChosenElementsCounting(const CleaningContext& context) {
   const ElementKinds kinds = ChosenElements(context.options);
-  if (!kinds.iframes && !kinds.scripts) return {};
-  RemovalHooks hooks = ContextHooks(context);
-  AddCounts(context.outcome.removed, RemoveElements(context.buffer, kinds, &hooks));
-  return hooks.kept;
+  if ((!kinds.iframes && !kinds.scripts) || context.outcome.stopped) return {};
+  const ElementRemoval removal =
+      RemoveElements(context.buffer, kinds, PassListeners(context), &context.progress);
+  AddCounts(context.outcome.removed, removal.removed);
+  context.outcome.stopped = removal.stopped;
+  return removal.kept;
 }
 
 }  // namespace
@@ -301,12 +291,13 @@ void RemoveChosenElements(const CleaningContext& context) {
 }
 
 void RemoveChosenHttpTexts(const CleaningContext& context, bool elementsAgain) {
-  if (!context.options.removeHttp) return;
-  RemovalHooks hooks = ContextHooks(context);
-  const HttpRemoval removal = RemoveHttpTexts(context.buffer, &hooks);
+  if (!context.options.removeHttp || context.outcome.stopped) return;
+  const HttpRemoval removal =
+      RemoveHttpTexts(context.buffer, PassListeners(context), &context.progress);
   context.outcome.removed.http += removal.removed;
-  context.outcome.kept.http += hooks.kept.http;
-  // What the hooks keep again was counted the first time.
+  context.outcome.kept.http += removal.kept;
+  context.outcome.stopped = removal.stopped;
+  // What the keeper keeps again was counted the first time.
   if (removal.joinedMarkup && elementsAgain) RemoveChosenElementsCounting(context);
 }
 

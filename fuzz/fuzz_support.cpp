@@ -38,21 +38,24 @@ bool IsFragmentOf(FragmentKind kind, std::string_view fragment) {
 
 class CheckingObserver final : public FragmentObserver {
  public:
-  explicit CheckingObserver(EditBuffer& buffer) : buffer_(buffer) {}
-
-  void TextBegins(CleanedText kind) override {
-    std::string text = buffer_.GetText();
+  void TextBegins(CleanedText kind, EditBuffer& buffer) override {
+    std::string text = buffer.GetText();
     observed.push_back({kind, text, std::move(text)});
   }
-  void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override {
+  void FragmentRemoved(const Fragment& fragment) override {
     FUZZ_CHECK(!observed.empty());
     std::string& text = observed.back().after;
+    const Position start = fragment.start;
+    const Position length = fragment.length;
     FUZZ_CHECK(start >= 0 && length > 0 && static_cast<std::size_t>(start + length) <= text.size());
     const auto at = static_cast<std::size_t>(start);
     const auto count = static_cast<std::size_t>(length);
-    FUZZ_CHECK(IsFragmentOf(kind, std::string_view(text).substr(at, count)));
+    const std::string_view removed = std::string_view(text).substr(at, count);
+    FUZZ_CHECK(IsFragmentOf(fragment.kind, removed));
+    // The characters read through the buffer are those the text holds there.
+    FUZZ_CHECK(fragment.Text() == removed);
     text.erase(at, count);
-    switch (kind) {
+    switch (fragment.kind) {
       case FragmentKind::Iframe:
         ++told.iframe;
         break;
@@ -70,9 +73,6 @@ class CheckingObserver final : public FragmentObserver {
 
   std::vector<ObservedText> observed;
   FragmentCounts told;
-
- private:
-  EditBuffer& buffer_;
 };
 
 bool SameCounts(const FragmentCounts& a, const FragmentCounts& b) {
@@ -108,8 +108,9 @@ CleaningRun RunCleaner(Cleaner cleaner, std::string_view input, const CleaningOp
   memory.SetText(input);
   CleaningRun run;
   RecordingProgress progress;
-  CheckingObserver observer(memory);
-  cleaner({memory, options, progress, run.outcome, &observer});
+  CheckingObserver observer;
+  FragmentObserver* const observers[] = {&observer};
+  cleaner({memory, options, progress, run.outcome, {observers}});
   run.text = memory.GetText();
   run.progress = std::move(progress.values);
   FUZZ_CHECK(SameCounts(observer.told, run.outcome.removed));

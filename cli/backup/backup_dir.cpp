@@ -173,7 +173,7 @@ IoStatus BackupDir::FolderAt(const std::string& relative, bool make,
   return IoStatus::Ok();
 }
 
-IoStatus BackupDir::Keep(ManifestEntry& entry, const RunStamp& stamp, std::string_view saved) {
+IoStatus BackupDir::Save(ManifestEntry& entry, const RunStamp& stamp, std::string_view saved) {
   std::lock_guard lock(mutex_);
   std::vector<std::string> parts;
   if (!SplitRelativePath(entry.relative, parts)) return BadPath(entry.relative);

@@ -1,4 +1,4 @@
-// BackupDir: the folder of --backup-dir, where a run keeps each file it rewrites as it was,
+// BackupDir: the folder of --backup-dir, where a run saves each file it rewrites as it was,
 // outside the tree it cleans, and its manifest (manifest.h) that says where each one went.
 //
 // A file's backup is DIR/RUN/ROOT/RELATIVE: RUN the run's id, ROOT the absolute path of the
@@ -46,7 +46,7 @@ class BackupDir {
   // Saves `saved` as the backup of the file `entry` names (its root and relative path) and
   // appends the entry's line, with `stamp`'s run, its start, its options and the backup's path
   // filled in. May be called from several threads at once.
-  IoStatus Keep(ManifestEntry& entry, const RunStamp& stamp, std::string_view saved);
+  IoStatus Save(ManifestEntry& entry, const RunStamp& stamp, std::string_view saved);
 
   // The manifest's text as it stands.
   IoStatus ReadManifestText(std::string& text);

@@ -104,25 +104,28 @@ CollectedFragments FragmentCollector::Take() {
   return taken;
 }
 
-void FragmentCollector::TextBegins(CleanedText text) {
-  mostKept_ = std::max(mostKept_, static_cast<std::size_t>(buffer_.TextLength()));
+void FragmentCollector::TextBegins(CleanedText text, EditBuffer& buffer) {
+  mostKept_ = std::max(mostKept_, static_cast<std::size_t>(buffer.TextLength()));
   // Around a rebuilt archive's page stand its headers, which come before any page.
   placeTold_ = text != CleanedText::RebuiltArchive;
   pageKnown_ = false;
   lastLink_ = -1;
 }
 
-FragmentPlace FragmentCollector::PlaceOf(std::ptrdiff_t start, std::ptrdiff_t length) {
+FragmentPlace FragmentCollector::PlaceOf(const Fragment& fragment) {
+  EditBuffer& buffer = fragment.buffer;
+  const std::ptrdiff_t start = fragment.start;
+  const std::ptrdiff_t length = fragment.length;
   constexpr std::string_view kHtml = "<html", kDoctype = "<!doctype", kEnd = "</html";
   if (!placeTold_) return {};
-  const std::ptrdiff_t textLength = buffer_.TextLength();
+  const std::ptrdiff_t textLength = buffer.TextLength();
   if (!pageKnown_ && textLength > 0) {
     const std::ptrdiff_t html =
-        buffer_.SearchText(kHtml, 0, textLength - 1, SearchDirection::Forward);
+        buffer.SearchText(kHtml, 0, textLength - 1, SearchDirection::Forward);
     const std::ptrdiff_t doctype =
-        buffer_.SearchText(kDoctype, 0, textLength - 1, SearchDirection::Forward);
+        buffer.SearchText(kDoctype, 0, textLength - 1, SearchDirection::Forward);
     opening_ = html < 0 ? doctype : doctype < 0 ? html : std::min(html, doctype);
-    closing_ = buffer_.SearchText(kEnd, textLength - 1, 0, SearchDirection::Backward);
+    closing_ = buffer.SearchText(kEnd, textLength - 1, 0, SearchDirection::Backward);
     pageKnown_ = true;
   }
   FragmentPlace place;
@@ -160,22 +163,23 @@ std::shared_ptr<const FragmentReading> FragmentCollector::Read(FragmentKind kind
   return reading;
 }
 
-std::string_view FragmentCollector::TextOf(std::ptrdiff_t from, std::ptrdiff_t to,
-                                           std::string& room) {
-  to = std::min(to, buffer_.TextLength());
+std::string_view FragmentCollector::TextOf(EditBuffer& buffer, std::ptrdiff_t from,
+                                           std::ptrdiff_t to, std::string& room) {
+  to = std::min(to, buffer.TextLength());
   if (from >= to) return {};
-  const std::string_view first = buffer_.ReadText(from, piece_);
+  const std::string_view first = buffer.ReadText(from, piece_);
   if (first.size() >= static_cast<std::size_t>(to - from))
     return first.substr(0, static_cast<std::size_t>(to - from));
-  CopyText(from, to, room);
+  CopyText(buffer, from, to, room);
   return room;
 }
 
-void FragmentCollector::CopyText(std::ptrdiff_t from, std::ptrdiff_t to, std::string& into) {
+void FragmentCollector::CopyText(EditBuffer& buffer, std::ptrdiff_t from, std::ptrdiff_t to,
+                                 std::string& into) {
   into.clear();
-  to = std::min(to, buffer_.TextLength());
+  to = std::min(to, buffer.TextLength());
   while (from < to) {
-    const std::string_view view = buffer_.ReadText(from, piece_);
+    const std::string_view view = buffer.ReadText(from, piece_);
     const std::size_t taken = std::min(view.size(), static_cast<std::size_t>(to - from));
     if (taken == 0) break;
     into.append(view.substr(0, taken));
@@ -183,9 +187,9 @@ void FragmentCollector::CopyText(std::ptrdiff_t from, std::ptrdiff_t to, std::st
   }
 }
 
-bool FragmentCollector::LinkHidden(std::ptrdiff_t start) {
+bool FragmentCollector::LinkHidden(EditBuffer& buffer, std::ptrdiff_t start) {
   if (lastLink_ >= 0 && start >= lastLink_ && start - lastLink_ <= kHidingReach) {
-    const std::string_view between = TextOf(lastLink_, start, around_);
+    const std::string_view between = TextOf(buffer, lastLink_, start, around_);
     if (between.find(':') == std::string_view::npos) {
       lastLinkHidden_ = lastLinkHidden_ && OnlyLinksClose(between, 0);
       lastLink_ = start;
@@ -193,20 +197,23 @@ bool FragmentCollector::LinkHidden(std::ptrdiff_t start) {
     }
   }
   lastLinkHidden_ =
-      HidesLink(TextOf(std::max<std::ptrdiff_t>(0, start - kHidingReach), start, around_));
+      HidesLink(TextOf(buffer, std::max<std::ptrdiff_t>(0, start - kHidingReach), start, around_));
   lastLink_ = start;
   return lastLinkHidden_;
 }
 
-void FragmentCollector::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
-                                        std::ptrdiff_t length) {
-  FragmentPlace place = PlaceOf(start, length);
+void FragmentCollector::FragmentRemoved(const Fragment& removed) {
+  EditBuffer& buffer = removed.buffer;
+  const FragmentKind kind = removed.kind;
+  const std::ptrdiff_t start = removed.start;
+  const std::ptrdiff_t length = removed.length;
+  FragmentPlace place = PlaceOf(removed);
   if (kind == FragmentKind::Http) {
-    text_ = LinkEntryText(TextOf(start + length, start + length + kLongestHost, around_));
-    place.hiddenLink = LinkHidden(start);
+    text_ = LinkEntryText(TextOf(buffer, start + length, start + length + kLongestHost, around_));
+    place.hiddenLink = LinkHidden(buffer, start);
   } else {
     lastLink_ = -1;
-    CopyText(start, start + length, text_);
+    CopyText(buffer, start, start + length, text_);
   }
   std::shared_ptr<const FragmentReading> reading = Read(kind);
   auto found = inFile_.find(reading->sha256);

@@ -18,7 +18,6 @@
 #include "cli/report/fragment_labels.h"
 #include "cli/report/known_services.h"
 #include "engine/cleaning.h"
-#include "engine/text/memory_edit_buffer.h"
 
 namespace carvemontrix {
 
@@ -61,40 +60,39 @@ struct CollectedFragments {
   std::size_t unlisted = 0;
 };
 
-// Collects the distinct fragments one cleaning removes from the text in `buffer`: a page of a
-// million copies of one script holds one of them, not a million. It keeps at most as many
-// bytes as the largest text it was told of (kCollectedAtLeast for a small one), which the step
-// holds in the run's memory budget, and of the fragments met in earlier files kMetBytes.
+// Collects the distinct fragments one cleaning removes: a page of a million copies of one script
+// holds one of them, not a million. It keeps at most as many bytes as the largest text it was
+// told of (kCollectedAtLeast for a small one), which the step holds in the run's memory budget,
+// and of the fragments met in earlier files kMetBytes.
 // `known` (may be null) is the list the signs are read with.
 class FragmentCollector final : public FragmentObserver {
  public:
-  FragmentCollector(MemoryEditBuffer& buffer, const KnownServices* known = nullptr)
-      : buffer_(buffer), known_(known) {}
+  explicit FragmentCollector(const KnownServices* known = nullptr) : known_(known) {}
 
   // Starts a new file; returns what the last one gave, each fragment once.
   CollectedFragments Take();
 
-  void TextBegins(CleanedText text) override;
-  void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override;
+  void TextBegins(CleanedText text, EditBuffer& buffer) override;
+  void FragmentRemoved(const Fragment& removed) override;
 
  private:
   // Where the fragment about to be removed stands; follows the page's bounds past the removal.
-  FragmentPlace PlaceOf(std::ptrdiff_t start, std::ptrdiff_t length);
+  FragmentPlace PlaceOf(const Fragment& fragment);
 
   // The reading of the fragment whose text is in text_.
   std::shared_ptr<const FragmentReading> Read(FragmentKind kind);
 
-  MemoryEditBuffer& buffer_;
   const KnownServices* known_;
   // Whether the "http://" at `start` stands in a block out of sight. A pass meets links in
   // order: when only text without a style lies between one and the last, the last one's answer
   // holds, and only that text is read.
-  bool LinkHidden(std::ptrdiff_t start);
+  bool LinkHidden(EditBuffer& buffer, std::ptrdiff_t start);
   // The text of [from, to): a view of the buffer's own bytes where they lie in one place, else
   // copied into `room`, whose memory serves again (CopyText). A link's look around it takes
   // no memory of its own.
-  std::string_view TextOf(std::ptrdiff_t from, std::ptrdiff_t to, std::string& room);
-  void CopyText(std::ptrdiff_t from, std::ptrdiff_t to, std::string& into);
+  std::string_view TextOf(EditBuffer& buffer, std::ptrdiff_t from, std::ptrdiff_t to,
+                          std::string& room);
+  void CopyText(EditBuffer& buffer, std::ptrdiff_t from, std::ptrdiff_t to, std::string& into);
 
   CollectedFragments collected_;
   std::size_t kept_ = 0;  // bytes, as kCensusEntryBytes counts them

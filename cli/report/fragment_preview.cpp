@@ -35,7 +35,7 @@ void FragmentPreview::Begin() {
   text_.clear();
   mostKept_ = kPreviewAtLeast;
   notShown_ = 0;
-  TextBegins(CleanedText::WholeFile);
+  StartText();
 }
 
 void FragmentPreview::End() {
@@ -45,18 +45,22 @@ void FragmentPreview::End() {
   notShown_ = 0;
 }
 
-void FragmentPreview::TextBegins(CleanedText text) {
+void FragmentPreview::StartText() {
   passed_.clear();
   ahead_.clear();
   next_ = 0;
   shift_ = 0;
   lastStart_ = 0;
-  mostKept_ = std::max(mostKept_, static_cast<std::size_t>(buffer_.TextLength()));
+  heading_ = {};
+}
+
+void FragmentPreview::TextBegins(CleanedText text, EditBuffer& buffer) {
+  StartText();
+  mostKept_ = std::max(mostKept_, static_cast<std::size_t>(buffer.TextLength()));
   // A heading waits for the first fragment below it: a part with none shows nothing.
   switch (text) {
     case CleanedText::WholeFile:
-      heading_ = {};  // offsets in the file itself need no heading
-      return;
+      return;  // offsets in the file itself need no heading
     case CleanedText::ArchiveHtmlPart:
       heading_ = "  in the HTML part of the archive (offsets within the part, decoded):\n";
       return;
@@ -85,12 +89,13 @@ std::ptrdiff_t FragmentPreview::OriginalOffset(std::ptrdiff_t position) {
   return offset;
 }
 
-void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
-                                      std::ptrdiff_t length) {
+void FragmentPreview::FragmentRemoved(const Fragment& fragment) {
   if (notShown_ != 0) {
     ++notShown_;  // the ranges that placed shown lines are let go
     return;
   }
+  const std::ptrdiff_t start = fragment.start;
+  const std::ptrdiff_t length = fragment.length;
   if (start < lastStart_) Rewind();
   lastStart_ = start;
   const std::ptrdiff_t from = OriginalOffset(start);
@@ -103,16 +108,15 @@ void FragmentPreview::FragmentRemoved(FragmentKind kind, std::ptrdiff_t start,
   shift_ += to - from;
 
   // An opening tag is shown up to its source, however long: what the fragment leads to.
-  std::string fragment = buffer_.TextRange(start, start + std::min(length, kLongestTagRead));
-  fragment.resize(ShownLength(fragment, kMostShown));
-  std::string shown = ShownText(fragment);
-  if (static_cast<std::ptrdiff_t>(fragment.size()) < length)
+  std::string head = fragment.Head(kLongestTagRead);
+  head.resize(ShownLength(head, kMostShown));
+  std::string shown = ShownText(head);
+  if (static_cast<std::ptrdiff_t>(head.size()) < length)
     shown += "... (" + std::to_string(length) + " bytes)";
-  const std::string line =
-      std::string(heading_) + "  " + std::to_string(from) + "  " +
-      std::string(FragmentKindName(kind)) + "  " +
-      ShownText(buffer_.TextRange(start - kContext, start)) + "[-" + shown + "-]" +
-      ShownText(buffer_.TextRange(start + length, start + length + kContext)) + "\n";
+  const std::string line = std::string(heading_) + "  " + std::to_string(from) + "  " +
+                           std::string(FragmentKindName(fragment.kind)) + "  " +
+                           ShownText(fragment.Before(kContext)) + "[-" + shown + "-]" +
+                           ShownText(fragment.Behind(kContext)) + "\n";
   if (line.size() > mostKept_ - std::min(text_.size(), mostKept_)) {
     notShown_ = 1;
     passed_ = {};

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "engine/cleaning.h"
-#include "engine/text/memory_edit_buffer.h"
 
 namespace carvemontrix {
 
@@ -31,8 +30,6 @@ inline constexpr std::size_t kPreviewAtLeast = std::size_t{1} << 20;
 
 class FragmentPreview final : public FragmentObserver {
  public:
-  explicit FragmentPreview(MemoryEditBuffer& buffer) : buffer_(buffer) {}
-
   // Starts the preview of a new file.
   void Begin();
   // Ends it: the line of the fragments not shown, when there were any.
@@ -40,8 +37,8 @@ class FragmentPreview final : public FragmentObserver {
   // The lines written since Begin.
   const std::string& text() const { return text_; }
 
-  void TextBegins(CleanedText text) override;
-  void FragmentRemoved(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override;
+  void TextBegins(CleanedText text, EditBuffer& buffer) override;
+  void FragmentRemoved(const Fragment& fragment) override;
 
  private:
   // An offset and a length in the text before any removal.
@@ -51,10 +48,11 @@ class FragmentPreview final : public FragmentObserver {
   // its fragments in order, so each position asked for lies at or after the one before: the
   // removed ranges are walked once along with it, not from the start every time.
   std::ptrdiff_t OriginalOffset(std::ptrdiff_t position);
+  // Forgets the removals made in the text before.
+  void StartText();
   // Goes back to the text's start, for a pass that starts there again.
   void Rewind();
 
-  MemoryEditBuffer& buffer_;
   std::string text_;
   std::string_view heading_;  // of the text begun, until its first fragment
   // The removed ranges of the current text, sorted and apart: those before the position last

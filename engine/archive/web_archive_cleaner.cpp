@@ -542,22 +542,24 @@ class CleanedBodiesKeeper final : public FragmentKeeper {
   CleanedBodiesKeeper(std::vector<HeldStretch> bodies, FragmentKeeper* inner)
       : bodies_(std::move(bodies)), inner_(inner) {}
 
-  void TextBegins(CleanedText text) override {
-    if (inner_) inner_->TextBegins(text);
+  void TextBegins(CleanedText text, EditBuffer& buffer) override {
+    if (inner_) inner_->TextBegins(text, buffer);
   }
   void PassBegins() override {
     MoveBodiesBack();
     if (inner_) inner_->PassBegins();
   }
-  bool Keeps(FragmentKind kind, std::ptrdiff_t start, std::ptrdiff_t length) override {
-    if (InBody(static_cast<std::size_t>(start) + shift_, static_cast<std::size_t>(length)))
+  bool Keeps(const Fragment& fragment) override {
+    if (InBody(static_cast<std::size_t>(fragment.start) + shift_,
+               static_cast<std::size_t>(fragment.length)))
       return true;
-    return inner_ != nullptr && inner_->Keeps(kind, start, length);
+    return inner_ != nullptr && inner_->Keeps(fragment);
   }
-  void Removed(std::ptrdiff_t start, std::ptrdiff_t length) override {
-    removals_.push_back({static_cast<std::size_t>(start) + shift_, static_cast<std::size_t>(length)});
-    shift_ += static_cast<std::size_t>(length);
-    if (inner_) inner_->Removed(start, length);
+  void FragmentRemoved(const Fragment& fragment) override {
+    const auto length = static_cast<std::size_t>(fragment.length);
+    removals_.push_back({static_cast<std::size_t>(fragment.start) + shift_, length});
+    shift_ += length;
+    if (inner_) inner_->FragmentRemoved(fragment);
   }
 
  private:
@@ -594,9 +596,9 @@ class CleanedBodiesKeeper final : public FragmentKeeper {
 void RemoveLinksFromWholeArchive(const CleaningContext& context,
                                  std::vector<HeldStretch> cleanedBodies) {
   if (!context.options.removeHttp) return;
-  CleanedBodiesKeeper keeper(std::move(cleanedBodies), context.keeper);
+  CleanedBodiesKeeper keeper(std::move(cleanedBodies), context.listeners.keeper);
   CleaningContext whole = context;
-  if (context.keeper) whole.keeper = &keeper;
+  if (context.listeners.keeper) whole.listeners.keeper = &keeper;
   TellTextBegins(whole, CleanedText::RebuiltArchive);
   RemoveChosenHttpTexts(whole, false);
 }

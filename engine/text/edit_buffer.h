@@ -63,6 +63,21 @@ class EditBuffer {
   // `scratch`. A line break the buffer counts as one character reads as one LF. The view lasts
   // until the text changes or `scratch` is used again.
   virtual std::string_view ReadText(Position from, std::string& scratch) = 0;
+  // The characters from `from` up to but not including `to`, both clamped to the text, read
+  // through ReadText; a buffer that can copy just those characters does.
+  virtual std::string TextRange(Position from, Position to) {
+    from = std::clamp<Position>(from, 0, TextLength());
+    std::string text;
+    std::string scratch;
+    while (from < to) {
+      const std::string_view view = ReadText(from, scratch);
+      if (view.empty()) break;
+      const std::size_t taken = std::min(view.size(), static_cast<std::size_t>(to - from));
+      text.append(view.substr(0, taken));
+      from += static_cast<Position>(taken);
+    }
+    return text;
+  }
 
   // Case-insensitive (letters A-Z) search. Both bounds are inclusive character positions: an
   // occurrence is found when it starts at or after the lower bound and its last character is at
@@ -89,20 +104,5 @@ class EditBuffer {
   // The most characters the buffer holds; a file longer than this is refused by LoadFile.
   virtual void SetTextLimit(Position limit) = 0;
 };
-
-// The characters from `from` up to `to`, as many of them as the text holds, read through
-// ReadText.
-inline std::string ReadTextRange(EditBuffer& buffer, Position from, Position to) {
-  std::string text;
-  std::string scratch;
-  while (from < to) {
-    const std::string_view view = buffer.ReadText(from, scratch);
-    if (view.empty()) break;
-    const std::size_t taken = std::min(view.size(), static_cast<std::size_t>(to - from));
-    text.append(view.substr(0, taken));
-    from += static_cast<Position>(taken);
-  }
-  return text;
-}
 
 }  // namespace carvemontrix

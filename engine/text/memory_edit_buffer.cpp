@@ -485,7 +485,7 @@ std::string_view MemoryEditBuffer::ReadText(Position from, std::string& scratch)
   return scratch;
 }
 
-std::string MemoryEditBuffer::TextRange(Position from, Position to) const {
+std::string MemoryEditBuffer::TextRange(Position from, Position to) {
   from = Clamp(from);
   to = std::clamp<Position>(to, from, length_);
   std::string text;

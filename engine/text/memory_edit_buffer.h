@@ -54,6 +54,8 @@ class MemoryEditBuffer final : public EditBuffer {
   Position TextLength() override;
   // A view of the piece that holds `from`; a produced piece is made a stretch into `scratch`.
   std::string_view ReadText(Position from, std::string& scratch) override;
+  // Copies the pieces' bytes straight out; a produced piece makes just the characters asked for.
+  std::string TextRange(Position from, Position to) override;
   Position SearchText(std::string_view text, Position start, Position end,
                       SearchDirection direction) override;
   void ExpectSearches(std::span<const std::string_view> texts) override;
@@ -63,8 +65,6 @@ class MemoryEditBuffer final : public EditBuffer {
   void AppendText(std::string_view text) override;
   void SetTextLimit(Position limit) override;
 
-  // The characters from `from` up to but not including `to`, both clamped to the text.
-  std::string TextRange(Position from, Position to) const;
   // The selection DeleteSelection would remove, clamped to the text.
   Position SelectionStart() const { return selectionStart_; }
   Position SelectionEnd() const { return selectionEnd_; }

@@ -35,8 +35,8 @@ std::string LargeInfectedPage() {
 class ChangeAtFirstRemoval final : public FragmentObserver {
  public:
   explicit ChangeAtFirstRemoval(std::function<void()> change) : change_(std::move(change)) {}
-  void TextBegins(CleanedText) override {}
-  void FragmentRemoved(FragmentKind, std::ptrdiff_t, std::ptrdiff_t) override {
+  void TextBegins(CleanedText, EditBuffer&) override {}
+  void FragmentRemoved(const Fragment&) override {
     if (change_) std::exchange(change_, nullptr)();
   }
 
@@ -105,7 +105,8 @@ TEST_F(CleanMappedFile, AFileChangedWhileItIsCleanedFailsAndIsNeverWritten) {
     std::filesystem::last_write_time(
         path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     ChangeAtFirstRemoval owner([&] { c.change(path); });
-    settings_.observer = &owner;
+    FragmentObserver* const observers[] = {&owner};
+    settings_.listeners.observers = observers;
     options_.keepOldFile = true;
     const FileReport report = Clean(path);
     EXPECT_EQ(report.result, FileResult::Failed);

@@ -697,21 +697,18 @@ TEST_F(CleanFileTest, AFileChangedWhileBeingCleanedIsLeftAsItIs) {
 // Notes every removal the cleaner reports, with the text the buffer holds there.
 class RemovalLog final : public FragmentObserver {
  public:
-  explicit RemovalLog(MemoryEditBuffer& buffer) : buffer_(buffer) {}
-  void TextBegins(CleanedText) override { entries.push_back("begin"); }
-  void FragmentRemoved(FragmentKind, std::ptrdiff_t start, std::ptrdiff_t length) override {
-    entries.push_back(std::to_string(start) + ":" + buffer_.TextRange(start, start + length));
+  void TextBegins(CleanedText, EditBuffer&) override { entries.push_back("begin"); }
+  void FragmentRemoved(const Fragment& fragment) override {
+    entries.push_back(std::to_string(fragment.start) + ":" + fragment.Text());
   }
   std::vector<std::string> entries;
-
- private:
-  MemoryEditBuffer& buffer_;
 };
 
 TEST_F(CleanFileTest, AnObserverHearsOfEveryRemoval) {
   const std::string path = folder_.Write("index.html", kInfected);
-  RemovalLog log(buffer_);
-  settings_.observer = &log;
+  RemovalLog log;
+  FragmentObserver* const observers[] = {&log};
+  settings_.listeners.observers = observers;
   ASSERT_EQ(Clean(path).result, FileResult::Cleaned);
   EXPECT_EQ(log.entries, (std::vector<std::string>{
                              "begin", "6:<iframe src=http://x></iframe>", "6:<script>go()</script>",

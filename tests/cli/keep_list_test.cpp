@@ -117,10 +117,10 @@ std::string Clean(const KeepList& list, const std::string& text, FileOutcome& ou
                   void (*clean)(const CleaningContext&) = CleanHtmlPage) {
   MemoryEditBuffer buffer;
   buffer.SetText(text);
-  ListKeeper keeper(list, buffer);
+  ListKeeper keeper(list);
   const CleaningOptions options;
   NoProgress progress;
-  clean({buffer, options, progress, outcome, nullptr, &keeper});
+  clean({buffer, options, progress, outcome, {{}, &keeper}});
   return buffer.GetText();
 }
 

@@ -29,7 +29,7 @@ class ElementRemoval : public BufferTest {
   void Expect(FragmentKind kind, std::initializer_list<RemovalCase> cases) {
     for (const RemovalCase& c : cases) {
       Put(c.before);
-      EXPECT_EQ(RemoveElements(*buffer_, Only(kind)).Total(), c.removed) << c.before;
+      EXPECT_EQ(RemoveElements(*buffer_, Only(kind)).removed.Total(), c.removed) << c.before;
       EXPECT_EQ(Text(), c.after) << c.before;
     }
   }
@@ -169,7 +169,7 @@ TEST_P(ElementRemoval, EachPassRemovesElementsAtTheStartAndAtTheEnd) {
       for (const char* c = place.before; *c; ++c)
         before += *c == 'F' ? pass.fragment : std::string(1, *c);
       Put(before);
-      EXPECT_EQ(RemoveElements(*buffer_, Only(pass.kind)).Total(), place.removed)
+      EXPECT_EQ(RemoveElements(*buffer_, Only(pass.kind)).removed.Total(), place.removed)
           << pass.fragment << place.before;
       EXPECT_EQ(Text(), place.after) << pass.fragment << ": " << place.before;
     }
@@ -196,7 +196,8 @@ TEST_P(ElementRemoval, ATagsNameOfAnyLengthEndsAtEachCharacterThatEndsIt) {
       if (ending.removed)
         after.erase(after.find("<script>"), std::string_view("<script>s</script>").size());
       Put(before);
-      EXPECT_EQ(RemoveElements(*buffer_, Only(FragmentKind::Script)).Total(), ending.removed)
+      EXPECT_EQ(RemoveElements(*buffer_, Only(FragmentKind::Script)).removed.Total(),
+                ending.removed)
           << length << " " << static_cast<int>(ending.ends);
       EXPECT_EQ(Text(), after) << length << " " << static_cast<int>(ending.ends);
     }
@@ -229,11 +230,11 @@ TEST_P(Removal, ManyFragmentsAreAllRemoved) {
     expected += "<p>" + std::to_string(i) + "\r\n";
   }
   Put(page);
-  EXPECT_EQ(RemoveElements(*buffer_, Only(FragmentKind::Iframe)).iframe, 2000u);
+  EXPECT_EQ(RemoveElements(*buffer_, Only(FragmentKind::Iframe)).removed.iframe, 2000u);
   EXPECT_EQ(Text(), expected);
 }
 
-// A fragment the hooks keep stays as it stands, the pass goes on behind it, and the removals
+// A fragment the keeper keeps stays as it stands, the pass goes on behind it, and the removals
 // told are only of the others.
 TEST_P(Removal, AKeptFragmentStaysAndTheSearchGoesOnBehindIt) {
   struct KeepCase {
@@ -261,22 +262,28 @@ TEST_P(Removal, AKeptFragmentStaysAndTheSearchGoesOnBehindIt) {
        "<script>a<script>b</script></script>", "<script>a<script>b</script></script>x", 1, 1,
        FragmentKind::Script},
   };
+  // Keeps the fragments of one text and notes the others as they go.
+  class TextKeeper final : public FragmentKeeper {
+   public:
+    explicit TextKeeper(std::string_view keep) : keep_(keep) {}
+    void TextBegins(CleanedText, EditBuffer&) override {}
+    void PassBegins() override {}
+    bool Keeps(const Fragment& fragment) override { return fragment.Text() == keep_; }
+    void FragmentRemoved(const Fragment& fragment) override { told += fragment.Text(); }
+    std::string told;
+
+   private:
+    std::string_view keep_;
+  };
   for (const KeepCase& c : cases) {
     Put(c.before);
-    std::string told;
-    RemovalHooks hooks;
-    hooks.keeping = [&](FragmentKind, Position start, Position length) {
-      return Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)) ==
-             c.keep;
-    };
-    hooks.removing = [&](FragmentKind, Position start, Position length) {
-      told += Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
-    };
-    const std::size_t removed = RemoveElements(*buffer_, Only(c.kind), &hooks).Total();
+    TextKeeper keeper(c.keep);
+    const auto removal = RemoveElements(*buffer_, Only(c.kind), {{}, &keeper});
+    const std::size_t removed = removal.removed.Total();
     EXPECT_EQ(Text(), c.after) << c.before;
     EXPECT_EQ(removed, c.removed) << c.before;
-    EXPECT_EQ(hooks.kept.Total(), c.kept) << c.before;
-    EXPECT_EQ(told.find(c.keep), std::string::npos) << c.before;
+    EXPECT_EQ(removal.kept.Total(), c.kept) << c.before;
+    EXPECT_EQ(keeper.told.find(c.keep), std::string::npos) << c.before;
   }
 }
 

@@ -84,19 +84,25 @@ bool HoldsForeignContent(std::string page) {
   return page.find("<svg") != std::string::npos || page.find("<math") != std::string::npos;
 }
 
+// Notes each removal with what stands before it.
+class RemovalNotes final : public FragmentObserver {
+ public:
+  void TextBegins(CleanedText, EditBuffer&) override {}
+  void FragmentRemoved(const Fragment& fragment) override {
+    constexpr Position kLongestReference = 40;
+    removals.push_back({fragment.Text(), JoinsAt(fragment.Before(kLongestReference))});
+  }
+  std::vector<Removal> removals;
+};
+
 }  // namespace
 
 JudgedRemoval JudgeElementRemoval(EditBuffer& buffer, const std::string& page) {
   buffer.SetText(page);
-  std::vector<Removal> removals;
-  RemovalHooks hooks;
-  hooks.removing = [&](FragmentKind, Position start, Position length) {
-    constexpr Position kLongestReference = 40;
-    removals.push_back(
-        {ReadTextRange(buffer, start, start + length),
-         JoinsAt(ReadTextRange(buffer, std::max<Position>(start - kLongestReference, 0), start))});
-  };
-  RemoveElements(buffer, {.iframes = true, .scripts = true, .noscripts = true}, &hooks);
+  RemovalNotes notes;
+  FragmentObserver* const observers[] = {&notes};
+  RemoveElements(buffer, {.iframes = true, .scripts = true, .noscripts = true}, {observers});
+  const std::vector<Removal>& removals = notes.removals;
   JudgedRemoval judged;
   judged.cleaned = buffer.GetText();
   const BrowserView after = ViewAsBrowser(judged.cleaned);

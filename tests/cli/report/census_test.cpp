@@ -22,9 +22,9 @@ CollectedFragments Collect(const std::string& text,
                            FragmentKind kind) {
   MemoryEditBuffer buffer;
   buffer.SetText(text);
-  FragmentCollector collector(buffer);
-  collector.TextBegins(CleanedText::WholeFile);
-  for (const auto& [start, length] : at) collector.FragmentRemoved(kind, start, length);
+  FragmentCollector collector;
+  collector.TextBegins(CleanedText::WholeFile, buffer);
+  for (const auto& [start, length] : at) collector.FragmentRemoved({buffer, kind, start, length});
   return collector.Take();
 }
 
@@ -154,10 +154,10 @@ CollectedFragments Remove(
     const std::vector<std::tuple<FragmentKind, std::ptrdiff_t, std::ptrdiff_t>>& at) {
   MemoryEditBuffer buffer;
   buffer.SetText(text);
-  FragmentCollector collector(buffer);
-  collector.TextBegins(CleanedText::WholeFile);
+  FragmentCollector collector;
+  collector.TextBegins(CleanedText::WholeFile, buffer);
   for (const auto& [kind, start, length] : at) {
-    collector.FragmentRemoved(kind, start, length);
+    collector.FragmentRemoved({buffer, kind, start, length});
     buffer.SetSelectionStart(start);
     buffer.SetSelectionLength(length);
     buffer.DeleteSelection();
@@ -270,10 +270,10 @@ TEST(Census, AnArchivesHeadersAreNoPlaceBeforeThePage) {
   const std::string archive = "Content-Location: http://www.example.com/\r\n\r\n<html></html>";
   MemoryEditBuffer buffer;
   buffer.SetText(archive);
-  FragmentCollector collector(buffer);
+  FragmentCollector collector;
   for (const CleanedText text : {CleanedText::RebuiltArchive, CleanedText::WholeFile}) {
-    collector.TextBegins(text);
-    collector.FragmentRemoved(FragmentKind::Http, 18, 7);
+    collector.TextBegins(text, buffer);
+    collector.FragmentRemoved({buffer, FragmentKind::Http, 18, 7});
     const std::vector<RemovedFragment> fragments = collector.Take().distinct;
     ASSERT_EQ(fragments.size(), 1u);
     EXPECT_EQ(fragments[0].place.beforePage, text == CleanedText::WholeFile);
@@ -334,11 +334,12 @@ TEST(Census, DraftsAKeepListOfTheSitesOwnFragments) {
   for (int i = 0; i < 4; ++i) {
     MemoryEditBuffer buffer;
     buffer.SetText(page);
-    FragmentCollector collector(buffer);
+    FragmentCollector collector;
     for (const std::string* fragment : {&own, &unsure, &injected})
-      collector.FragmentRemoved(fragment == &own ? FragmentKind::Script : FragmentKind::Iframe,
-                                static_cast<std::ptrdiff_t>(page.find(*fragment)),
-                                static_cast<std::ptrdiff_t>(fragment->size()));
+      collector.FragmentRemoved({buffer,
+                                 fragment == &own ? FragmentKind::Script : FragmentKind::Iframe,
+                                 static_cast<std::ptrdiff_t>(page.find(*fragment)),
+                                 static_cast<std::ptrdiff_t>(fragment->size())});
     census.Add("site/p" + std::to_string(i) + ".html", collector.Take());
   }
   const std::string draft = census.KeepDraft();

@@ -20,12 +20,13 @@ namespace {
 std::string Preview(const std::string& page) {
   MemoryEditBuffer buffer;
   buffer.SetText(page);
-  FragmentPreview preview(buffer);
+  FragmentPreview preview;
+  FragmentObserver* const observers[] = {&preview};
   preview.Begin();
   const CleaningOptions options;
   NoProgress progress;
   FileOutcome outcome;
-  CleanHtmlPage({buffer, options, progress, outcome, &preview, nullptr});
+  CleanHtmlPage({buffer, options, progress, outcome, {observers}});
   preview.End();
   return preview.text();
 }

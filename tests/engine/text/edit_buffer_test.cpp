@@ -76,6 +76,28 @@ TEST_P(Edit, SelectionDeletesExactlyTheSelectedCharacters) {
   EXPECT_EQ(Text(), "012789");
 }
 
+// The observers and the keeper read a fragment and the text around it this way, near the text's
+// ends too, and across the places where deletions joined it.
+TEST_P(Edit, TextRangeGivesTheCharactersBetweenItsBoundsClampedToTheText) {
+  Put("01.2345.6789");
+  for (const Position dot : {7, 2}) {
+    buffer_->SetSelectionStart(dot);
+    buffer_->SetSelectionLength(1);
+    buffer_->DeleteSelection();
+  }
+  const struct {
+    Position from;
+    Position to;
+    const char* text;
+  } cases[] = {
+      {0, 10, "0123456789"},  {1, 9, "12345678"}, {-5, 3, "012"}, {7, 50, "789"},
+      {-1, 11, "0123456789"}, {4, 4, ""},         {6, 2, ""},     {10, 12, ""},
+      {-4, -1, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(buffer_->TextRange(c.from, c.to), c.text) << c.from << " to " << c.to;
+}
+
 TEST_P(Edit, SearchesAfterDeletionsSeeTheShortenedText) {
   Put("a<x>b<x>c<x>d");
   for (int i = 0; i < 3; ++i) {
