@@ -63,7 +63,9 @@ bool Stopping(ProgressIndicator* progress, std::size_t& fragments, bool& stopped
   return stopped;
 }
 
-void Delete(const Fragment& fragment, const FragmentListeners& listeners) {
+// Inlined into both passes: a page of many links otherwise pays a call for each removal.
+[[gnu::always_inline]] inline void Delete(const Fragment& fragment,
+                                          const FragmentListeners& listeners) {
   for (FragmentObserver* observer : listeners.observers) observer->FragmentRemoved(fragment);
   if (listeners.keeper) listeners.keeper->FragmentRemoved(fragment);
   fragment.buffer.SetSelectionStart(fragment.start);
@@ -85,13 +87,10 @@ bool HoldsAnyOpening(EditBuffer& buffer, const ElementKinds& kinds) {
 // Ordinary links ("href=\"http://host", "see http://host") join none.
 bool JoinsMarkup(EditBuffer& buffer, Position join) {
   constexpr Position kLongestTagName = 12;
-  const Position from = std::max<Position>(join - kLongestTagName, 0);
-  const std::string around = buffer.TextRange(from, join + 1);
-  const std::string_view before =
-      std::string_view(around).substr(0, static_cast<std::size_t>(join - from));
-  if (around.size() > before.size()) {
-    const char behind = around.back();
-    if (behind == '>' || behind == '-' || behind == '"' || behind == '\'') return true;
+  const std::string before = buffer.TextRange(join - kLongestTagName, join);
+  if (const std::string behind = buffer.TextRange(join, join + 1); !behind.empty()) {
+    const char next = behind.front();
+    if (next == '>' || next == '-' || next == '"' || next == '\'') return true;
   }
   if (before.empty()) return false;
   const char last = before.back();

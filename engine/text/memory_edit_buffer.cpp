@@ -488,9 +488,15 @@ std::string_view MemoryEditBuffer::ReadText(Position from, std::string& scratch)
 std::string MemoryEditBuffer::TextRange(Position from, Position to) {
   from = Clamp(from);
   to = std::clamp<Position>(to, from, length_);
+  if (to <= from) return {};
+  const PieceSpot spot = Locate(from);
+  const Piece& piece = PieceAt(spot.index);
+  // Mostly a few characters of one piece of kept bytes: a fragment, or what stands about it.
+  if (!piece.produced && to <= spot.start + piece.length)
+    return std::string(piece.data + (from - spot.start), static_cast<std::size_t>(to - from));
   std::string text;
   text.reserve(static_cast<std::size_t>(to - from));
-  if (to > from) CopyRange(Locate(from), from, to, text);
+  CopyRange(spot, from, to, text);
   return text;
 }
 
