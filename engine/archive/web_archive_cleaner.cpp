@@ -377,13 +377,17 @@ std::optional<RebuiltPart> CleanBody(const HeldText& archive, HtmlPart& part,
   std::string page;
   ReserveLargeText(page, decodedLength + CleanedMarker.size());
   // The body's pages go as it is decoded, so that the archive is not held beside its page, and
-  // the page's are made ready a little ahead.
-  PagesAhead ahead(page.data(), decodedLength);
+  // the page's are made ready a little ahead, never more of them than the body has given back.
+  PagesAhead ahead(page.data(), decodedLength, part.withoutBlanks ? SIZE_MAX : 0);
   bool markerFound = part.markerFound;
   if (!DecodePage(Base64Characters(archive.bytes(), part), part.joined, lineBreak, progressStep,
                   [&](std::size_t read) {
-                    if (!part.withoutBlanks) archive.LetGo(part.start, part.start + read);
-                    ahead.Written(page.size());
+                    if (part.withoutBlanks) {
+                      ahead.Written(page.size());
+                      return;
+                    }
+                    archive.LetGo(part.start, part.start + read);
+                    ahead.Written(page.size(), read);
                   },
                   context, page)) {
     // Lines of one length may still hold a blank or a line break of the other kind.

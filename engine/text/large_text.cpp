@@ -29,16 +29,17 @@ void ReserveLargeText(std::string& text, std::size_t capacity) {
 
 #if defined(CARVEMONTRIX_PAGES_AHEAD)
 // The threads that populate the stretches, each taking the next one not yet begun and waiting
-// while it lies too far ahead of the writer.
+// while it lies too far ahead of the writer or past where the writer lets them go.
 class PagesAhead::Workers {
  public:
   static constexpr std::size_t kStretch = std::size_t{2} << 20;
   static constexpr std::size_t kStretchesAhead = 2;
   static constexpr std::size_t kLeastSize = 4 * kStretch;
 
-  Workers(char* memory, std::size_t size) : memory_(memory), size_(size) {}
+  Workers(char* memory, std::size_t size, std::size_t upTo)
+      : memory_(memory), size_(size), limit_(upTo) {}
   ~Workers() {
-    Written(size_);
+    Written(size_, size_);
     for (std::thread& thread : threads_) thread.join();
   }
 
@@ -56,9 +57,11 @@ class PagesAhead::Workers {
     return !threads_.empty();
   }
 
-  void Written(std::size_t bytes) {
+  void Written(std::size_t bytes, std::size_t upTo) {
+    limit_.store(upTo);
     written_.store(bytes);
-    written_.notify_all();
+    told_.fetch_add(1);
+    told_.notify_all();
   }
 
  private:
@@ -67,14 +70,20 @@ class PagesAhead::Workers {
     for (;;) {
       const std::size_t from = next_.fetch_add(kStretch);
       if (from >= size_) return;
-      for (std::size_t written = written_.load();
-           from >= written + kStretchesAhead * kStretch && written < size_;
-           written = written_.load())
-        written_.wait(written);
+      const std::size_t to = std::min(from + kStretch, size_);
+      for (;;) {
+        // Read before what it guards, so that a word from the writer after that wakes it.
+        const std::uint64_t told = told_.load();
+        const std::size_t written = written_.load();
+        if (written >= size_ ||
+            (from < written + kStretchesAhead * kStretch && to <= limit_.load()))
+          break;
+        told_.wait(told);
+      }
       if (written_.load() > from) continue;  // the writer has been there already
       const auto start =
           (reinterpret_cast<std::uintptr_t>(memory_) + from + kPage - 1) & ~(kPage - 1);
-      const auto end = reinterpret_cast<std::uintptr_t>(memory_) + std::min(from + kStretch, size_);
+      const auto end = reinterpret_cast<std::uintptr_t>(memory_) + to;
       if (end > start && ::madvise(reinterpret_cast<void*>(start), (end - start) & ~(kPage - 1),
                                    MADV_POPULATE_WRITE) != 0)
         return;
@@ -85,24 +94,26 @@ class PagesAhead::Workers {
   const std::size_t size_;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> written_{0};
+  std::atomic<std::size_t> limit_;
+  std::atomic<std::uint64_t> told_{0};  // how many times the writer has told where it is
   std::vector<std::thread> threads_;
 };
 
-PagesAhead::PagesAhead(char* memory, std::size_t size) {
+PagesAhead::PagesAhead(char* memory, std::size_t size, std::size_t upTo) {
   if (size < Workers::kLeastSize) return;
-  workers_ = std::make_unique<Workers>(memory, size);
+  workers_ = std::make_unique<Workers>(memory, size, upTo);
   if (!workers_->Start()) workers_.reset();
 }
 
-void PagesAhead::Written(std::size_t bytes) {
-  if (workers_) workers_->Written(bytes);
+void PagesAhead::Written(std::size_t bytes, std::size_t upTo) {
+  if (workers_) workers_->Written(bytes, upTo);
 }
 #else
 class PagesAhead::Workers {};
 
-PagesAhead::PagesAhead(char*, std::size_t) {}
+PagesAhead::PagesAhead(char*, std::size_t, std::size_t) {}
 
-void PagesAhead::Written(std::size_t) {}
+void PagesAhead::Written(std::size_t, std::size_t) {}
 #endif
 
 PagesAhead::~PagesAhead() = default;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,14 +22,16 @@ void ReserveLargeText(std::string& text, std::size_t capacity);
 // memory is small, the writer touches its pages itself.
 class PagesAhead {
  public:
-  // For the `size` bytes at `memory`; the writer says how far it is with Written.
-  PagesAhead(char* memory, std::size_t size);
+  // For the `size` bytes at `memory`, none past the first `upTo` made ready before the writer
+  // says how far it is with Written.
+  PagesAhead(char* memory, std::size_t size, std::size_t upTo = SIZE_MAX);
   ~PagesAhead();
   PagesAhead(const PagesAhead&) = delete;
   PagesAhead& operator=(const PagesAhead&) = delete;
 
-  // The first `bytes` bytes have been written.
-  void Written(std::size_t bytes);
+  // The first `bytes` bytes have been written, and no pages past the first `upTo` are to be made
+  // ready yet: a writer that lets go of its source as it goes holds no more than the source did.
+  void Written(std::size_t bytes, std::size_t upTo = SIZE_MAX);
 
  private:
   class Workers;
