@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t kJoinedBlock = 4096;
 // A body is decoded this many characters at a time, so that a caller can let go of what has been
 // read as it goes.
-constexpr std::size_t kReadThroughStretch = std::size_t{2} << 20;
+constexpr std::size_t kReadThroughStretch = std::size_t{1} << 20;
 constexpr unsigned kGroupsPerProgressUpdate = 20;
 constexpr int kEncodingProgressOffset = 67;  // encoding fills the progress from here on
 

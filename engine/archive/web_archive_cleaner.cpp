@@ -374,8 +374,12 @@ std::optional<RebuiltPart> CleanBody(const HeldText& archive, HtmlPart& part,
   const std::size_t progressStep = encodedLength / kDecodingProgressRange;
   const std::size_t decodedLength = DecodedBodyLength(encodedLength);
   // With room for the marker, so that the cleaned page taken out of the buffer stays where it is.
+  // Its first pages are small ones: a huge page taken before the body let go as it is read has
+  // given back as much would hold the archive and 2 MiB more.
+  constexpr std::size_t kSmallPagesFirst = std::size_t{2} << 20;
   std::string page;
-  ReserveLargeText(page, decodedLength + CleanedMarker.size());
+  ReserveLargeText(page, decodedLength + CleanedMarker.size(),
+                   part.withoutBlanks ? 0 : kSmallPagesFirst);
   // The body's pages go as it is decoded, so that the archive is not held beside its page, and
   // the page's are made ready a little ahead, never more of them than the body has given back.
   PagesAhead ahead(page.data(), decodedLength, part.withoutBlanks ? SIZE_MAX : 0);

@@ -16,14 +16,18 @@
 
 namespace carvemontrix {
 
-void ReserveLargeText(std::string& text, std::size_t capacity) {
+void ReserveLargeText(std::string& text, std::size_t capacity, std::size_t hugeFrom) {
   text.reserve(capacity);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+  if (hugeFrom >= text.capacity()) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(text.data()) + hugeFrom;
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + text.capacity()) & ~(kHugePage - 1);
+  const std::uintptr_t end =
+      (reinterpret_cast<std::uintptr_t>(text.data()) + text.capacity()) & ~(kHugePage - 1);
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  static_cast<void>(hugeFrom);
 #endif
 }
 

@@ -10,8 +10,10 @@ namespace carvemontrix {
 
 // Reserves room in `text` for `capacity` bytes and asks for the memory not touched yet in huge
 // pages where the system gives them: a first touch then costs one fault for every 2 MiB instead
-// of every 4 KiB, which for a text of a hundred megabytes is a tenth of the whole cleaning.
-void ReserveLargeText(std::string& text, std::size_t capacity);
+// of every 4 KiB, which for a text of a hundred megabytes is a tenth of the whole cleaning. Only
+// from byte `hugeFrom` on: a writer that lets go of its source as it goes takes its first pages
+// a few at a time, not 2 MiB before it has given back as much.
+void ReserveLargeText(std::string& text, std::size_t capacity, std::size_t hugeFrom = 0);
 
 // Has the kernel give fresh memory its pages, a few stretches ahead of what writes it from the
 // start on, on other processors: clearing fresh pages on their first touch is most of the time
