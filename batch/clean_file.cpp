@@ -237,9 +237,8 @@ FileReport LeftAsItIs(FileReport report, FileResult result, std::uint64_t size) 
 // Puts the cleaned text in the file's place, the backup first, and reports `result`. `before` is
 // the text as loaded, for the settings' rewrite backup. Whatever fails, the file is as it was.
 FileReport Replace(const FileTarget& target, OpenedFile& file, const AsRead& read,
-                   std::string_view before, EditBuffer& buffer,
-                   std::optional<StagedBackup>& backup, const CleanFileSettings& settings,
-                   FileResult result, FileReport report) {
+                   std::string_view before, EditBuffer& buffer, std::optional<StagedBackup>& backup,
+                   const CleanFileSettings& settings, FileResult result, FileReport report) {
   Folder& folder = *target.folder;
   const FileStatus& status = file.status();
   StagedFile cleaned(folder, target.name);
@@ -265,8 +264,7 @@ FileReport Replace(const FileTarget& target, OpenedFile& file, const AsRead& rea
     FileStatus earlier;
     backupIsNew = !folder.StatusOf(backup->file.name(), earlier);
     if (IoStatus committed = backup->file.Commit(file, settings.sync); !committed) {
-      return Failed(std::move(report), "cannot write the backup " + backup->path + ": ",
-                    committed);
+      return Failed(std::move(report), "cannot write the backup " + backup->path + ": ", committed);
     }
     report.backupPath = backup->path;
   }
@@ -290,9 +288,9 @@ FileReport Replace(const FileTarget& target, OpenedFile& file, const AsRead& rea
 // Writes the cleaned text in the buffer back, or leaves the file as it is, as the cleaner's
 // outcome and the settings say.
 FileReport Settle(const FileTarget& target, OpenedFile& file, const AsRead& read,
-                  std::string_view before, EditBuffer& buffer,
-                  std::optional<StagedBackup>& backup, const CleanFileSettings& settings,
-                  const FileOutcome& outcome, FileReport report) {
+                  std::string_view before, EditBuffer& buffer, std::optional<StagedBackup>& backup,
+                  const CleanFileSettings& settings, const FileOutcome& outcome,
+                  FileReport report) {
   // A verdict that leaves the file as it is holds only of the bytes it still holds.
   const auto leave = [&](FileResult result) {
     if (!StillAsRead(file, read))
@@ -380,8 +378,7 @@ FileReport CleanFile(Folder& folder, const std::string& name, ListedAs listed,
   FileReport report;
   std::unique_ptr<OpenedFile> file;
   if (!folder.OpenFile(name, listed, file)) {
-    if (std::optional<FileReport> failed = FindTarget(folder, name, path, located))
-      return *failed;
+    if (std::optional<FileReport> failed = FindTarget(folder, name, path, located)) return *failed;
     if (IoStatus opened = located.folder->OpenFile(located.name, ListedAs::Unknown, file); !opened)
       return Failed(std::move(report), "cannot read: ", opened);
   }

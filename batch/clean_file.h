@@ -29,9 +29,9 @@ enum class FileResult {
   // written with the marker alone when the settings ask for that.
   NothingFound,
   AlreadyCleaned,  // holds the cleaned marker and repeats are off; left as it was
-  NotApplicable,   // a web archive that cannot be cleaned safely (`reason` says why); left as it was
-  Missing,         // nothing there, or not a regular file
-  Failed,          // could not be read, backed up or written; the file is as it was
+  NotApplicable,  // a web archive that cannot be cleaned safely (`reason` says why); left as it was
+  Missing,        // nothing there, or not a regular file
+  Failed,         // could not be read, backed up or written; the file is as it was
 };
 
 // The result's name in reports: "cleaned", "nothing-found", "already-cleaned", "not-applicable",

@@ -88,9 +88,10 @@ struct ScanResults {
 };
 
 // Appends to `results` every regular file under the folder `root` whose own name has an
-// extension every scan takes (kKnownExtensions), or any known one with options.withMhtml. A subfolder is entered when the file system says it
-// is a folder, whatever its name; a folder is never taken as a find. Each folder is listed once
-// at most, so a link leading back to a folder already listed ends there.
+// extension every scan takes (kKnownExtensions), or any known one with options.withMhtml. A
+// subfolder is entered when the file system says it is a folder, whatever its name; a folder is
+// never taken as a find. Each folder is listed once at most, so a link leading back to a folder
+// already listed ends there.
 void ScanFolder(const std::shared_ptr<const FolderTrail>& root, const ScanOptions& options,
                 ScanResults& results);
 // The same for a folder named by its path, opened as the user named it.

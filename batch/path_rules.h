@@ -28,9 +28,9 @@ struct KnownExtension {
 // (a web archive's, or the page cleaner, which hands on a page that holds an archive). ".mhtml"
 // is how today's browsers name an archive; the desktop program's scan leaves it out.
 inline constexpr KnownExtension kKnownExtensions[] = {
-    {".htm", FileKind::Page, true},         {".html", FileKind::Page, true},
-    {".dhtml", FileKind::Page, true},       {".shtml", FileKind::Page, true},
-    {".phtml", FileKind::Page, true},       {".mht", FileKind::WebArchive, true},
+    {".htm", FileKind::Page, true},          {".html", FileKind::Page, true},
+    {".dhtml", FileKind::Page, true},        {".shtml", FileKind::Page, true},
+    {".phtml", FileKind::Page, true},        {".mht", FileKind::WebArchive, true},
     {".mhtml", FileKind::WebArchive, false},
 };
 

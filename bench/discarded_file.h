@@ -19,7 +19,9 @@ class DiscardedFile final : public TempFile {
   }
   std::uint64_t size() const override { return size_; }
   IoStatus Commit(const std::string&, const OpenedFile*, bool) override { return IoStatus::Ok(); }
-  IoStatus CommitNew(const std::string&, const OpenedFile*, bool) override { return IoStatus::Ok(); }
+  IoStatus CommitNew(const std::string&, const OpenedFile*, bool) override {
+    return IoStatus::Ok();
+  }
   IoStatus SetModified(std::int64_t) override { return IoStatus::Ok(); }
   IoStatus Discard() override { return IoStatus::Ok(); }
 

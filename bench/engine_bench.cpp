@@ -234,7 +234,8 @@ BENCHMARK(UnbalancedScripts)
 // The same scripts among text only, then as many stray closings: each balances one by count.
 void ScriptsBalancedByStrays(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  const std::string text = Repeat("<script>s='<script'</script>t", count) + Repeat("</script>", count);
+  const std::string text =
+      Repeat("<script>s='<script'</script>t", count) + Repeat("</script>", count);
   MeasureCleaning(state, text, CleanHtmlPage);
   state.SetComplexityN(state.range(0));
 }

@@ -42,7 +42,10 @@ int main(int argc, char** argv) {
     if (!sync) continue;
     strcpy(folder, path);
     char* slash = strrchr(folder, '/');
-    if (slash) *slash = '\0'; else strcpy(folder, ".");
+    if (slash)
+      *slash = '\0';
+    else
+      strcpy(folder, ".");
     int dir = open(folder, O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
       fsync(dir);

@@ -45,7 +45,7 @@ class ChainSchedule {
   // The folders no worker is in that still have chains waiting, by their first waiting chain:
   // the first of them is the chain a free worker is given. Guarded by mutex_.
   std::set<std::pair<std::size_t, std::size_t>> freeFolders_;  // chain, folder number
-  std::vector<bool> handedOut_;  // per chain; guarded by mutex_
+  std::vector<bool> handedOut_;                                // per chain; guarded by mutex_
   std::size_t firstWaiting_ = 0;  // no chain before it waits; guarded by mutex_
 };
 

@@ -16,7 +16,8 @@ namespace carvemontrix {
 namespace {
 
 constexpr std::string_view kRestoreTwice = "--restore and --restore-old are two ways; choose one";
-constexpr std::string_view kListingAndRestore = "--list-runs only lists; it cannot go with a restore";
+constexpr std::string_view kListingAndRestore =
+    "--list-runs only lists; it cannot go with a restore";
 
 // The count of --jobs: a whole number from 1 to kMostJobs.
 constexpr unsigned kMostJobs = 1024;
@@ -54,13 +55,14 @@ constexpr OptionDefinition kOptions[] = {
      "clean the PATHs FILE lists too, one a line (\"-\": standard input)",
      [](CliConfig& c, const std::string& value) {
        if (value.empty()) return std::string("the list's name is empty");
-       if (value == "-" && std::find(c.filesFrom.begin(), c.filesFrom.end(), "-") !=
-                               c.filesFrom.end())
+       if (value == "-" &&
+           std::find(c.filesFrom.begin(), c.filesFrom.end(), "-") != c.filesFrom.end())
          return std::string("standard input can be read once");
        c.filesFrom.push_back(value);
        return std::string();
      }},
-    {"null", '0', ValueKind::None, "", "the --files-from lists end each name with a NUL byte (find -print0)",
+    {"null", '0', ValueKind::None, "",
+     "the --files-from lists end each name with a NUL byte (find -print0)",
      [](CliConfig& c, const std::string&) {
        c.nulSeparated = true;
        return std::string();
@@ -86,7 +88,8 @@ constexpr OptionDefinition kOptions[] = {
        c.options.removeScripts = false;
        return std::string();
      }},
-    {"backup", 0, ValueKind::None, "", "keep the text as it was in a \".old\" file beside each cleaned file",
+    {"backup", 0, ValueKind::None, "",
+     "keep the text as it was in a \".old\" file beside each cleaned file",
      [](CliConfig& c, const std::string&) {
        c.options.keepOldFile = true;
        return std::string();
@@ -172,7 +175,8 @@ constexpr OptionDefinition kOptions[] = {
        c.dryRun = true;
        return std::string();
      }},
-    {"diff", 0, ValueKind::None, "", "show each fragment that would be removed, with context (implies --dry-run)",
+    {"diff", 0, ValueKind::None, "",
+     "show each fragment that would be removed, with context (implies --dry-run)",
      [](CliConfig& c, const std::string&) {
        c.diff = c.dryRun = true;
        return std::string();
@@ -210,7 +214,8 @@ constexpr OptionDefinition kOptions[] = {
      "leave alone files larger than SIZE (bytes, or K, M, G; default 256M); the files being "
      "cleaned at once hold at most SIZE together",
      ApplyMaxSize},
-    {"no-sync", 0, ValueKind::None, "", "do not flush each rewritten file to disk before it replaces the old one",
+    {"no-sync", 0, ValueKind::None, "",
+     "do not flush each rewritten file to disk before it replaces the old one",
      [](CliConfig& c, const std::string&) {
        c.fileSettings.sync = false;
        return std::string();
@@ -220,12 +225,14 @@ constexpr OptionDefinition kOptions[] = {
        c.json = true;
        return std::string();
      }},
-    {"quiet", 'q', ValueKind::None, "", "no line per handled file and no progress bar; errors are still shown",
+    {"quiet", 'q', ValueKind::None, "",
+     "no line per handled file and no progress bar; errors are still shown",
      [](CliConfig& c, const std::string&) {
        c.quiet = true;
        return std::string();
      }},
-    {"summary", 0, ValueKind::None, "", "end with counts per outcome, bytes and time (default on a terminal)",
+    {"summary", 0, ValueKind::None, "",
+     "end with counts per outcome, bytes and time (default on a terminal)",
      [](CliConfig& c, const std::string&) {
        c.summary = true;
        return std::string();
@@ -352,8 +359,7 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
   if (config.mode == CliConfig::Mode::ListRuns) {
     if (!config.paths.empty() || !config.filesFrom.empty())
       return Error("--list-runs lists a backup folder; it takes no PATH");
-    if (config.run || config.force || config.overwriteChanged || config.backupDir ||
-        config.dryRun)
+    if (config.run || config.force || config.overwriteChanged || config.backupDir || config.dryRun)
       return Error("--list-runs only lists; it takes no option of a restore or a cleaning");
   }
   if (!restore && !restoreOld && config.mode != CliConfig::Mode::Clean)
@@ -378,8 +384,7 @@ ArgumentsResult ValidateArguments(const RawArguments& raw) {
     return Error("--exclude and --include narrow a folder scan; --restore does not scan");
   if (restore && !config.filesFrom.empty())
     return Error("--files-from names files to clean; it cannot go with --restore");
-  if (!restore && config.paths.empty() && config.filesFrom.empty())
-    return Error("no PATH given");
+  if (!restore && config.paths.empty() && config.filesFrom.empty()) return Error("no PATH given");
   if (config.diff && config.json) return Error("--diff writes text; it cannot go with --json");
   if (config.suggestKeep && (!config.census || restore))
     return Error("--suggest-keep drafts from the census; it goes with --census");
@@ -398,15 +403,20 @@ std::string HelpText() {
                      "is, unmarked (--mark-clean marks it). A file that holds the marker already\n"
                      "is left as it is; a dry run looks inside it and says what it still holds.\n"
                      "A named file is cleaned whatever its name; a named folder is scanned for\n" +
-                     KnownExtensionsInProse() + " files.\n\n"
-                     "       " + std::string(kProgramName) +
+                     KnownExtensionsInProse() +
+                     " files.\n\n"
+                     "       " +
+                     std::string(kProgramName) +
                      " [OPTIONS] --files-from FILE [-0] [PATH...]\n"
                      "takes the PATHs FILE lists too (\"-\": standard input).\n\n"
-                     "       " + std::string(kProgramName) +
+                     "       " +
+                     std::string(kProgramName) +
                      " --restore DIR [--run ID] [--force] [OPTIONS] [PATH...]\n"
                      "puts back the files a run with --backup-dir DIR rewrote, each only while\n"
                      "it still holds what the cleaner wrote (--overwrite-changed: in any case).\n"
-                     "       " + std::string(kProgramName) + " --list-runs DIR [--json]\n"
+                     "       " +
+                     std::string(kProgramName) +
+                     " --list-runs DIR [--json]\n"
                      "lists those runs and the restores since.\n\n"
                      "Options:\n";
   constexpr std::size_t kNamesWidth = 22;  // the option texts line up behind the names
@@ -444,7 +454,9 @@ std::string HelpText() {
       "that writes no file loses the reader of its report (| head).\n"
       "\n"
 #ifdef _WIN32
-      "Each file is written to a new file beside it, " + TempNamePattern() + ",\n"
+      "Each file is written to a new file beside it, " +
+      TempNamePattern() +
+      ",\n"
       "which then takes its place in one step. A run that is killed leaves every\n"
       "file whole, but may leave such a file beside one; remove those once no run\n"
       "is going.\n";
@@ -452,7 +464,8 @@ std::string HelpText() {
       "Each file is written to a new file beside it, which then takes its place in\n"
       "one step; where the file system allows, the new file has no name until then.\n"
       "A run that is killed leaves every file whole, and at most a hidden file\n" +
-      TempNamePattern() + " beside one, which the next run over its folder\n"
+      TempNamePattern() +
+      " beside one, which the next run over its folder\n"
       "removes.\n";
 #endif
   return text;

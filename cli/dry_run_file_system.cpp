@@ -185,8 +185,7 @@ std::unique_ptr<Folder> DryRunFileSystem::WrapFolder(std::unique_ptr<Folder> fol
 std::optional<DryRunFileSystem::Key> DryRunFileSystem::KeyOf(const FileStatus& folder,
                                                              const std::string& folderPath,
                                                              const std::string& name,
-                                                             const FileStatus& real,
-                                                             bool create) {
+                                                             const FileStatus& real, bool create) {
   if (real.exists && HasIdentity(real)) return Key{real.device, real.inode};
   const NameHere here{folder.device, folder.inode, HasIdentity(folder) ? std::string() : folderPath,
                       name};

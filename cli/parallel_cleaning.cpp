@@ -215,9 +215,9 @@ class Cleaning {
   // Each result from its item's end to its report: only those waiting for an earlier one take
   // room. Guarded by mutex_.
   std::vector<std::unique_ptr<ItemResult>> results_;
-  std::size_t next_ = 0;                            // the next result to report; by mutex_
-  std::size_t done_ = 0;                            // results reported; guarded by mutex_
-  unsigned running_ = 0;                            // guarded by mutex_
+  std::size_t next_ = 0;  // the next result to report; by mutex_
+  std::size_t done_ = 0;  // results reported; guarded by mutex_
+  unsigned running_ = 0;  // guarded by mutex_
 };
 
 }  // namespace

@@ -29,8 +29,8 @@ struct CleaningJob {
   CleaningOptions options;
   CleanFileSettings settings;
   bool dryRun = false;
-  bool preview = false;  // collect each file's FragmentPreview
-  bool census = false;   // collect each file's removed fragments
+  bool preview = false;                // collect each file's FragmentPreview
+  bool census = false;                 // collect each file's removed fragments
   const KeepList* keepList = nullptr;  // the fragments that stay; none: every one found goes
   const KnownServices* knownServices = nullptr;  // the census reads its fragments with them
   // Where each rewritten file is kept as it was, with the manifest line of this run's stamp;
@@ -45,7 +45,7 @@ struct CleaningJob {
 
 struct ItemResult {
   FileReport report;
-  std::string preview;  // the fragment lines, when the job asked for them
+  std::string preview;           // the fragment lines, when the job asked for them
   CollectedFragments fragments;  // when the job asked for the census
 };
 

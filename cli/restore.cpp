@@ -14,8 +14,8 @@
 #include "cli/backup/sha256.h"
 #include "cli/interruption.h"
 #include "cli/json/json_text.h"
-#include "cli/lost_report.h"
 #include "cli/keep_list.h"
+#include "cli/lost_report.h"
 #include "cli/report/cli_program.h"
 #include "cli/report/run_summary.h"
 #include "cli/report/shown_name.h"
@@ -90,8 +90,8 @@ std::optional<FileRestore> ReadPage(const FileTarget& target, std::uint64_t maxS
   if (IoStatus opened = target.folder->OpenFile(target.name, ListedAs::Unknown, page); !opened)
     return Problem(Outcome::Failed, opened.Described("cannot read: "));
   if (page->status().linkCount > 1) {
-    return Problem(Outcome::Failed,
-                   "has " + std::to_string(page->status().linkCount) + " hard links; left as it is");
+    return Problem(Outcome::Failed, "has " + std::to_string(page->status().linkCount) +
+                                        " hard links; left as it is");
   }
   if (page->status().size > maxSize) return Problem(Outcome::Failed, SizeLimitRefusal(maxSize));
   if (IoStatus watching = page->WatchForWriters(read.watched); !watching)
@@ -235,9 +235,9 @@ class Restore {
     }
     Folder& holder = current ? *target.folder : *folder;
     const GivenMetadata metadata(entry.mode, entry.owner, entry.group, current.get());
-    if (IoStatus replaced = Replace(holder, current ? target.name : parts.back(), current.get(),
-                                    read, saved, metadata, entry.modifiedNs,
-                                    config_.fileSettings.sync);
+    if (IoStatus replaced =
+            Replace(holder, current ? target.name : parts.back(), current.get(), read, saved,
+                    metadata, entry.modifiedNs, config_.fileSettings.sync);
         !replaced)
       return Problem(Outcome::Failed, replaced.error());
     return restored;

@@ -18,8 +18,8 @@
 namespace carvemontrix {
 
 struct RunInputs {
-  std::optional<KeepList> keepList;     // with --keep-file
-  std::unique_ptr<BackupDir> backupDir;  // with --backup-dir, unless it is a dry run
+  std::optional<KeepList> keepList;            // with --keep-file
+  std::unique_ptr<BackupDir> backupDir;        // with --backup-dir, unless it is a dry run
   std::optional<KnownServices> knownServices;  // with --census, where the list can be read
 };
 
@@ -30,8 +30,7 @@ std::optional<int> OpenRunInputs(const CliConfig& config, const CliEnvironment& 
 
 // At the end of a run that went over all its files: a warning for each line of the keep-list
 // that kept nothing, as a linter names a suppression that no longer suppresses anything.
-void WarnOfUnusedKeepLines(const CliConfig& config, const RunInputs& inputs,
-                           std::ostream& errors);
+void WarnOfUnusedKeepLines(const CliConfig& config, const RunInputs& inputs, std::ostream& errors);
 
 // Opens the backup folder `path` as it stands and reads its manifest, saying on the error stream
 // which lines cannot be read; says why and returns false when the manifest cannot be had.

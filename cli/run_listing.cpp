@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "batch/path_rules.h"
-#include "cli/report/cli_program.h"
+#include "cli/backup/manifest.h"
 #include "cli/json/json_reader.h"
 #include "cli/json/json_text.h"
 #include "cli/lost_report.h"
-#include "cli/backup/manifest.h"
-#include "cli/run_inputs.h"
+#include "cli/report/cli_program.h"
 #include "cli/report/shown_name.h"
+#include "cli/run_inputs.h"
 
 namespace carvemontrix {
 namespace {
@@ -24,11 +24,11 @@ struct RunFacts {
   std::string id;
   std::string action;
   std::string started;
-  std::string options;              // a JSON object, as the manifest holds it
+  std::string options;  // a JSON object, as the manifest holds it
   // In order: the jobs of a run append their lines in the order they finish.
   std::set<std::string> roots;
-  std::set<std::string> files;      // root and relative path of each file rewritten
-  std::set<std::string> restored;   // those a later restore put back
+  std::set<std::string> files;     // root and relative path of each file rewritten
+  std::set<std::string> restored;  // those a later restore put back
 };
 
 // The runs of `manifest` in the order of their first lines.

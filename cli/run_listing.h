@@ -2,10 +2,10 @@
 // that a run can be named to --restore --run without reading the manifest by hand.
 //
 // Each run, oldest first: its id, whether it cleaned or restored, its start, the roots it
-// rewrote files under (in order of their names), its options, the files it rewrote (each once, however often) and how
-// many of them a later restore put back (a later line of a restore that put back in the file
-// what this run found in it). The text form is for a person; with --json each run is one
-// object a line.
+// rewrote files under (in order of their names), its options, the files it rewrote (each once,
+// however often) and how many of them a later restore put back (a later line of a restore that put
+// back in the file what this run found in it). The text form is for a person; with --json each run
+// is one object a line.
 #pragma once
 
 #include "cli/cli_arguments.h"

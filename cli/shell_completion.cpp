@@ -132,12 +132,15 @@ std::string BashCompletion() {
   }
   script +=
       "  if [[ $cur == -* ]]; then\n"
-      "    mapfile -t COMPREPLY < <(compgen -W \"" + words.substr(1) + "\" -- \"$cur\")\n"
+      "    mapfile -t COMPREPLY < <(compgen -W \"" +
+      words.substr(1) +
+      "\" -- \"$cur\")\n"
       "    return 0\n"
       "  fi\n"
       "  _carvemontrix_cli_paths -f\n"
       "}\n"
-      "complete -F _carvemontrix_cli " + std::string(kProgramName) + "\n";
+      "complete -F _carvemontrix_cli " +
+      std::string(kProgramName) + "\n";
   return script;
 }
 

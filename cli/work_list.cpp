@@ -41,8 +41,14 @@ class Collector {
   }
 
   void AddSettled(std::string path, FileReport report) {
-    work_.items.push_back({std::move(path), nullptr, {}, ListedAs::Unknown, 0, {},
-                           std::make_unique<const FileReport>(std::move(report)), nullptr,
+    work_.items.push_back({std::move(path),
+                           nullptr,
+                           {},
+                           ListedAs::Unknown,
+                           0,
+                           {},
+                           std::make_unique<const FileReport>(std::move(report)),
+                           nullptr,
                            named_});
     listed_.emplace_back();
   }

@@ -33,7 +33,8 @@ struct WorkItem {
   std::shared_ptr<const FolderTrail> folder;  // where the item's name is; none when settled
   std::string name;
   ListedAs listed = ListedAs::Unknown;  // what a scan's listing said of the name
-  std::uint64_t size = 0;  // as found, for the progress in bytes; may be 0 without ItemSizes::Wanted
+  std::uint64_t size =
+      0;  // as found, for the progress in bytes; may be 0 without ItemSizes::Wanted
   // The path of the file the name leads to (itself, or where its link ends), whose ".old" name
   // the step will claim; empty when the name leads to no file.
   std::string target;
@@ -41,7 +42,7 @@ struct WorkItem {
   // folder could not be opened): reported as it stands, nothing is cleaned. Rare, so kept apart.
   std::unique_ptr<const FileReport> settled;
   std::shared_ptr<const WorkRoot> root;  // where the item was found; none when settled
-  std::size_t named = 0;  // the index of the PATH it was named by or found under
+  std::size_t named = 0;                 // the index of the PATH it was named by or found under
 
   // The item's path below its root: where --backup-dir keeps it.
   std::string Relative() const;

@@ -134,11 +134,12 @@ void CheckLinesAndStretches(std::string_view input) {
     // Onto the end of a text, which grows as the bytes come.
     std::string text = "head";
     DecodeBase64Lines(input, lineBreak, joined.size(), 0, none, text);
-    FUZZ_CHECK(text.size() == 4 + expected.size() && text.compare(4, expected.size(), expected) == 0);
+    FUZZ_CHECK(text.size() == 4 + expected.size() &&
+               text.compare(4, expected.size(), expected) == 0);
   }
   // Any stretch of an encoded body is that stretch of the whole, in every layout.
-  for (const Base64LineLayout layout : {kArchiveLineLayout, Base64LineLayout{1, "\n"},
-                                        Base64LineLayout{5, "\r\n"}}) {
+  for (const Base64LineLayout layout :
+       {kArchiveLineLayout, Base64LineLayout{1, "\n"}, Base64LineLayout{5, "\r\n"}}) {
     const std::string encoded = EncodeBase64Body(input, 0, 0, none, layout);
     for (std::size_t from = 0; from < encoded.size(); from += 1 + encoded.size() / 7) {
       const std::size_t length = std::min(encoded.size() - from, 3 + from % 97);

@@ -72,8 +72,7 @@ void CheckPage(std::string_view page, const CleaningOptions& options) {
   if (!anyRemoval) FUZZ_CHECK(kept == page);
 
   const FragmentCounts& removed = outcome.removed;
-  if (options.removeIframes && BeginsWithStartTag(page, "iframe"))
-    FUZZ_CHECK(removed.iframe > 0);
+  if (options.removeIframes && BeginsWithStartTag(page, "iframe")) FUZZ_CHECK(removed.iframe > 0);
   if (options.removeHttp && StartsWithIgnoringCase(page, "http://")) FUZZ_CHECK(removed.http > 0);
   const std::size_t deleted = page.size() - kept.size();
   FUZZ_CHECK(deleted >=

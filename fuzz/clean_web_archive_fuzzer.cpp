@@ -165,8 +165,8 @@ bool PartStaysInPlace(std::string_view archive, const ArchiveBody& body, std::st
                       std::string_view rebuilt, std::string_view cleaned) {
   if (!SameParts(rebuilt, cleaned)) return false;
   for (std::string_view structure :
-       {kHtmlPartStart, kPartBoundaryMark, kBase64Label, kQuotedPrintableLabel, kBlankLine, kEmptyLineAfterLf,
-        kEmptyLineInLf}) {
+       {kHtmlPartStart, kPartBoundaryMark, kBase64Label, kQuotedPrintableLabel, kBlankLine,
+        kEmptyLineAfterLf, kEmptyLineInLf}) {
     if (Occurrences(cleaned, structure) != Occurrences(rebuilt, structure)) return false;
   }
   switch (body.encoding) {
@@ -175,7 +175,8 @@ bool PartStaysInPlace(std::string_view archive, const ArchiveBody& body, std::st
     case PartEncoding::QuotedPrintable: {
       const std::string_view header =
           archive.substr(archive.find(kHtmlPartStart), body.start - archive.find(kHtmlPartStart));
-      return Occurrences(newBody, kPartBoundaryMark) == 0 && Occurrences(newBody, kBase64Label) == 0 &&
+      return Occurrences(newBody, kPartBoundaryMark) == 0 &&
+             Occurrences(newBody, kBase64Label) == 0 &&
              Occurrences(header, kQuotedPrintableLabel) +
                      Occurrences(newBody, kQuotedPrintableLabel) >
                  0;
@@ -220,8 +221,7 @@ std::optional<const MimeLeaf*> FixedRulesPart(std::string_view archive, const Ar
     return std::nullopt;
   const std::string_view whole = archive.substr(html->bodyStart, html->end - html->bodyStart);
   const std::size_t lf = whole.find('\n');
-  if (lf != std::string_view::npos && (lf == 0 || whole[lf - 1] != '\r'))
-    return std::nullopt;
+  if (lf != std::string_view::npos && (lf == 0 || whole[lf - 1] != '\r')) return std::nullopt;
   return html;
 }
 
@@ -291,8 +291,7 @@ void CheckArchive(std::string_view archive, const CleaningOptions& options) {
   FUZZ_CHECK(carried.find(kBlankLine) == std::string::npos);
   FUZZ_CHECK(IsSubsequence(carried, toClean));
 
-  if (options.removeIframes && !options.removeScripts &&
-      BeginsWithStartTag(toClean, "iframe"))
+  if (options.removeIframes && !options.removeScripts && BeginsWithStartTag(toClean, "iframe"))
     FUZZ_CHECK(outcome.removed.iframe > 0);
 
   FUZZ_CHECK(first.observed.size() == (options.removeHttp ? 2u : 1u));

@@ -31,7 +31,8 @@ struct MenuTemplateItem {
 // The items in id order. A bracket that opens nothing or closes nothing is a fault of the
 // program's own template and throws std::invalid_argument (at compile time where the template
 // is read in a constant expression).
-constexpr std::vector<MenuTemplateItem> ParseMenuTemplate(std::span<const std::string_view> entries) {
+constexpr std::vector<MenuTemplateItem> ParseMenuTemplate(
+    std::span<const std::string_view> entries) {
   std::vector<MenuTemplateItem> items;
   std::vector<int> openSubmenus;  // the headers whose submenus the next items stand in
   for (std::string_view entry : entries) {

@@ -1,11 +1,12 @@
 // SystemDialogs: the system's own dialogs, message boxes and shell.
 #include "ui/system_dialogs_win.h"
 
+#include <windows.h>
+
 #include <commdlg.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <vector>
 

@@ -64,7 +64,7 @@ class BackupDir {
   std::shared_ptr<Folder> folder_;
   std::string path_;
   bool sync_;
-  bool manifestChecked_ = false;  // its owner, once
+  bool manifestChecked_ = false;                         // its owner, once
   std::map<std::string, std::shared_ptr<Folder>> made_;  // by relative path
 };
 

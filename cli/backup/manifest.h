@@ -47,7 +47,7 @@ struct ManifestEntry {
 std::string ManifestLine(const ManifestEntry& entry);
 
 struct ManifestContents {
-  std::vector<ManifestEntry> entries;  // in the order written
+  std::vector<ManifestEntry> entries;        // in the order written
   std::vector<std::size_t> unreadableLines;  // their numbers, from 1
 };
 

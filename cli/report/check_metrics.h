@@ -35,7 +35,7 @@ class CheckMetrics {
     std::size_t withFragments = 0;
     std::size_t unreadable = 0;
   };
-  std::vector<RootCounts> roots_;   // each PATH once, however often it was named
+  std::vector<RootCounts> roots_;    // each PATH once, however often it was named
   std::vector<std::size_t> rootOf_;  // by PATH index
 };
 

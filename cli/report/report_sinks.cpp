@@ -144,8 +144,8 @@ void TextReportSink::FileDone(const std::string& path, const FileReport& report,
   const std::string_view outcome = dryRun_ && report.result == FileResult::Cleaned
                                        ? std::string_view("would-clean")
                                        : FileResultName(report.result);
-  out_ << outcome << "  " << ShownName(path) << "  (" << Details(path, report, dryRun_, earlier) << ")"
-       << std::endl;
+  out_ << outcome << "  " << ShownName(path) << "  (" << Details(path, report, dryRun_, earlier)
+       << ")" << std::endl;
 }
 
 std::string JsonReportLine(const std::string& path, const FileReport& report,

@@ -7,8 +7,8 @@ namespace {
 
 // Code points a terminal shows as nothing, or that reorder or break the text around them.
 bool MovesOrHidesText(char32_t c) {
-  return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
-         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+  return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
 }
 
 enum class Piece {
@@ -22,7 +22,7 @@ enum class Piece {
 std::size_t NextPiece(std::string_view bytes, Piece& piece) {
   const auto byte = static_cast<unsigned char>(bytes[0]);
   if (byte < 0x80) {
-    piece = byte == '\\' || byte == '"'       ? Piece::Delimiter
+    piece = byte == '\\' || byte == '"'    ? Piece::Delimiter
             : byte >= 0x20 && byte != 0x7F ? Piece::Plain
                                            : Piece::Escaped;
     return 1;
@@ -45,15 +45,33 @@ void AppendEscaped(std::string& out, std::string_view piece) {
   for (const char ch : piece) {
     const auto byte = static_cast<unsigned char>(ch);
     switch (byte) {
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\v': out += "\\v"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
       default:
         out += "\\x";
         out += kHex[byte >> 4];

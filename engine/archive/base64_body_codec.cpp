@@ -655,8 +655,7 @@ JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBre
   JoinedBase64 joined;
   joined.length = length;
   joined.padBytes = secondToLast == kBase64Pad ? 2 : lastCharacter == kBase64Pad ? 1 : 0;
-  joined.padCharacters =
-      lastCharacter != kBase64Pad ? 0 : secondToLast == kBase64Pad ? 2 : 1;
+  joined.padCharacters = lastCharacter != kBase64Pad ? 0 : secondToLast == kBase64Pad ? 2 : 1;
   joined.wholeGroupLines = lengthsBefore % 4 == 0;
   // None longer than the first, and those before the last that is not empty as long as it (their
   // sum says so, none being longer): lines of one length, one shorter, then empty ones.
@@ -703,7 +702,8 @@ std::size_t Base64CharacterCount(std::string_view body) {
   return count;
 }
 
-bool HoldsOnlyBase64(std::string_view body, std::string_view lineBreak, const JoinedBase64& joined) {
+bool HoldsOnlyBase64(std::string_view body, std::string_view lineBreak,
+                     const JoinedBase64& joined) {
   std::size_t outside = 0;
   ForEachJoinedBlock(body, lineBreak, [&](std::string_view block, std::size_t) {
     outside += CountOutsideAlphabet(block);
@@ -884,8 +884,8 @@ void EncodeBase64Stretch(std::string_view text, const Base64LineLayout& layout, 
   const std::size_t column = from - linesEnd;
   if (column < endGroupChars) {
     const std::size_t stop = std::min(column + (to - from), endGroupChars);
-    written = EncodeGroupsStretch(in + lines * lineBytes, endBytes, readable, column, stop,
-                                  written);
+    written =
+        EncodeGroupsStretch(in + lines * lineBytes, endBytes, readable, column, stop, written);
     from += stop - column;
   }
   if (from == to) return;

@@ -40,9 +40,9 @@ int HexValue(char c) {
 struct EncodedLine {
   std::size_t start = 0;
   std::size_t end = 0;
-  std::size_t dataEnd = 0;   // where the characters it decodes end: before a soft break's "=",
-                             // or before the blanks that end a hard line
-  std::size_t breakAt = 0;   // where its line break begins (end when it has none)
+  std::size_t dataEnd = 0;  // where the characters it decodes end: before a soft break's "=",
+                            // or before the blanks that end a hard line
+  std::size_t breakAt = 0;  // where its line break begins (end when it has none)
   bool soft = false;
 };
 
@@ -67,8 +67,7 @@ EncodedLine LineAt(std::string_view body, std::size_t from) {
 // Calls `literal` with each run of characters of `line` that stand for themselves and `byte`
 // with each byte an "=XX" stands for, in order; then `literal` with its hard line break.
 template <typename Literal, typename Byte>
-void ForEachPiece(std::string_view body, const EncodedLine& line, Literal&& literal,
-                  Byte&& byte) {
+void ForEachPiece(std::string_view body, const EncodedLine& line, Literal&& literal, Byte&& byte) {
   std::size_t at = line.start;
   while (at < line.dataEnd) {
     const void* found = std::memchr(body.data() + at, '=', line.dataEnd - at);
@@ -112,9 +111,11 @@ void AppendEncoded(std::string_view text, std::string_view lineBreak, bool conti
     if (at >= text.size()) return std::size_t{0};
     if (text[at] == '\n') return std::size_t{1};
     return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n' ? std::size_t{2}
-                                                                           : std::size_t{0};
+                                                                            : std::size_t{0};
   };
-  const auto standsForItself = [](char c) { return kStandsForItself[static_cast<unsigned char>(c)]; };
+  const auto standsForItself = [](char c) {
+    return kStandsForItself[static_cast<unsigned char>(c)];
+  };
   for (std::size_t at = 0; at < text.size(); ++at) {
     // A run of characters that stand for themselves, as much of it as each line has room for.
     std::size_t run = at;

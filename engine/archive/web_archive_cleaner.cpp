@@ -9,8 +9,8 @@
 // buffer makes its encoding only where it is read, and the file is written a stretch of it at a
 // time. Every step is a single pass over its text; the last "http://" pass does not read the
 // bodies it encoded. A quoted-printable body is decoded whole and written back from its
-// decoding and the cleaned text (engine/archive/internal/quoted_printable_codec.h): a few copies of it at once,
-// each made in one pass.
+// decoding and the cleaned text (engine/archive/internal/quoted_printable_codec.h): a few copies of
+// it at once, each made in one pass.
 #include "engine/archive/web_archive_cleaner.h"
 
 #include <algorithm>
@@ -211,8 +211,8 @@ HtmlPart PartOf(std::string_view archive, const MimeLeaf& leaf, const ArchiveBod
   const std::string_view lineBreak = BodyLineBreak(body, leaf.lineBreak);
   // The fixed rules' body, where they read the same encoding, begin with this body, do not run
   // past it and its lines end in CR LF as they expect: cleaned as those rules always cleaned it.
-  if (fixed.encoding == part.encoding && fixed.start == part.start &&
-      fixed.length <= part.length && lineBreak == kLineBreak) {
+  if (fixed.encoding == part.encoding && fixed.start == part.start && fixed.length <= part.length &&
+      lineBreak == kLineBreak) {
     part.length = fixed.length;
     part.fixedRules = true;
     body = body.substr(0, part.length);
@@ -350,9 +350,8 @@ std::string CleanQuotedPrintable(std::string_view body, HtmlPart& part,
 
 // Decodes the Base64 characters of a body, measured as `joined`, onto `page` and drops its pad
 // bytes; false when a character a decoder refuses stands among them.
-bool DecodePage(std::string_view characters, const JoinedBase64& joined,
-                std::string_view lineBreak, std::size_t progressStep,
-                const std::function<void(std::size_t)>& readThrough,
+bool DecodePage(std::string_view characters, const JoinedBase64& joined, std::string_view lineBreak,
+                std::size_t progressStep, const std::function<void(std::size_t)>& readThrough,
                 const CleaningContext& context, std::string& page) {
   const std::size_t outside = DecodeBase64Lines(characters, lineBreak, joined.length, progressStep,
                                                 context.progress, page, readThrough);
@@ -384,16 +383,17 @@ std::optional<RebuiltPart> CleanBody(const HeldText& archive, HtmlPart& part,
   // the page's are made ready a little ahead, never more of them than the body has given back.
   PagesAhead ahead(page.data(), decodedLength, part.withoutBlanks ? SIZE_MAX : 0);
   bool markerFound = part.markerFound;
-  if (!DecodePage(Base64Characters(archive.bytes(), part), part.joined, lineBreak, progressStep,
-                  [&](std::size_t read) {
-                    if (part.withoutBlanks) {
-                      ahead.Written(page.size());
-                      return;
-                    }
-                    archive.LetGo(part.start, part.start + read);
-                    ahead.Written(page.size(), read);
-                  },
-                  context, page)) {
+  if (!DecodePage(
+          Base64Characters(archive.bytes(), part), part.joined, lineBreak, progressStep,
+          [&](std::size_t read) {
+            if (part.withoutBlanks) {
+              ahead.Written(page.size());
+              return;
+            }
+            archive.LetGo(part.start, part.start + read);
+            ahead.Written(page.size(), read);
+          },
+          context, page)) {
     // Lines of one length may still hold a blank or a line break of the other kind.
     left = kNotBase64;
     if (part.withoutBlanks) return std::nullopt;
@@ -414,8 +414,7 @@ std::optional<RebuiltPart> CleanBody(const HeldText& archive, HtmlPart& part,
   const std::size_t firstBreak = page.find('\n');
   const bool lfPage = !part.fixedRules && firstBreak != std::string::npos &&
                       (firstBreak == 0 || page[firstBreak - 1] != '\r');
-  CleanText(page, markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart,
-            context);
+  CleanText(page, markerFound, lfPage ? "\n" : kLineBreak, CleanedText::ArchiveHtmlPart, context);
   SetEncodingProgress(page.size(), encodedLength, progressStep, context.progress);
   return std::unique_ptr<ProducedText>(new EncodedPage(std::move(page), part.layout));
 }
@@ -528,8 +527,7 @@ std::vector<std::size_t> PartsToClean(std::string_view archive, std::vector<Html
 bool CleanHtmlParts(HeldText archive, std::vector<HtmlPart>& parts, const CleaningContext& context,
                     std::vector<HeldStretch>& cleanedBodies) {
   bool anyMarked = false;
-  const std::vector<std::size_t> toClean =
-      PartsToClean(archive.bytes(), parts, context, anyMarked);
+  const std::vector<std::size_t> toClean = PartsToClean(archive.bytes(), parts, context, anyMarked);
   if (toClean.empty()) {
     if (anyMarked) context.outcome.reason = {};
     LeaveAsItWas(std::move(archive),
@@ -592,7 +590,7 @@ class CleanedBodiesKeeper final : public FragmentKeeper {
     shift_ = 0;
   }
 
-  std::vector<HeldStretch> bodies_;     // in the rebuilt archive, in order
+  std::vector<HeldStretch> bodies_;  // in the rebuilt archive, in order
   FragmentKeeper* inner_;
   std::vector<HeldStretch> removals_;  // of this pass, where the text stood as it began
   std::size_t shift_ = 0;              // characters removed so far in this pass

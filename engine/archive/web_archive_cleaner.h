@@ -1,17 +1,17 @@
 // CleanWebArchive: cleans a saved web archive (.mht, .mhtml) in place in the EditBuffer.
 //
-// Reads the archive's MIME structure (engine/archive/internal/mime_walker.h) and takes the body of every HTML part
-// out, decoded as its own header says (Base64 as RFC 2045 reads it, quoted-printable with its
-// soft line breaks joined: engine/archive/internal/quoted_printable_codec.h), strips the chosen fragments from
-// it (scripts and noscript blocks, then iframes, then every "http://"), deletes its empty lines,
-// marks it, encodes it again and puts it back; headers, boundaries and the other parts keep
-// every byte. A last "http://" pass then covers the rest of the archive. A part that the fixed
-// rules below find where the structure puts it (beginning with it, not running past it, read in
-// the same encoding, in CR LF lines) is cleaned as those rules always cleaned it (CR LF, lines
-// of 76 characters); any other is cleaned with its own line break and line length. A text
-// without a MIME header, where the fixed rules find no HTML part either, is a page and is cleaned
-// as one text. What cannot be bounded or decoded safely is left byte for byte (NotApplicable,
-// with the reason).
+// Reads the archive's MIME structure (engine/archive/internal/mime_walker.h) and takes the body of
+// every HTML part out, decoded as its own header says (Base64 as RFC 2045 reads it,
+// quoted-printable with its soft line breaks joined:
+// engine/archive/internal/quoted_printable_codec.h), strips the chosen fragments from it (scripts
+// and noscript blocks, then iframes, then every "http://"), deletes its empty lines, marks it,
+// encodes it again and puts it back; headers, boundaries and the other parts keep every byte. A
+// last "http://" pass then covers the rest of the archive. A part that the fixed rules below find
+// where the structure puts it (beginning with it, not running past it, read in the same encoding,
+// in CR LF lines) is cleaned as those rules always cleaned it (CR LF, lines of 76 characters); any
+// other is cleaned with its own line break and line length. A text without a MIME header, where the
+// fixed rules find no HTML part either, is a page and is cleaned as one text. What cannot be
+// bounded or decoded safely is left byte for byte (NotApplicable, with the reason).
 #pragma once
 
 #include <cstddef>
@@ -27,7 +27,7 @@ enum class PartEncoding {
   None,  // no HTML part: the whole archive is the text to clean
   Base64,
   QuotedPrintable,
-  Unsupported,      // another encoding, or no blank line before a body: left alone
+  Unsupported,  // another encoding, or no blank line before a body: left alone
 };
 
 // Where the text to clean lies in an archive. Positions are zero-based offsets in the archive.
@@ -48,7 +48,8 @@ inline constexpr std::string_view kQuotedPrintableLabel = "Encoding: quoted-prin
 // "Content-Type: text/html;" and ends before the line break that precedes the next line holding
 // "=_NextPart_" (or at the end of the text); its body follows the first blank line inside it.
 ArchiveBody LocateHtmlBody(std::string_view archive);
-// The same, searching the archive with searches shared with its MIME walk (engine/text/text_search.h).
+// The same, searching the archive with searches shared with its MIME walk
+// (engine/text/text_search.h).
 ArchiveBody LocateHtmlBody(SharedExactSearch& archive);
 
 // The reasons of NotApplicable, beside the walker's own (engine/archive/internal/mime_walker.h).
@@ -56,7 +57,8 @@ inline constexpr std::string_view kUnsupportedEncoding =
     "its HTML part has an encoding that is not cleaned";
 inline constexpr std::string_view kNoBody = "its HTML part has no body";
 inline constexpr std::string_view kEmptyBase64Body = "its HTML part's Base64 body is empty";
-inline constexpr std::string_view kNotBase64 = "its HTML part's body is not the Base64 it is labelled";
+inline constexpr std::string_view kNotBase64 =
+    "its HTML part's body is not the Base64 it is labelled";
 inline constexpr std::string_view kBase64CutShort =
     "its HTML part's Base64 is cut short, with no boundary after it";
 inline constexpr std::string_view kNoHtmlPart = "it holds no HTML part";

@@ -49,8 +49,8 @@ struct FolderEntry {
   std::string name;
   bool isFolder = false;  // as the listing reports it, without following links
   bool isLink = false;
-  bool isSpecial = false;  // a FIFO, socket or device: nothing a scan takes
-  bool isFile = false;     // a regular file; none of the four where the listing cannot tell
+  bool isSpecial = false;   // a FIFO, socket or device: nothing a scan takes
+  bool isFile = false;      // a regular file; none of the four where the listing cannot tell
   std::uint64_t inode = 0;  // the file's number as the listing gives it; 0 where it gives none
   bool isTemp = false;  // named as this program's temporary files are, which a killed run leaves
 };
@@ -130,9 +130,9 @@ class TempFile {
   // (never its set-ID bits) and its extended attributes (ReadAttributes; a file whose
   // attributes cannot all be kept is refused, not weakened), then renames it over `name` (a
   // file without a name gets a `name` nothing has directly, so it never shows another), and
-  // with `sync` flushes the folder. Without `keepFrom` it keeps what a new file gets. A `name` the program may not write is
-  // refused, as a write in place would be. On failure `name` is untouched and the file stays
-  // to be discarded.
+  // with `sync` flushes the folder. Without `keepFrom` it keeps what a new file gets. A `name` the
+  // program may not write is refused, as a write in place would be. On failure `name` is untouched
+  // and the file stays to be discarded.
   virtual IoStatus Commit(const std::string& name, const OpenedFile* keepFrom, bool sync) = 0;
   // As Commit, for a `name` that nothing has: takes it only while nothing has it, so that a
   // file someone made there meanwhile (an owner saving the page again) stays as it is and the

@@ -351,19 +351,18 @@ class PosixOpenedFile final : public OpenedFile {
   IoStatus ReadAll(std::string& contents) override {
     // Linux moves at most 0x7ffff000 bytes in one call.
     constexpr std::size_t kLargestPread = 0x7ffff000;
-    return ReadAsOpened(status_.size, kLargestPread, contents,
-                        [this](std::uint64_t offset, char* out, std::size_t wanted,
-                               std::size_t& got) {
-                          for (;;) {
-                            const ssize_t read =
-                                ::pread(fd_.get(), out, wanted, static_cast<off_t>(offset));
-                            if (read >= 0) {
-                              got = static_cast<std::size_t>(read);
-                              return IoStatus::Ok();
-                            }
-                            if (errno != EINTR) return ErrnoFailure(errno);
-                          }
-                        });
+    return ReadAsOpened(
+        status_.size, kLargestPread, contents,
+        [this](std::uint64_t offset, char* out, std::size_t wanted, std::size_t& got) {
+          for (;;) {
+            const ssize_t read = ::pread(fd_.get(), out, wanted, static_cast<off_t>(offset));
+            if (read >= 0) {
+              got = static_cast<std::size_t>(read);
+              return IoStatus::Ok();
+            }
+            if (errno != EINTR) return ErrnoFailure(errno);
+          }
+        });
   }
 
   std::unique_ptr<FileMapping> Map() override {

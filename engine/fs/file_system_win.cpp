@@ -81,8 +81,8 @@ bool IsTempName(const std::string& name) {
 bool OwnerOf(HANDLE handle, std::vector<BYTE>& owner) {
   PSID sid = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &sid, nullptr,
-                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &sid, nullptr, nullptr,
+                        nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
   const auto* bytes = static_cast<const BYTE*>(sid);
@@ -143,9 +143,9 @@ IoStatus ResolveLink(const std::string& address, std::string& target) {
   }
   std::string path(MAX_PATH, '\0');
   for (;;) {
-    const DWORD length = ::GetFinalPathNameByHandleA(end.get(), path.data(),
-                                                     static_cast<DWORD>(path.size()),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD length =
+        ::GetFinalPathNameByHandleA(end.get(), path.data(), static_cast<DWORD>(path.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0) return LastErrorFailure();
     if (length < path.size()) {
       path.resize(length);
@@ -172,10 +172,9 @@ IoStatus OpenPlainFile(const std::string& address, HANDLE& opened,
                        BY_HANDLE_FILE_INFORMATION& info) {
   // Folders open too with backup semantics, so that one is refused by what it is rather than
   // with a bare "Access is denied".
-  FileHandle handle(::CreateFileA(address.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                  nullptr));
+  FileHandle handle(::CreateFileA(
+      address.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) return LastErrorFailure();
   if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
     return IoStatus::Failure("not a file but a device");
@@ -228,15 +227,15 @@ class WindowsOpenedFile final : public OpenedFile {
     }
     FileHandle reading(file_.Release());  // closed after this read, whatever comes of it
     // The handle reads on from where it stands, which is where the loop asks.
-    return ReadAsOpened(status_.size, kLargestTransfer, contents,
-                        [&reading](std::uint64_t, char* out, std::size_t wanted, std::size_t& got) {
-                          DWORD read = 0;
-                          if (!::ReadFile(reading.get(), out, static_cast<DWORD>(wanted), &read,
-                                          nullptr))
-                            return LastErrorFailure();
-                          got = read;
-                          return IoStatus::Ok();
-                        });
+    return ReadAsOpened(
+        status_.size, kLargestTransfer, contents,
+        [&reading](std::uint64_t, char* out, std::size_t wanted, std::size_t& got) {
+          DWORD read = 0;
+          if (!::ReadFile(reading.get(), out, static_cast<DWORD>(wanted), &read, nullptr))
+            return LastErrorFailure();
+          got = read;
+          return IoStatus::Ok();
+        });
   }
 
   // None are read: a replacement gets the access control list its folder hands down, and an
@@ -304,8 +303,8 @@ class WindowsTempFile final : public TempFile {
     if (!file_.valid()) return IoStatus::Ok();
     // Marked for deletion while still ours, it goes when the handle closes.
     FILE_DISPOSITION_INFO disposition{TRUE};
-    const bool marked = ::SetFileInformationByHandle(file_.get(), FileDispositionInfo,
-                                                     &disposition, sizeof disposition) != 0;
+    const bool marked = ::SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition,
+                                                     sizeof disposition) != 0;
     const DWORD error = ::GetLastError();
     file_.Close();
     if (!marked) return Win32Failure(error);
@@ -448,7 +447,8 @@ class WindowsFolder final : public Folder {
   IoStatus FollowLink(const std::string& name, std::unique_ptr<Folder>& folder,
                       std::string& nameThere) override {
     std::string target;
-    if (IoStatus resolved = ResolveLink(JoinPath(address_, name), target); !resolved) return resolved;
+    if (IoStatus resolved = ResolveLink(JoinPath(address_, name), target); !resolved)
+      return resolved;
     const std::size_t separator = target.find_last_of("\\/");
     if (separator == std::string::npos) return Win32Failure(ERROR_BAD_PATHNAME);
     // A drive's root keeps its separator: "C:" alone is the drive's current folder.
@@ -524,10 +524,12 @@ class WindowsFolder final : public Folder {
     while (!rest.empty() && failure == ERROR_SUCCESS) {
       const DWORD chunk = static_cast<DWORD>(std::min(rest.size(), kLargestTransfer));
       DWORD written = 0;
-      if (!::WriteFile(file.get(), rest.data(), chunk, &written, nullptr)) failure = ::GetLastError();
+      if (!::WriteFile(file.get(), rest.data(), chunk, &written, nullptr))
+        failure = ::GetLastError();
       rest.remove_prefix(written);
     }
-    if (failure == ERROR_SUCCESS && sync && !::FlushFileBuffers(file.get())) failure = ::GetLastError();
+    if (failure == ERROR_SUCCESS && sync && !::FlushFileBuffers(file.get()))
+      failure = ::GetLastError();
     if (failure != ERROR_SUCCESS) {
       // Should the cut fail too, the next line still starts on a line of its own.
       if (::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) ::SetEndOfFile(file.get());
@@ -544,10 +546,9 @@ class WindowsFolder final : public Folder {
       if (!entry.isTemp) continue;
       // Opening it unshared succeeds only when no running process holds it, and the file goes
       // when this handle closes.
-      HANDLE file = ::CreateFileA(JoinPath(address_, entry.name).c_str(), DELETE, 0, nullptr,
-                                  OPEN_EXISTING,
-                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr);
+      HANDLE file =
+          ::CreateFileA(JoinPath(address_, entry.name).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       if (file == INVALID_HANDLE_VALUE) continue;
       if (::CloseHandle(file)) removed.push_back(JoinPath(path_, entry.name));
     }

@@ -28,9 +28,7 @@ std::unique_ptr<TempFile> ForwardingFileSystem::WrapTemp(std::unique_ptr<TempFil
 
 IoStatus ForwardingFolder::Status(FileStatus& status) { return inner_->Status(status); }
 
-IoStatus ForwardingFolder::List(std::vector<FolderEntry>& entries) {
-  return inner_->List(entries);
-}
+IoStatus ForwardingFolder::List(std::vector<FolderEntry>& entries) { return inner_->List(entries); }
 
 IoStatus ForwardingFolder::StatusOf(const std::string& name, FileStatus& status) {
   return inner_->StatusOf(name, status);

@@ -40,7 +40,7 @@ class [[nodiscard]] IoStatus {
 #ifdef _WIN32
     return code_ == 2 || code_ == 3;  // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
 #else
-    return code_ == 2;  // ENOENT
+    return code_ == 2;   // ENOENT
 #endif
   }
   // Whether the system said that something is there already under the name.
@@ -54,8 +54,7 @@ class [[nodiscard]] IoStatus {
 
  private:
   IoStatus() = default;
-  IoStatus(int code, std::string reason)
-      : failed_(true), code_(code), error_(std::move(reason)) {}
+  IoStatus(int code, std::string reason) : failed_(true), code_(code), error_(std::move(reason)) {}
 
   bool failed_ = false;
   bool wholeSentence_ = false;

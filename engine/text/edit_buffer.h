@@ -89,9 +89,7 @@ class EditBuffer {
   // whole text as it stands and as deletions leave it. A buffer may read the text once for all
   // of them, so that each search need not read the whole text again; no result changes. The
   // strings must outlive those searches.
-  virtual void ExpectSearches(std::span<const std::string_view> texts) {
-    static_cast<void>(texts);
-  }
+  virtual void ExpectSearches(std::span<const std::string_view> texts) { static_cast<void>(texts); }
 
   // The caret stands before the character at `position`; nothing is selected.
   virtual void SetSelectionStart(Position position) = 0;

@@ -35,8 +35,7 @@ class MemoryEditBuffer final : public EditBuffer {
   static constexpr std::size_t kListedFromBytes = std::size_t{8} << 20;
 
   // `listedFrom`: the fewest bytes of a text whose expected searches are listed.
-  explicit MemoryEditBuffer(std::size_t listedFrom = kListedFromBytes)
-      : listedFrom_(listedFrom) {}
+  explicit MemoryEditBuffer(std::size_t listedFrom = kListedFromBytes) : listedFrom_(listedFrom) {}
 
   IoStatus LoadFile(OpenedFile& file) override;
   // Fails, writing what it may, when the mapped file changed while it was read.
@@ -132,15 +131,15 @@ class MemoryEditBuffer final : public EditBuffer {
   // in, it is still not the file's and must never be written.
   bool takenFromChangedFile_ = false;
   std::size_t listedFrom_;
-  std::string_view source_;               // the bytes the pieces of the source point into
+  std::string_view source_;  // the bytes the pieces of the source point into
   // The expected searches, with their occurrences in the source when they are listed.
   std::vector<NeedleOccurrences> expected_;
-  std::deque<std::string> appended_;      // text appended; a deque never moves its strings
+  std::deque<std::string> appended_;  // text appended; a deque never moves its strings
   std::vector<std::unique_ptr<ProducedText>> produced_;  // what the produced pieces make
-  std::string made_;  // a stretch of a produced piece, while it is searched or saved
-  std::vector<Piece> before_;             // the pieces before the cursor, in order
-  std::vector<Piece> after_;              // the pieces from the cursor on, the last first
-  Position cursor_ = 0;                   // where after_.back() begins
+  std::string made_;           // a stretch of a produced piece, while it is searched or saved
+  std::vector<Piece> before_;  // the pieces before the cursor, in order
+  std::vector<Piece> after_;   // the pieces from the cursor on, the last first
+  Position cursor_ = 0;        // where after_.back() begins
   Position length_ = 0;
   std::string window_;  // the bytes about a join, while a search looks across it
   Position selectionStart_ = 0;

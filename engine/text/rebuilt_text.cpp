@@ -11,9 +11,12 @@ std::string BuildText(const HeldText& held, std::span<const RebuiltPart> parts) 
     total += std::visit(
         [](const auto& kind) {
           using Kind = std::decay_t<decltype(kind)>;
-          if constexpr (std::is_same_v<Kind, HeldStretch>) return kind.length;
-          else if constexpr (std::is_same_v<Kind, std::string>) return kind.size();
-          else return kind->size();
+          if constexpr (std::is_same_v<Kind, HeldStretch>)
+            return kind.length;
+          else if constexpr (std::is_same_v<Kind, std::string>)
+            return kind.size();
+          else
+            return kind->size();
         },
         part);
   std::string text;

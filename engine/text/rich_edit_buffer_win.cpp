@@ -181,10 +181,10 @@ void RichEditBuffer::Create(HWND parent) {
 }
 
 HWND RichEditBuffer::NewControl(HWND parent, const RECT& bounds) const {
-  HWND control = ::CreateWindowExA(0, LoadRichEditLibrary().className, "", kStyles, bounds.left,
-                                   bounds.top, bounds.right - bounds.left,
-                                   bounds.bottom - bounds.top, parent, nullptr,
-                                   ::GetModuleHandleA(nullptr), nullptr);
+  HWND control =
+      ::CreateWindowExA(0, LoadRichEditLibrary().className, "", kStyles, bounds.left, bounds.top,
+                        bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr,
+                        ::GetModuleHandleA(nullptr), nullptr);
   if (control == nullptr) return nullptr;
   ::ShowWindow(control, SW_HIDE);
   // Nothing is ever undone. Without an undo stack the control keeps no copy of a text it is

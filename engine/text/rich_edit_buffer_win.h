@@ -9,12 +9,12 @@
 // hands the control the text only when it is written: SaveFile puts the text into the control,
 // reads it back and writes what came back. A control that holds a text is replaced for this by a
 // new one made like it (same parent, place, limit and colour), since emptying one costs Wine
-// time that grows with the square of the text; window() is the control of the moment. The copy holds each line break as one character that
-// says which break it was (CR LF, LF or CR), so searches and selections count a break once as the
-// control does, a deletion takes the breaks it covers with it, and every break that survives is
-// written back as it was in the file. TextLength is the length of the text as GetText gives it.
-// So that nothing is lost in the control, a text it would not give back byte for byte is never
-// written:
+// time that grows with the square of the text; window() is the control of the moment. The copy
+// holds each line break as one character that says which break it was (CR LF, LF or CR), so
+// searches and selections count a break once as the control does, a deletion takes the breaks it
+// covers with it, and every break that survives is written back as it was in the file. TextLength
+// is the length of the text as GetText gives it. So that nothing is lost in the control, a text it
+// would not give back byte for byte is never written:
 //
 // - LoadFile refuses a file that holds a zero byte or is longer than the text limit, leaving the
 //   buffer empty and saying why;
@@ -96,11 +96,11 @@ class RichEditBuffer final : public EditBuffer {
   // The text, each line break one character: crLf_ for CR LF, LF or CR.
   MemoryEditBuffer text_;
   std::optional<char> crLf_;
-  Position crLfCount_ = 0;       // the CR LF breaks in text_, each two bytes in GetText
-  Position limit_ = 0;           // the control's text limit, in its characters
+  Position crLfCount_ = 0;  // the CR LF breaks in text_, each two bytes in GetText
+  Position limit_ = 0;      // the control's text limit, in its characters
   std::optional<COLORREF> background_;
   bool controlHoldsText_ = false;  // the control holds text_ as it is now
-  std::string unsaveable_;       // why SaveFile refuses; empty when it may write
+  std::string unsaveable_;         // why SaveFile refuses; empty when it may write
 };
 
 }  // namespace carvemontrix

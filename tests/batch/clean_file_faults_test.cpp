@@ -178,8 +178,7 @@ TEST_P(CleanFileFaults, LeaveTheFolderAsItWasAndSayFailed) {
   EXPECT_LE(files.CallCount(FileOperation::CommitTemp, "index.html"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CleanFileFaults, ::testing::ValuesIn(kRows),
-                         RowName<FaultRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, CleanFileFaults, ::testing::ValuesIn(kRows), RowName<FaultRow>);
 
 }  // namespace
 }  // namespace carvemontrix::test

@@ -387,8 +387,8 @@ StepOutcome CleanAsOrdinaryUser([[maybe_unused]] const TempFolder& folder,
         ::_exit(2);
       const FileReport report = clean();
       const std::string said = std::to_string(static_cast<int>(report.result)) + " " + report.error;
-      const bool sent = ::write(channel[1], said.data(), said.size()) ==
-                        static_cast<ssize_t>(said.size());
+      const bool sent =
+          ::write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
       ::_exit(sent ? 0 : 1);
     }
     ::close(channel[1]);
@@ -471,9 +471,9 @@ TEST_F(CleanFileTest, DispatchesByTheExtensionOfTheFileOwnName) {
     std::string name;
     std::string cleaned;
   } cases[] = {
-      {"report.MHT", asArchive},  {"saved.mht", asArchive}, {"Saved.mHt", asArchive},
-      {"notes.txt", asPage},      {"page.shtml", asPage},   {"index.htm", asPage},
-      {"page.mhtml", asArchive},  {"Page.MHTML", asArchive}, {"old.mht/readme", asPage},
+      {"report.MHT", asArchive}, {"saved.mht", asArchive},  {"Saved.mHt", asArchive},
+      {"notes.txt", asPage},     {"page.shtml", asPage},    {"index.htm", asPage},
+      {"page.mhtml", asArchive}, {"Page.MHTML", asArchive}, {"old.mht/readme", asPage},
       {"mht", asPage},
   };
   for (const auto& c : cases) {

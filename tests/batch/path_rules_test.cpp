@@ -58,15 +58,13 @@ TEST(PathRules, BackslashIsPartOfAPosixName) {
   EXPECT_EQ(ExtensionOf("odd.dir\\name"), ".dir\\name");
 }
 #else
-TEST(PathRules, BothSlashesSeparateOnWindows) {
-  EXPECT_EQ(ExtensionOf("C:\\site.v2/index"), "");
-}
+TEST(PathRules, BothSlashesSeparateOnWindows) { EXPECT_EQ(ExtensionOf("C:\\site.v2/index"), ""); }
 #endif
 
 TEST(PathRules, EveryKnownExtensionChoosesTheCleanerOfItsKind) {
   for (const KnownExtension& known : kKnownExtensions) {
-    for (const std::string& name : {"page" + std::string(known.extension),
-                                    "PAGE" + Upper(known.extension)}) {
+    for (const std::string& name :
+         {"page" + std::string(known.extension), "PAGE" + Upper(known.extension)}) {
       SCOPED_TRACE(name);
       EXPECT_EQ(IsWebArchiveExtension(ExtensionOf(name)), known.kind == FileKind::WebArchive);
       EXPECT_EQ(CleanerFor(name) == CleanWebArchive, known.kind == FileKind::WebArchive);

@@ -35,45 +35,22 @@ TEST(CliArguments, ValidCommandLines) {
     bool keepOldFile = false, repeat = false, markClean = false, json = false;
     Words paths;
   } cases[] = {
-      {.words = {"a.html"},
-       .paths = {"a.html"}},
-      {.words = {"--keep-iframes", "a"},
-       .removeIframes = false,
-       .paths = {"a"}},
-      {.words = {"--keep-links", "a"},
-       .removeHttp = false,
-       .paths = {"a"}},
-      {.words = {"--keep-scripts", "a"},
-       .removeScripts = false,
-       .paths = {"a"}},
-      {.words = {"a", "--backup", "b"},
-       .keepOldFile = true,
-       .paths = {"a", "b"}},
-      {.words = {"--repeat", "--json", "a"},
-       .repeat = true,
-       .json = true,
-       .paths = {"a"}},
+      {.words = {"a.html"}, .paths = {"a.html"}},
+      {.words = {"--keep-iframes", "a"}, .removeIframes = false, .paths = {"a"}},
+      {.words = {"--keep-links", "a"}, .removeHttp = false, .paths = {"a"}},
+      {.words = {"--keep-scripts", "a"}, .removeScripts = false, .paths = {"a"}},
+      {.words = {"a", "--backup", "b"}, .keepOldFile = true, .paths = {"a", "b"}},
+      {.words = {"--repeat", "--json", "a"}, .repeat = true, .json = true, .paths = {"a"}},
       {.words = {"--mark-clean", "--backup", "a"},
        .keepOldFile = true,
        .markClean = true,
        .paths = {"a"}},
-      {.words = {"--json", "--json", "a"},
-       .json = true,
-       .paths = {"a"}},
-      {.words = {"--", "--json", "-h"},
-       .paths = {"--json", "-h"}},
-      {.words = {"--help"},
-       .mode = CliConfig::Mode::Help,
-       .paths = {}},
-      {.words = {"-h", "a"},
-       .mode = CliConfig::Mode::Help,
-       .paths = {"a"}},
-      {.words = {"--version"},
-       .mode = CliConfig::Mode::Version,
-       .paths = {}},
-      {.words = {"--version", "--help"},
-       .mode = CliConfig::Mode::Help,
-       .paths = {}},
+      {.words = {"--json", "--json", "a"}, .json = true, .paths = {"a"}},
+      {.words = {"--", "--json", "-h"}, .paths = {"--json", "-h"}},
+      {.words = {"--help"}, .mode = CliConfig::Mode::Help, .paths = {}},
+      {.words = {"-h", "a"}, .mode = CliConfig::Mode::Help, .paths = {"a"}},
+      {.words = {"--version"}, .mode = CliConfig::Mode::Version, .paths = {}},
+      {.words = {"--version", "--help"}, .mode = CliConfig::Mode::Help, .paths = {}},
       // A long option may be cut short while what is left names it alone; a name written
       // whole is that option even when it begins a longer one ("--backup", "--backup-dir").
       {.words = {"--keep-i", "--rep", "--js", "a"},
@@ -85,9 +62,7 @@ TEST(CliArguments, ValidCommandLines) {
        .keepOldFile = true,
        .markClean = true,
        .paths = {"a"}},
-      {.words = {"--vers"},
-       .mode = CliConfig::Mode::Version,
-       .paths = {}},
+      {.words = {"--vers"}, .mode = CliConfig::Mode::Version, .paths = {}},
   };
   for (const auto& c : cases) {
     const ArgumentsResult result = ParseArguments(c.words);
@@ -157,25 +132,13 @@ TEST(CliArguments, OptionsOfTheRunAndTheirValues) {
     std::optional<bool> summary = std::nullopt;
     Words paths;
   } cases[] = {
-      {.words = {"a"},
-       .paths = {"a"}},
-      {.words = {"-j4", "a"},
-       .jobs = 4,
-       .paths = {"a"}},
-      {.words = {"-j", "4", "a"},
-       .jobs = 4,
-       .paths = {"a"}},
-      {.words = {"--jobs", "8", "a"},
-       .jobs = 8,
-       .paths = {"a"}},
-      {.words = {"--jobs=2", "a"},
-       .jobs = 2,
-       .paths = {"a"}},
+      {.words = {"a"}, .paths = {"a"}},
+      {.words = {"-j4", "a"}, .jobs = 4, .paths = {"a"}},
+      {.words = {"-j", "4", "a"}, .jobs = 4, .paths = {"a"}},
+      {.words = {"--jobs", "8", "a"}, .jobs = 8, .paths = {"a"}},
+      {.words = {"--jobs=2", "a"}, .jobs = 2, .paths = {"a"}},
       // A value-taking flag at the end of a cluster takes the next word.
-      {.words = {"-rj", "3", "a"},
-       .jobs = 3,
-       .recursive = true,
-       .paths = {"a"}},
+      {.words = {"-rj", "3", "a"}, .jobs = 3, .recursive = true, .paths = {"a"}},
       // An abbreviated option that takes a value takes the next word too.
       {.words = {"--jo", "4", "--dry", "--recur", "a"},
        .jobs = 4,
@@ -186,27 +149,13 @@ TEST(CliArguments, OptionsOfTheRunAndTheirValues) {
        .recursive = true,
        .followLinks = true,
        .paths = {"a"}},
-      {.words = {"-n", "a"},
-       .dryRun = true,
-       .paths = {"a"}},
-      {.words = {"--diff", "a"},
-       .dryRun = true,
-       .diff = true,
-       .paths = {"a"}},
-      {.words = {"-q", "--no-sync", "a"},
-       .quiet = true,
-       .sync = false,
-       .paths = {"a"}},
-      {.words = {"--summary", "a"},
-       .summary = true,
-       .paths = {"a"}},
-      {.words = {"--summary", "--no-summary", "a"},
-       .summary = false,
-       .paths = {"a"}},
+      {.words = {"-n", "a"}, .dryRun = true, .paths = {"a"}},
+      {.words = {"--diff", "a"}, .dryRun = true, .diff = true, .paths = {"a"}},
+      {.words = {"-q", "--no-sync", "a"}, .quiet = true, .sync = false, .paths = {"a"}},
+      {.words = {"--summary", "a"}, .summary = true, .paths = {"a"}},
+      {.words = {"--summary", "--no-summary", "a"}, .summary = false, .paths = {"a"}},
       // The value of -j may look like a path; "--" still ends the options.
-      {.words = {"-j", "2", "--", "-x.htm"},
-       .jobs = 2,
-       .paths = {"-x.htm"}},
+      {.words = {"-j", "2", "--", "-x.htm"}, .jobs = 2, .paths = {"-x.htm"}},
   };
   for (const auto& c : cases) {
     const ArgumentsResult result = ParseArguments(c.words);
@@ -229,8 +178,9 @@ TEST(CliArguments, HelpNamesEveryOption) {
   EXPECT_EQ(help.rfind(UsageLine() + "\n", 0), 0u);
   for (const char* option :
        {"-r, --recursive", "--follow-links", "--keep-iframes", "--keep-links", "--keep-scripts",
-        "--backup", "--repeat", "--mark-clean", "-n, --dry-run", "--diff", "-j, --jobs N", "--no-sync", "--json",
-        "-q, --quiet", "--summary", "--no-summary", "-h, --help", "--version", "--  "})
+        "--backup", "--repeat", "--mark-clean", "-n, --dry-run", "--diff", "-j, --jobs N",
+        "--no-sync", "--json", "-q, --quiet", "--summary", "--no-summary", "-h, --help",
+        "--version", "--  "})
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
 }
 

@@ -75,7 +75,7 @@ TEST_F(CliBackupRestore, EachRewrittenFileIsKeptOutsideItsTreeAndNamedInTheManif
   EXPECT_EQ(backups["b/index.html"], run + "/" + b + "/index.html");
   EXPECT_EQ(backups["b/sub/page.htm"], run + "/" + b + "/sub/page.htm");
   EXPECT_EQ(ReadFile(folder_.path() / "bk" / backups["b/index.html"]), kInfected + "b");
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(folder_.File("bk").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0077, 0u);
 }
@@ -170,10 +170,9 @@ TEST_F(CliBackupRestore, ARestoreEndsWithItsCountsAsTextAndAsJson) {
                           "\"dry_run\": true\\}\\}\n")))
       << dry.out;
   const ProgramResult restored = Run({"--restore", "bk", "--quiet", "--summary"});
-  EXPECT_TRUE(std::regex_match(restored.out,
-                               std::regex("summary: " + counts +
-                                          "\n  undo with: carvemontrix-cli --restore " +
-                                          folder_.File("bk") + " --run [^ \n]+\n")))
+  EXPECT_TRUE(std::regex_match(
+      restored.out, std::regex("summary: " + counts + "\n  undo with: carvemontrix-cli --restore " +
+                               folder_.File("bk") + " --run [^ \n]+\n")))
       << restored.out;
 }
 
@@ -236,7 +235,7 @@ TEST_F(CliBackupRestore, RestoreOldPutsBackAnOldWherePageHoldsWhatCleaningItGive
   EXPECT_EQ(folder_.Read("site/index.html"), kInfected);
   EXPECT_EQ(folder_.Read("site/index.htm"), kInfected + "2");
   EXPECT_EQ(folder_.Read("site/edited.html"), kCleaned + "<p>news</p>");
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(folder_.File("site/index.html").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(Run({"--restore-old", "--keep-links", "site/links.html"}).exitCode, 0);
@@ -288,7 +287,9 @@ TEST_F(CliBackupRestore, EveryReadableOutputOfTheToolsQuotesWhatTheTreeChose) {
   const std::string name = "a\x1b[2J\nrestored  forged.html";
   const std::string shownName = R"("site/a\x1b[2J\nrestored  forged.html")";
   // A C1 control sequence introducer and a right-to-left override, in UTF-8, inside a script.
-  const std::string script = "<script>\xc2\x9b" "2J\xe2\x80\xae</script>";
+  const std::string script =
+      "<script>\xc2\x9b"
+      "2J\xe2\x80\xae</script>";
   const std::string shownScript = R"(<script>\xc2\x9b2J\xe2\x80\xae</script>)";
   for (const std::string folder : {"site/", "fresh/"}) {
     folder_.Write(folder + name, "<html>" + script + "</html>");

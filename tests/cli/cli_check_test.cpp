@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,7 @@ class CliCheck : public CliProgramTest {};
 TEST_F(CliCheck, TheExitStatusSaysWhetherAnyFileWouldBeCleanedAndNothingIsWritten) {
   folder_.Write("clean/a.html", kMarked);
   folder_.Write("clean/b.html", "<p>nothing to remove</p>");  // would get only the marker
-  folder_.Write("clean/c.html", "<!--Carvemontrix-->");        // a page that was an injection
+  folder_.Write("clean/c.html", "<!--Carvemontrix-->");       // a page that was an injection
   folder_.Write("infected/a.html", kMarked);
   folder_.Write("infected/sub/b.html", kInfected);
   folder_.Write("hiding/a.html", kMarkedButHolding);
@@ -100,7 +100,8 @@ TEST_F(CliCheck, TheNightlyScriptChecksTheListedRootsAndSaysOnlyWhatMatters) {
   folder_.Write("unreadable", "www/a\n");
   ::chmod(folder_.File("unreadable").c_str(), 0);
   ASSERT_EQ(::mkfifo(folder_.File("fifo").c_str(), 0644), 0);  // nobody ever writes it
-  const std::string none = ", so nothing was checked; list each root to check on a line of its own\n";
+  const std::string none =
+      ", so nothing was checked; list each root to check on a line of its own\n";
   const struct {
     std::string list;
     int exitCode;
@@ -155,37 +156,36 @@ TEST_F(CliCheck, TheMetricsOfACheckAreWrittenInOneStepForTheTextfileCollector) {
   ::umask(umask);
   EXPECT_EQ(result.exitCode, 3) << result.errors;
   const std::string text = folder_.Read("prom/check.prom");
-  const auto family = [](const std::string& name, const std::string& help,
-                         const std::string& a, const std::string& b, const std::string& empty,
-                         const std::string& gone) {
+  const auto family = [](const std::string& name, const std::string& help, const std::string& a,
+                         const std::string& b, const std::string& empty, const std::string& gone) {
     return "# HELP " + name + " " + help + "\n# TYPE " + name + " gauge\n" + name +
            "{root=\"www/a\"} " + a + "\n" + name + "{root=\"www/b\"} " + b + "\n" + name +
            "{root=\"www/empty\"} " + empty + "\n" + name + "{root=\"gone\"} " + gone + "\n";
   };
   const std::string perRoot =
       family("carvemontrix_files_with_fragments",
-             "Files below the root holding fragments a cleaning would remove, marked or not.",
-             "1", "0", "0", "0") +
-      family("carvemontrix_files_checked", "Files below the root the check looked at.", "2",
-             "1", "0", "1") +
-      family("carvemontrix_files_unreadable", "Files below the root the check could not read.",
-             "0", "0", "0", "1");
+             "Files below the root holding fragments a cleaning would remove, marked or not.", "1",
+             "0", "0", "0") +
+      family("carvemontrix_files_checked", "Files below the root the check looked at.", "2", "1",
+             "0", "1") +
+      family("carvemontrix_files_unreadable", "Files below the root the check could not read.", "0",
+             "0", "0", "1");
   ASSERT_EQ(text.substr(0, perRoot.size()), perRoot) << text;
   std::smatch times;
   const std::string whole = text.substr(perRoot.size());
-  ASSERT_TRUE(std::regex_match(
-      whole, times,
-      std::regex("# HELP carvemontrix_check_last_run_timestamp_seconds [^\n]+\n"
-                 "# TYPE carvemontrix_check_last_run_timestamp_seconds gauge\n"
-                 "carvemontrix_check_last_run_timestamp_seconds ([0-9.]+)\n"
-                 "# HELP carvemontrix_check_duration_seconds [^\n]+\n"
-                 "# TYPE carvemontrix_check_duration_seconds gauge\n"
-                 "carvemontrix_check_duration_seconds ([0-9.]+)\n")))
+  ASSERT_TRUE(
+      std::regex_match(whole, times,
+                       std::regex("# HELP carvemontrix_check_last_run_timestamp_seconds [^\n]+\n"
+                                  "# TYPE carvemontrix_check_last_run_timestamp_seconds gauge\n"
+                                  "carvemontrix_check_last_run_timestamp_seconds ([0-9.]+)\n"
+                                  "# HELP carvemontrix_check_duration_seconds [^\n]+\n"
+                                  "# TYPE carvemontrix_check_duration_seconds gauge\n"
+                                  "carvemontrix_check_duration_seconds ([0-9.]+)\n")))
       << text;
   EXPECT_GE(std::stod(times[1]), before - 1);
   EXPECT_LE(std::stod(times[1]), seconds() + 1);
   EXPECT_LE(std::stod(times[2]), seconds() - before + 1);
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(folder_.File("prom/check.prom").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"prom", "www"}));  // nothing left over
@@ -204,10 +204,14 @@ TEST_F(CliCheck, TheMetricsOfACheckAreWrittenInOneStepForTheTextfileCollector) {
   } cases[] = {
       {"prom/link.prom", "www/b", 0, ""},
       {"prom/fifo.prom", "www/b", 0, ""},
-      {"prom/folder.prom", "www/b", 1, "carvemontrix-cli: cannot write the metrics prom/folder.prom: cannot replace: "},
-      {"prom/folder.prom", "www/a", 3, "carvemontrix-cli: cannot write the metrics prom/folder.prom: cannot replace: "},
-      {"prom/", "www/b", 1, "carvemontrix-cli: cannot write the metrics prom/: names a folder, not a file\n"},
-      {"missing/check.prom", "www/b", 1, "carvemontrix-cli: cannot write the metrics missing/check.prom: cannot open its folder: "},
+      {"prom/folder.prom", "www/b", 1,
+       "carvemontrix-cli: cannot write the metrics prom/folder.prom: cannot replace: "},
+      {"prom/folder.prom", "www/a", 3,
+       "carvemontrix-cli: cannot write the metrics prom/folder.prom: cannot replace: "},
+      {"prom/", "www/b", 1,
+       "carvemontrix-cli: cannot write the metrics prom/: names a folder, not a file\n"},
+      {"missing/check.prom", "www/b", 1,
+       "carvemontrix-cli: cannot write the metrics missing/check.prom: cannot open its folder: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file + " " + c.root);
@@ -238,13 +242,14 @@ TEST_F(CliCheck, TheMetricsOfACheckAreWrittenInOneStepForTheTextfileCollector) {
 
   // The nightly script passes it when the unit's drop-in names a file.
   folder_.Write("roots", "www/a\nwww/b\n");
-  const ProgramResult nightly = RunProgram(
-      "/usr/bin/env",
-      {"CARVEMONTRIX_CLI=" + program_, "CARVEMONTRIX_CHECK_METRICS=prom/nightly.prom",
-       CARVEMONTRIX_CHECK_SCRIPT, "roots"},
-      folder_.path());
+  const ProgramResult nightly =
+      RunProgram("/usr/bin/env",
+                 {"CARVEMONTRIX_CLI=" + program_, "CARVEMONTRIX_CHECK_METRICS=prom/nightly.prom",
+                  CARVEMONTRIX_CHECK_SCRIPT, "roots"},
+                 folder_.path());
   EXPECT_EQ(nightly.exitCode, 3) << nightly.errors;
-  EXPECT_NE(folder_.Read("prom/nightly.prom").find("carvemontrix_files_with_fragments{root=\"www/a\"} 1\n"),
+  EXPECT_NE(folder_.Read("prom/nightly.prom")
+                .find("carvemontrix_files_with_fragments{root=\"www/a\"} 1\n"),
             std::string::npos);
   EXPECT_EQ(Run({"--metrics", "prom/x.prom", "www/a"}).exitCode, 2);  // a check's figures only
 }

@@ -377,9 +377,9 @@ class CrashStatesTest : public ::testing::TestWithParam<Scenario> {
 };
 
 std::string Describe(const DiskOperation& operation) {
-  static const char* const kKinds[] = {"make file", "make folder", "write",    "set attributes",
-                                       "flush",     "link",        "rename",   "exchange",
-                                       "unlink"};
+  static const char* const kKinds[] = {"make file",      "make folder", "write",
+                                       "set attributes", "flush",       "link",
+                                       "rename",         "exchange",    "unlink"};
   return std::string(kKinds[operation.kind]) + " " + operation.name +
          (operation.newName.empty() ? "" : " -> " + operation.newName);
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "carvemontrix_version.h"
 #include "tests/support/cli_program_test.h"
 #include "tests/support/sample_pages.h"
-#include "carvemontrix_version.h"
 
 namespace carvemontrix::test {
 namespace {

@@ -22,8 +22,8 @@ TEST_F(CliReports, AFileReachedTwiceNamesItsFirstMentionAndNoMarkerItDoesNotHold
   folder_.Write("site/index.html", kInfected);
   folder_.Write("site/plain.html", "<p>nothing</p>");
   fs::create_symlink("index.html", folder_.File("site/link.html"));
-  const std::vector<std::string> twice = {"-j", "1", "site/index.html", "site/link.html",
-                                          "site/plain.html", "site/plain.html"};
+  const std::vector<std::string> twice = {
+      "-j", "1", "site/index.html", "site/link.html", "site/plain.html", "site/plain.html"};
   const auto withOptions = [&](std::vector<std::string> options) {
     options.insert(options.end(), twice.begin(), twice.end());
     return options;
@@ -83,17 +83,19 @@ TEST_F(CliReports, ADiffShowsOnlyThePartsThatHoldFragments) {
   for (int i = 5; i < 10; ++i) archive += part + "<p>page " + std::to_string(i) + "</p>\r\n";
   archive += "--b--\r\n";
   folder_.Write("a.mht", archive);
-  folder_.Write("clean.mht", "MIME-Version: 1.0\r\nContent-Type: multipart/related; "
-                             "boundary=b\r\n\r\n" + part + "<p>clean</p>\r\n--b--\r\n");
+  folder_.Write("clean.mht",
+                "MIME-Version: 1.0\r\nContent-Type: multipart/related; "
+                "boundary=b\r\n\r\n" +
+                    part + "<p>clean</p>\r\n--b--\r\n");
   const ProgramResult result = Run({"--diff", "a.mht", "clean.mht"});
   EXPECT_EQ(result.exitCode, 0) << result.errors;
-  EXPECT_EQ(result.out.rfind(
-                "--- a.mht\n"
-                "  in the HTML part of the archive (offsets within the part, decoded):\n"
-                "  15  iframe  <p>infected</p>[-<iframe src=x></iframe>-]\n"
-                "would-clean  a.mht  (",
-                0),
-            0u)
+  EXPECT_EQ(
+      result.out.rfind("--- a.mht\n"
+                       "  in the HTML part of the archive (offsets within the part, decoded):\n"
+                       "  15  iframe  <p>infected</p>[-<iframe src=x></iframe>-]\n"
+                       "would-clean  a.mht  (",
+                       0),
+      0u)
       << result.out;
   EXPECT_EQ(result.out.find("in the HTML part", 20), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("--- clean.mht"), std::string::npos) << result.out;

@@ -75,7 +75,8 @@ TEST_F(CliRuns, ACleaningWithABackupFolderEndsWithItsRunAndTheCommandThatUndoesI
   const ProgramResult cleaned = Run({"-r", "--backup-dir", dir, "site"});
   ASSERT_EQ(cleaned.exitCode, 0) << cleaned.errors;
   const std::string run = Manifest(dir).entries.at(0).run;
-  const std::string undo = "carvemontrix-cli --restore " + ShellWord(Absolute(dir)) + " --run " + run;
+  const std::string undo =
+      "carvemontrix-cli --restore " + ShellWord(Absolute(dir)) + " --run " + run;
   EXPECT_TRUE(cleaned.out.ends_with("run " + run + ": 2 files rewritten, the originals in " +
                                     Absolute(dir) + "/" + run + "\n  undo with: " + undo + "\n"))
       << cleaned.out;
@@ -134,17 +135,26 @@ TEST_F(CliRuns, TheListOfRunsSaysWhatEachRunDidAndWhatWasRestoredSince) {
   const ProgramResult text = Run({"--list-runs", "bk"});
   EXPECT_EQ(text.exitCode, 0) << text.errors;
   const std::string started = R"(  started [0-9-]+T[0-9:.]+Z  )";
-  EXPECT_TRUE(std::regex_match(
-      text.out,
-      std::regex("run " + first + "  clean" + started + "3 files rewritten, 1 restored since\n"
-                 "  roots: " + Absolute("other") + ", " + Absolute("site") + "\n"
-                 "  options: iframes, http, recursive\n"
-                 "run " + second + "  clean" + started + "1 file rewritten, 0 restored since\n"
-                 "  roots: " + Absolute("site") + "\n"
-                 "  options: iframes, scripts, http, repeat\n"
-                 "run " + restore + "  restore" + started + "1 file rewritten, 0 restored since\n"
-                 "  roots: " + Absolute("other") + "\n"
-                 "  options: restore=bk\n")))
+  EXPECT_TRUE(std::regex_match(text.out, std::regex("run " + first + "  clean" + started +
+                                                    "3 files rewritten, 1 restored since\n"
+                                                    "  roots: " +
+                                                    Absolute("other") + ", " + Absolute("site") +
+                                                    "\n"
+                                                    "  options: iframes, http, recursive\n"
+                                                    "run " +
+                                                    second + "  clean" + started +
+                                                    "1 file rewritten, 0 restored since\n"
+                                                    "  roots: " +
+                                                    Absolute("site") +
+                                                    "\n"
+                                                    "  options: iframes, scripts, http, repeat\n"
+                                                    "run " +
+                                                    restore + "  restore" + started +
+                                                    "1 file rewritten, 0 restored since\n"
+                                                    "  roots: " +
+                                                    Absolute("other") +
+                                                    "\n"
+                                                    "  options: restore=bk\n")))
       << text.out;
 
   const ProgramResult json = Run({"--list-runs", "bk", "--json"});
@@ -232,15 +242,17 @@ TEST_F(CliRuns, AChangedPageIsNamedWithItsOriginalAndPutBackOverOnlyWhenAsked) {
   const std::string edit = kCleaned + "<p>the owner's news</p>";
   folder_.Write("site/edited.html", edit);
   const ManifestContents manifest = Manifest();
-  const ManifestEntry line = manifest.entries.at(manifest.entries.at(0).path == "site/edited.html" ? 0 : 1);
+  const ManifestEntry line =
+      manifest.entries.at(manifest.entries.at(0).path == "site/edited.html" ? 0 : 1);
   const std::string backup = "bk/" + line.backup;
 
   // Left as it is, and the line says where the original is: that file holds it.
   const ProgramResult left = Run({"--restore", "bk", "site/edited.html"});
   EXPECT_EQ(left.exitCode, 1);
-  EXPECT_EQ(left.errors, "carvemontrix-cli: site/edited.html: changed since it was cleaned; left "
-                         "as it is; its original is " + backup +
-                         " (--overwrite-changed puts it back, keeping what it holds)\n");
+  EXPECT_EQ(left.errors,
+            "carvemontrix-cli: site/edited.html: changed since it was cleaned; left "
+            "as it is; its original is " +
+                backup + " (--overwrite-changed puts it back, keeping what it holds)\n");
   EXPECT_EQ(folder_.Read(backup), kInfected);
   EXPECT_EQ(folder_.Read("site/edited.html"), edit);
 
@@ -249,10 +261,13 @@ TEST_F(CliRuns, AChangedPageIsNamedWithItsOriginalAndPutBackOverOnlyWhenAsked) {
     std::string page;  // what the edited page holds after
     std::string said;  // a line of the report
   } cases[] = {
-      {{"--restore", "bk", "--overwrite-changed", "-n", "--json"}, edit,
+      {{"--restore", "bk", "--overwrite-changed", "-n", "--json"},
+       edit,
        R"({"path": "site/edited.html", "outcome": "restored", "run": ")" + line.run +
-           R"(", "from": ")" + backup + R"(", "recreated": false, "overwritten": true, "error": null})"},
-      {{"--restore", "bk", "--overwrite-changed"}, kInfected,
+           R"(", "from": ")" + backup +
+           R"(", "recreated": false, "overwritten": true, "error": null})"},
+      {{"--restore", "bk", "--overwrite-changed"},
+       kInfected,
        "restored  site/edited.html  (put back from " + backup +
            ", over what it held since, which this restore's run keeps)\n"},
   };

@@ -328,7 +328,8 @@ TEST_F(CliSite, ADryRunNamesTheMarkedPartsOfAnArchiveItCleansOtherwise) {
                          " bytes, nothing to remove, left as it is" + holds + "\n" +
                          "would-clean  site/infected.mht  (" + std::to_string(infected.size()) +
                          " -> " + std::to_string(infected.size() - 17 + 19 + 2) +
-                         " bytes, would remove: 1 iframe, 0 script, 0 noscript, 0 http" + holds + "\n");
+                         " bytes, would remove: 1 iframe, 0 script, 0 noscript, 0 http" + holds +
+                         "\n");
   const ProgramResult json = Run({"--check", "--json", "site/clean.mht"});
   EXPECT_EQ(json.exitCode, 3);
   EXPECT_NE(json.out.find(R"("outcome": "nothing-found")"), std::string::npos) << json.out;

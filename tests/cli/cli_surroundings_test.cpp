@@ -177,7 +177,8 @@ TEST_F(CliSurroundings, HostileNamesAreShownWithoutBeingObeyed) {
   } cases[] = {
       {"\x1b]0;owned\a\x1b[2J.htm", R"("\x1b]0;owned\a\x1b[2J.htm")",
        R"("\u001b]0;owned\u0007\u001b[2J.htm")"},
-      {"x.htm  (1 bytes)\nalready-cleaned  infected.htm", R"("x.htm  (1 bytes)\nalready-cleaned  infected.htm")",
+      {"x.htm  (1 bytes)\nalready-cleaned  infected.htm",
+       R"("x.htm  (1 bytes)\nalready-cleaned  infected.htm")",
        R"("x.htm  (1 bytes)\nalready-cleaned  infected.htm")"},
       {"del\x7f.htm", R"("del\x7f.htm")", R"("del\u007f.htm")"},
       {"caf\xe9.htm", R"("caf\xe9.htm")", R"("caf\udce9.htm")"},
@@ -189,7 +190,8 @@ TEST_F(CliSurroundings, HostileNamesAreShownWithoutBeingObeyed) {
     const ProgramResult report = Run({"--backup", c.name, gone});
     const std::string backup = c.name.substr(0, c.name.size() - 4) + ".old";
     EXPECT_EQ(report.exitCode, 1) << c.shown;
-    EXPECT_EQ(report.out, "cleaned  " + c.shown + "  (108 -> 47 bytes, removed: 1 iframe, 1 "
+    EXPECT_EQ(report.out, "cleaned  " + c.shown +
+                              "  (108 -> 47 bytes, removed: 1 iframe, 1 "
                               "script, 1 noscript, 1 http, backup: " +
                               c.shown.substr(0, c.shown.size() - 5) + ".old\")\n")
         << c.shown;
@@ -237,13 +239,16 @@ TEST_F(CliSurroundings, AFileOverTheSizeLimitIsReportedAndLeftAlone) {
     std::uint64_t size;
     std::string error;  // empty: cleaned
   } cases[] = {
-      {{}, 3072 * kMiB,
+      {{},
+       3072 * kMiB,
        "larger than the size limit of 268435456 bytes; left as it is"},  // the default
-      {{"--max-size", "100"}, kInfected.size(),
+      {{"--max-size", "100"},
+       kInfected.size(),
        "larger than the size limit of 100 bytes; left as it is"},
       {{"--max-size=108"}, kInfected.size(), ""},
       {{"--max-size", "1k"}, kInfected.size(), ""},
-      {{"--max-size", "1G"}, 1024 * kMiB + 1,
+      {{"--max-size", "1G"},
+       1024 * kMiB + 1,
        "larger than the size limit of 1073741824 bytes; left as it is"},
   };
   for (const auto& c : cases) {

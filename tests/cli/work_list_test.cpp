@@ -41,17 +41,27 @@ Chains ChainsOf(const WorkList& work, const TempFolder& folder) {
 }
 
 const ChainRow kRows[] = {
-    {"nothing named twice", [](const TempFolder&) {}, {"site"},
+    {"nothing named twice",
+     [](const TempFolder&) {},
+     {"site"},
      {{"site/a.htm"}, {"site/sub/b.htm"}}},
-    {"a folder and its subfolder both named", [](const TempFolder&) {}, {"site", "site/sub"},
+    {"a folder and its subfolder both named",
+     [](const TempFolder&) {},
+     {"site", "site/sub"},
      {{"site/a.htm"}, {"site/sub/b.htm", "site/sub/b.htm"}}},
     {"a hard link in another folder",
-     [](const TempFolder& f) { fs::create_hard_link(f.File("site/a.htm"), f.File("site/sub/c.htm")); },
-     {"site"}, {{"site/a.htm", "site/sub/c.htm"}, {"site/sub/b.htm"}}},
+     [](const TempFolder& f) {
+       fs::create_hard_link(f.File("site/a.htm"), f.File("site/sub/c.htm"));
+     },
+     {"site"},
+     {{"site/a.htm", "site/sub/c.htm"}, {"site/sub/b.htm"}}},
     {"a symbolic link to a page",
      [](const TempFolder& f) { fs::create_symlink("../a.htm", f.File("site/sub/l.htm")); },
-     {"site"}, {{"site/a.htm", "site/sub/l.htm"}, {"site/sub/b.htm"}}},
-    {"a named page the scan finds too", [](const TempFolder&) {}, {"site", "site/sub/b.htm"},
+     {"site"},
+     {{"site/a.htm", "site/sub/l.htm"}, {"site/sub/b.htm"}}},
+    {"a named page the scan finds too",
+     [](const TempFolder&) {},
+     {"site", "site/sub/b.htm"},
      {{"site/a.htm"}, {"site/sub/b.htm", "site/sub/b.htm"}}},
 };
 
@@ -78,8 +88,7 @@ TEST_P(WorkListChains, PutNamesOfOneFileInOneChain) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, WorkListChains, ::testing::ValuesIn(kRows),
-                         RowName<ChainRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, WorkListChains, ::testing::ValuesIn(kRows), RowName<ChainRow>);
 
 // A killed run's temporary file can be only where the run wrote: the folders of the named files,
 // and of the scanned folders those whose listing showed one. The others are not listed again.
@@ -94,8 +103,8 @@ TEST(WorkListFoldersToTidy, AreThoseOfNamedFilesAndTheScannedOnesThatShowATempor
   const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
   ScanOptions scan;
   scan.withSubfolders = true;
-  const WorkList work = CollectWork(*files, {folder.File("site"), folder.File("named/e.htm")},
-                                    scan, ItemSizes::NotWanted);
+  const WorkList work = CollectWork(*files, {folder.File("site"), folder.File("named/e.htm")}, scan,
+                                    ItemSizes::NotWanted);
   std::vector<std::string> tidied;
   for (const auto& trail : work.foldersToTidy) tidied.push_back(trail->path());
   EXPECT_EQ(tidied, (std::vector<std::string>{folder.File("site/left"), folder.File("named")}));

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/file_list_view_win.h"
 #include "tests/support/fake_main_window.h"
 #include "tests/support/temp_folder.h"
+#include "ui/file_list_view_win.h"
 
 namespace carvemontrix::test {
 namespace {

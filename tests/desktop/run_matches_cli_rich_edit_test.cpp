@@ -6,9 +6,9 @@
 // is refused for the same reason. The step runs here in the test, since the command-line
 // program cannot be started from a test under Wine. The one file the control may not hold, a
 // page with a zero byte, is refused by the desktop run and left as it was.
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -60,7 +60,8 @@ std::string NewsPage(int paragraphs, std::string_view lineBreak, std::string_vie
           .append(injectedBreak)
           .append("</script>")
           .append(injectedBreak);
-    if (i % 13 == 8) page.append("<a href=\"http://pills.example.org/\">pills</a>").append(lineBreak);
+    if (i % 13 == 8)
+      page.append("<a href=\"http://pills.example.org/\">pills</a>").append(lineBreak);
   }
   return page.append("</body>").append(lineBreak).append("</html>").append(end);
 }

@@ -118,7 +118,8 @@ std::vector<Include> IncludesOfTheTree() {
   for (const char* top : {"engine", "batch", "desktop", "ui", "cli", "tests", "bench", "fuzz"}) {
     for (const auto& entry : fs::recursive_directory_iterator(kSource / top)) {
       const std::string extension = entry.path().extension().string();
-      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h" && extension != ".c"))
+      if (!entry.is_regular_file() ||
+          (extension != ".cpp" && extension != ".h" && extension != ".c"))
         continue;
       const std::string file = fs::relative(entry.path(), kSource).generic_string();
       std::istringstream lines(Read(entry.path()));
@@ -133,8 +134,8 @@ std::vector<Include> IncludesOfTheTree() {
 TEST(Architecture, TheFolderTableNamesTheRoomsAndWings) {
   const FolderTable table = ReadTable(Read(kSource / "docs/ARCHITECTURE.md"));
   for (const char* folder : {"engine/", "engine/fs/", "engine/text/", "engine/archive/", "batch/",
-                             "desktop/", "ui/", "cli/", "cli/report/", "cli/backup/",
-                             "cli/json/", "tests/", "fuzz/", "bench/", "packaging/"}) {
+                             "desktop/", "ui/", "cli/", "cli/report/", "cli/backup/", "cli/json/",
+                             "tests/", "fuzz/", "bench/", "packaging/"}) {
     EXPECT_TRUE(table.dependsOn.count(folder)) << folder;
     EXPECT_TRUE(fs::is_directory(kSource / folder)) << folder;
   }

@@ -109,8 +109,7 @@ TEST_P(PageCleaner, MarkerCountsWhereverItStands) {
       {MarkedAt(5000, kTailStart - MarkerPrefix.size()), true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Clean(c.page), c.alreadyCleaned ? c.page : c.page + kMarker)
-        << c.page.substr(0, 60);
+    EXPECT_EQ(Clean(c.page), c.alreadyCleaned ? c.page : c.page + kMarker) << c.page.substr(0, 60);
     EXPECT_EQ(outcome_.result == CleaningResult::AlreadyCleaned, c.alreadyCleaned)
         << c.page.substr(0, 60);
   }

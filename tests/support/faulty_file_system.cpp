@@ -107,10 +107,9 @@ class FaultyFileSystem::FaultyTempFile final : public ForwardingTempFile {
       return status;
     }
     // A count is of the bytes that reach the file over all its writes.
-    const std::size_t room =
-        std::min(size, fault->bytesWritten
-                           ? *fault->bytesWritten - std::min(*fault->bytesWritten, written_)
-                           : size / 2);
+    const std::size_t room = std::min(
+        size, fault->bytesWritten ? *fault->bytesWritten - std::min(*fault->bytesWritten, written_)
+                                  : size / 2);
     std::string bytes;
     for (std::string_view piece : pieces) bytes += piece;
     if (ForwardingTempFile::Write({std::string_view(bytes).substr(0, room)})) written_ += room;
@@ -211,8 +210,8 @@ std::unique_ptr<Folder> FaultyFileSystem::WrapFolder(std::unique_ptr<Folder> fol
   return std::make_unique<FaultyFolder>(std::move(folder), *this);
 }
 
-std::unique_ptr<OpenedFile> FaultyFileSystem::WrapFile(std::unique_ptr<OpenedFile> file,
-                                                       Folder& in, const std::string& name) {
+std::unique_ptr<OpenedFile> FaultyFileSystem::WrapFile(std::unique_ptr<OpenedFile> file, Folder& in,
+                                                       const std::string& name) {
   return std::make_unique<FaultyOpenedFile>(std::move(file), *this, JoinPath(in.path(), name));
 }
 

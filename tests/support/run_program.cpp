@@ -18,8 +18,8 @@ namespace {
 // `surroundings`; returns the child's id, or -1.
 pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
             const std::filesystem::path& workingFolder, const std::string& outPath,
-            const std::string& errorsPath, const Surroundings& surroundings = {},
-            int outPipe = -1, const std::string& inPath = "/dev/null") {
+            const std::string& errorsPath, const Surroundings& surroundings = {}, int outPipe = -1,
+            const std::string& inPath = "/dev/null") {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -99,8 +99,8 @@ ProgramResult RunProgramIntoClosedPipe(const std::string& program,
   constexpr int kPage = 4096;  // the least a pipe holds
   ::fcntl(ends[1], F_SETPIPE_SZ, kPage);
   TempFolder capture;
-  const pid_t child = Start(program, arguments, workingFolder, "/dev/null",
-                            capture.File("errors"), {}, ends[1]);
+  const pid_t child =
+      Start(program, arguments, workingFolder, "/dev/null", capture.File("errors"), {}, ends[1]);
   ::close(ends[1]);
   // Byte by byte, so that nothing after the first line is taken from the pipe.
   for (char c; ::read(ends[0], &c, 1) == 1;) {

@@ -38,7 +38,8 @@ std::string TempFolder::File(std::string_view name) const { return (path_ / name
 std::string TempFolder::Write(std::string_view name, std::string_view bytes) const {
   const std::string full = File(name);
   std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-  std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(full, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return full;
 }
 

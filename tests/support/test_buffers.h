@@ -44,8 +44,8 @@ class BufferTest : public ::testing::TestWithParam<BufferKind> {
   EditBuffer* buffer_ = tested_.get();
 };
 
-#define CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Suite)                                           \
-  INSTANTIATE_TEST_SUITE_P(Buffers, Suite,                                                    \
+#define CARVEMONTRIX_INSTANTIATE_FOR_BUFFERS(Suite)                                        \
+  INSTANTIATE_TEST_SUITE_P(Buffers, Suite,                                                 \
                            ::testing::ValuesIn(::carvemontrix::test::TestedBufferKinds()), \
                            ::carvemontrix::test::BufferKindName)
 

@@ -8,14 +8,14 @@ namespace carvemontrix::test {
 namespace fs = std::filesystem;
 
 void PrintTo(const TreeEntry& entry, std::ostream* out) {
-  *out << entry.bytes.size() << " bytes, mode " << std::oct << entry.mode << std::dec
-       << ", owner " << entry.owner << ":" << entry.group << ", time " << entry.modifiedNs;
+  *out << entry.bytes.size() << " bytes, mode " << std::oct << entry.mode << std::dec << ", owner "
+       << entry.owner << ":" << entry.group << ", time " << entry.modifiedNs;
 }
 
 TreeSnapshot SnapshotTree(const fs::path& root) {
   TreeSnapshot tree;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
-    struct stat status{};
+    struct stat status {};
     const int statted = ::lstat(item.path().c_str(), &status);
     EXPECT_EQ(statted, 0) << item.path();  // listed a moment ago
     if (statted != 0) continue;
@@ -25,8 +25,7 @@ TreeSnapshot SnapshotTree(const fs::path& root) {
     entry.group = status.st_gid;
     if (S_ISREG(status.st_mode)) {
       entry.bytes = ReadFile(item.path());
-      entry.modifiedNs =
-          std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+      entry.modifiedNs = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
     } else if (S_ISLNK(status.st_mode)) {
       entry.bytes = "-> " + fs::read_symlink(item.path()).string();
     } else if (S_ISDIR(status.st_mode)) {

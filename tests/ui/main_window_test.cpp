@@ -269,8 +269,8 @@ TEST_F(MainWindowTest, FileListAtStart) {
   DWORD extended = static_cast<DWORD>(SendMessageA(list(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
   EXPECT_TRUE(extended & LVS_EX_GRIDLINES);
   EXPECT_TRUE(extended & LVS_EX_INFOTIP);
-  ExpectImages(
-      reinterpret_cast<HIMAGELIST>(SendMessageA(list(), LVM_GETIMAGELIST, LVSIL_STATE, 0)), 5, 15);
+  ExpectImages(reinterpret_cast<HIMAGELIST>(SendMessageA(list(), LVM_GETIMAGELIST, LVSIL_STATE, 0)),
+               5, 15);
   SHFILEINFOA info{};
   auto systemIcons = reinterpret_cast<HIMAGELIST>(
       SHGetFileInfoA("", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));

@@ -143,8 +143,8 @@ TEST(MenuTemplate, IdOfATextIsTheIdItsItemIsParsedWith) {
     std::string_view text;
     int id;
   } cases[] = {
-      {"Menu", 0},           {"Checked", 1},  {"Plain", 3},  {"+Checked", -1},
-      {"Checked\tCtrl+C", -1}, {"-", -1},     {"", -1},      {"Missing", -1},
+      {"Menu", 0}, {"Checked", 1}, {"Plain", 3},    {"+Checked", -1}, {"Checked\tCtrl+C", -1},
+      {"-", -1},   {"", -1},       {"Missing", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(MenuTemplateIdOf(checked, c.text), c.id) << c.text;
 }

@@ -1,7 +1,8 @@
 // The resources linked into the desktop program: the icon and the four bitmaps with their
 // sizes, colour depths and magenta ground, the manifest and the version information.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <string>
 

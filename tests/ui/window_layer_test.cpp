@@ -1,8 +1,9 @@
 // Our window layer under Wine: objects and windows part at WM_NCDESTROY, notifications find their
 // control through a stock parent, alignment, and a menu's marks, hidden items and
 // accelerators.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <string_view>

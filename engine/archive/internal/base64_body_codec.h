@@ -76,8 +76,8 @@ struct JoinedBase64 {
   // Its lines are laid out as an encoder writes them: lines of one length in whole groups, then
   // at most one shorter, then none but empty ones.
   bool evenLines = true;
-  std::string needle;           // the needle it was measured for
-  std::size_t needleFrom = 0;   // no encoding that needle must show in the body stands before it
+  std::string needle;          // the needle it was measured for
+  std::size_t needleFrom = 0;  // no encoding that needle must show in the body stands before it
 };
 JoinedBase64 MeasureJoinedBase64(std::string_view body, std::string_view lineBreak,
                                  std::string_view needle = {});
@@ -109,9 +109,10 @@ bool HoldsOnlyBase64(std::string_view body, std::string_view lineBreak, const Jo
 // that a caller may let the memory of a mapped body go as it is decoded: the body and its
 // decoding are then never held whole at once. Returns how many of the characters decoded were
 // outside the alphabet, "=" among them: a strict decoder would have refused any but the pad.
-std::size_t DecodeBase64Lines(std::string_view body, std::string_view lineBreak, std::size_t encodedLength,
-                       std::size_t progressStep, ProgressIndicator& progress, std::string& out,
-                       const std::function<void(std::size_t)>& readThrough = nullptr);
+std::size_t DecodeBase64Lines(std::string_view body, std::string_view lineBreak,
+                              std::size_t encodedLength, std::size_t progressStep,
+                              ProgressIndicator& progress, std::string& out,
+                              const std::function<void(std::size_t)>& readThrough = nullptr);
 
 // Whether `body`, with every `lineBreak` taken out (`joined` is its measure), decoded as above
 // and without its pad bytes, holds `needle` exactly. The body is read where it stands: when its

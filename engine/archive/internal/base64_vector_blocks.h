@@ -1,8 +1,8 @@
 // The vector loops of the Base64 codec on x86-64, over blocks of four groups (sixteen
 // characters, twelve bytes): one block at a time with SSSE3, two at a time with AVX2. Each
-// lives in a file of its own compiled for that processor (engine/archive/internal/base64_vector_lanes.h holds
-// the steps both share); the codec takes the widest set of them the processor can run, once.
-// Both give the same bytes.
+// lives in a file of its own compiled for that processor
+// (engine/archive/internal/base64_vector_lanes.h holds the steps both share); the codec takes the
+// widest set of them the processor can run, once. Both give the same bytes.
 #pragma once
 
 #include <cstddef>

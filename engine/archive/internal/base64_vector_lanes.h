@@ -1,8 +1,9 @@
 // The steps of the Base64 vector loops on each 128-bit lane of a vector, written once for both
-// widths: `Ops` names the instructions of one width. Included by engine/archive/base64_blocks_ssse3.cpp
-// and engine/archive/base64_blocks_avx2.cpp, each compiled for its processor, so each must get its own
-// copy of every function here, built for that processor: all of them are in an unnamed
-// namespace, since the linker would keep one copy of an inline function for both.
+// widths: `Ops` names the instructions of one width. Included by
+// engine/archive/base64_blocks_ssse3.cpp and engine/archive/base64_blocks_avx2.cpp, each compiled
+// for its processor, so each must get its own copy of every function here, built for that
+// processor: all of them are in an unnamed namespace, since the linker would keep one copy of an
+// inline function for both.
 #pragma once
 
 #include <immintrin.h>
@@ -161,8 +162,8 @@ inline typename Ops::Vector EncodeLanes(typename Ops::Vector bytes) {
   return Ops::Add(values, Ops::Shuffle(offsets, pick));
 }
 
-// FindAnyQuad of engine/archive/internal/base64_vector_blocks.h, a vector of places at a time: the candidates
-// are where a quad's first and last characters both stand, each then compared whole.
+// FindAnyQuad of engine/archive/internal/base64_vector_blocks.h, a vector of places at a time: the
+// candidates are where a quad's first and last characters both stand, each then compared whole.
 template <typename Ops>
 inline std::size_t FindAnyQuadWith(const char* text, std::size_t size, std::size_t from,
                                    const char (&quads)[3][4]) {
@@ -219,8 +220,8 @@ inline auto WithLineShape(std::size_t groups, std::string_view lineBreak, Loop&&
 }
 
 #if defined(__SSSE3__)
-// The loops of engine/archive/internal/base64_vector_blocks.h one block at a time, from `block` on; the AVX2
-// ones finish with them.
+// The loops of engine/archive/internal/base64_vector_blocks.h one block at a time, from `block` on;
+// the AVX2 ones finish with them.
 inline std::size_t DecodeSingleBlocks(const char* in, std::size_t block, std::size_t blocks,
                                       char* out) {
   for (in += 16 * block, out += 12 * block; block < blocks; ++block, in += 16, out += 12) {
@@ -240,12 +241,12 @@ inline void EncodeSingleBlocks(const unsigned char* in, std::size_t block, std::
   }
 }
 
-// The decoding lines loop of engine/archive/internal/base64_vector_blocks.h for one width. A line of g groups is
-// decoded as the blocks before its last sixteen characters, a vector of them at a time and one
-// alone when one is left, then those sixteen: each block's bytes are stored where they go, and
-// the four (a vector's eight) stored behind them are written over by the next block. The last
-// block's four land on the next line's first bytes, so a line is taken only where its bytes and
-// four more fit in the room. No block reads past its line.
+// The decoding lines loop of engine/archive/internal/base64_vector_blocks.h for one width. A line
+// of g groups is decoded as the blocks before its last sixteen characters, a vector of them at a
+// time and one alone when one is left, then those sixteen: each block's bytes are stored where they
+// go, and the four (a vector's eight) stored behind them are written over by the next block. The
+// last block's four land on the next line's first bytes, so a line is taken only where its bytes
+// and four more fit in the room. No block reads past its line.
 template <typename Ops, typename Shape>
 inline std::size_t DecodeShapedLines(const char* in, std::size_t size, Shape shape, char* out,
                                      std::size_t room) {
@@ -293,10 +294,10 @@ inline std::size_t DecodeLinesWith(const char* in, std::size_t size, std::size_t
   });
 }
 
-// The encoding lines loop of engine/archive/internal/base64_vector_blocks.h for one width: each line's whole
-// blocks, a vector of them at a time and one alone when one is left, then its last one to three
-// groups as the end of one more block that begins in the groups before them (written again with
-// the same characters), then its line break.
+// The encoding lines loop of engine/archive/internal/base64_vector_blocks.h for one width: each
+// line's whole blocks, a vector of them at a time and one alone when one is left, then its last one
+// to three groups as the end of one more block that begins in the groups before them (written again
+// with the same characters), then its line break.
 template <typename Ops, typename Shape>
 inline void EncodeShapedLines(const unsigned char* bytes, std::size_t lines, Shape shape,
                               char* out) {

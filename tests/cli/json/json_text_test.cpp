@@ -59,8 +59,8 @@ TEST(JsonText, EscapesEveryByteThatNeedsIt) {
 TEST(JsonText, ARawByteNeverLooksLikeTheCharacterOfTheSameNumber) {
   const struct {
     std::string byte;
-    std::string character;          // its UTF-8 bytes
-    std::string characterEscaped;   // the character as JSON may also write it
+    std::string character;         // its UTF-8 bytes
+    std::string characterEscaped;  // the character as JSON may also write it
   } pairs[] = {{"\xff", "\xc3\xbf", R"("\u00ff")"},
                {"\x80", "\xc2\x80", R"("\u0080")"},
                {"\xe9", "\xc3\xa9", R"("\u00e9")"}};

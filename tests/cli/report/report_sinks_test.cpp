@@ -143,7 +143,8 @@ TEST(ReportSinks, DryRunLinesAndLaterMentionsSayWhatIsTrue) {
        "http, backup: site/index.old)\n"},
       {markedOnly, true, nullptr,
        "nothing-found  p  (80 -> 99 bytes, nothing to remove, would be marked)\n"},
-      {markedOnly, false, nullptr, "nothing-found  p  (80 -> 99 bytes, nothing to remove, marked)\n"},
+      {markedOnly, false, nullptr,
+       "nothing-found  p  (80 -> 99 bytes, nothing to remove, marked)\n"},
       {again, true, &rewrote,
        "already-cleaned  p  (1100 bytes, the same file as site/index.html, which would be cleaned "
        "there first, left as it is)\n"},

@@ -387,8 +387,8 @@ TEST(Base64BodyCodec, EncodeBodyLineLayout) {
 }
 
 TEST(Base64BodyCodec, EncodeStretchIsThatStretchOfTheWholeBody) {
-  const Base64LineLayout layouts[] = {
-      kArchiveLineLayout, {19, "\n"}, {1, "\r\n"}, {4, "\n"}, {5, "\r\n"}, {1000, "\r\n"}};
+  const Base64LineLayout layouts[] = {kArchiveLineLayout, {19, "\n"},  {1, "\r\n"},
+                                      {4, "\n"},          {5, "\r\n"}, {1000, "\r\n"}};
   std::mt19937 random(17);
   for (const Base64LineLayout& layout : layouts) {
     for (std::size_t length : {0, 1, 2, 3, 4, 11, 12, 13, 14, 15, 56, 57, 58, 59, 200, 3001}) {

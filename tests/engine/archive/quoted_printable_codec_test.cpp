@@ -59,9 +59,11 @@ TEST(QuotedPrintableCodec, EncodingDecodesBackInLinesOf76) {
     const std::size_t length = random() % 600;
     for (std::size_t i = 0; i < length; ++i) {
       const unsigned pick = random() % 10;
-      text += pick == 0 ? "\r\n"s : pick == 1 ? " "s : pick == 2 ? "="s
-                                  : pick == 3 ? std::string(1, static_cast<char>(random() % 256))
-                                              : std::string(1, static_cast<char>('a' + pick));
+      text += pick == 0   ? "\r\n"s
+              : pick == 1 ? " "s
+              : pick == 2 ? "="s
+              : pick == 3 ? std::string(1, static_cast<char>(random() % 256))
+                          : std::string(1, static_cast<char>('a' + pick));
     }
     for (const std::string_view lineBreak : {"\r\n", "\n"}) {
       const std::string encoded = EncodeQuotedPrintable(text, lineBreak);
@@ -86,12 +88,11 @@ TEST(QuotedPrintableCodec, RewriteKeepsTheLinesNotTouched) {
   } cases[] = {
       {"nothing deleted or appended", head + tail, DecodeQuotedPrintable(head + tail), "",
        head + tail},
-      {"the marker appended to a last line that takes it", "<p>x</p>", "<p>x</p>",
-       "<!--M-->\r\n", "<p>x</p><!--M-->\r\n"},
+      {"the marker appended to a last line that takes it", "<p>x</p>", "<p>x</p>", "<!--M-->\r\n",
+       "<p>x</p><!--M-->\r\n"},
       {"the marker after a last line ended by a soft break", "<p>x</p>=", "<p>x</p>",
        "<!--M-->\r\n", "<p>x</p><!--M-->\r\n"},
-      {"an iframe across a soft break deleted",
-       head + "<ifr=\r\name src=3Dx></iframe>\r\n" + tail,
+      {"an iframe across a soft break deleted", head + "<ifr=\r\name src=3Dx></iframe>\r\n" + tail,
        DecodeQuotedPrintable(head) + "\r\n" + DecodeQuotedPrintable(tail), "",
        head + "\r\n" + tail},
       {"a closing across a soft break, with text behind it on its line",
@@ -106,8 +107,7 @@ TEST(QuotedPrintableCodec, RewriteKeepsTheLinesNotTouched) {
        "<p>One</p><script>x()\r\n</script><p>Two</p>\r\n" + tail,
        "<p>One</p><p>Two</p>\r\n" + DecodeQuotedPrintable(tail), "",
        "<p>One</p><p>Two</p>\r\n" + tail},
-      {"a blank left at a line's end", "a <iframe></iframe>\r\nb", "a \r\nb", "",
-       "a=20\r\nb"},
+      {"a blank left at a line's end", "a <iframe></iframe>\r\nb", "a \r\nb", "", "a=20\r\nb"},
   };
   for (const auto& c : cases) {
     const std::string decoded = DecodeQuotedPrintable(c.body);
@@ -122,8 +122,9 @@ TEST(QuotedPrintableCodec, RewriteKeepsTheLinesNotTouched) {
 // kept and appended, and its new lines stay within 76 characters.
 TEST(QuotedPrintableCodec, RewriteDecodesToWhatWasKept) {
   std::mt19937 random(9);
-  const std::string pieces[] = {"<p>", "</p>", " ", "=", "\r\n", "\xE9", "http://", "word",
-                                "<iframe src=\"x\">", "</iframe>", "\t"};
+  const std::string pieces[] = {
+      "<p>",       "</p>", " ", "=", "\r\n", "\xE9", "http://", "word", "<iframe src=\"x\">",
+      "</iframe>", "\t"};
   for (int round = 0; round < 300; ++round) {
     std::string text;
     while (text.size() < random() % 900) text += pieces[random() % std::size(pieces)];

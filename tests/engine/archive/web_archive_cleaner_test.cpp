@@ -254,10 +254,10 @@ TEST_P(ArchiveCleaner, BodyThatIsNotBase64IsLeftAsItIs) {
   std::string foreignInLine = lines;
   foreignInLine[6 * 78 + 30] = '*';  // in a line that is decoded where it stands
   const std::string bodies[] = {
-      "QQ=A\r\n",    // "=" before the end
+      "QQ=A\r\n",  // "=" before the end
       "QQ==QUJD\r\n",
       "=\r\n",
-      "Q\r\n",       // a group of one character
+      "Q\r\n",  // a group of one character
       "QUJDQ",
       "QUJD\r\nQ\xE9JD\r\n",
       "<html><iframe src=x></iframe></html>\r\n",
@@ -532,13 +532,12 @@ TEST_P(ArchiveCleaner, MilestonesFollowTheOptions) {
 
 // An HTML part inside `depth` messages, each a multipart of one part holding the next.
 std::string Nested(int depth, const std::string& htmlPart) {
-  std::string entity = "Content-Type: multipart/related; boundary=b\r\n\r\n--b\r\n" + htmlPart +
-                       "\r\n--b--\r\n";
+  std::string entity =
+      "Content-Type: multipart/related; boundary=b\r\n\r\n--b\r\n" + htmlPart + "\r\n--b--\r\n";
   for (int level = 0; level < depth; ++level) {
     const std::string boundary = "b" + std::to_string(level);
     entity = "Content-Type: multipart/mixed; boundary=" + boundary + "\r\n\r\n--" + boundary +
-             "\r\nContent-Type: message/rfc822\r\n\r\n" + entity + "\r\n--" + boundary +
-             "--\r\n";
+             "\r\nContent-Type: message/rfc822\r\n\r\n" + entity + "\r\n--" + boundary + "--\r\n";
   }
   return "MIME-Version: 1.0\r\n" + entity;
 }

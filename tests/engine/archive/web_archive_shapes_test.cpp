@@ -37,7 +37,9 @@ std::string Carried(std::string_view text, const MimeLeaf& leaf) {
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] < 'A' || text[at] > 'Z' || (at > 0 && std::isalpha(static_cast<unsigned char>(text[at - 1])))) continue;
+    if (text[at] < 'A' || text[at] > 'Z' ||
+        (at > 0 && std::isalpha(static_cast<unsigned char>(text[at - 1]))))
+      continue;
     std::size_t end = at + 1;
     while (end < text.size() && text[end] >= 'a' && text[end] <= 'z') ++end;
     if (end - at > 2) words.emplace_back(text.substr(at, end - at));
@@ -106,8 +108,7 @@ TEST_P(ArchiveShapes, EveryPartIsKeptAndEveryHtmlPartCleaned) {
           EXPECT_NE(from, std::string::npos) << word << " in " << i;
         }
         if (Is(old.transferEncoding, "quoted-printable")) {
-          EXPECT_LE(LongestLine(cleaned.substr(now.bodyStart, now.end - now.bodyStart)), 76u)
-              << i;
+          EXPECT_LE(LongestLine(cleaned.substr(now.bodyStart, now.end - now.bodyStart)), 76u) << i;
         }
         for (const char* fragment : {"<iframe", "<script", "<noscript", "http://"}) {
           if (!removeHttp && fragment == std::string("http://")) continue;

@@ -182,7 +182,8 @@ TEST_P(PosixFileSystemTest, ARunRemovesTheTemporaryFileOfAKilledRunButNotOfARunn
     std::unique_ptr<Folder> there;
     std::unique_ptr<TempFile> killed;
     const bool made = killedRun->OpenFolder(folder_.path().string(), there) &&
-                      there->CreateTemp("other.html", kUserOnlyMode, killed) && killed->Write({"half"});
+                      there->CreateTemp("other.html", kUserOnlyMode, killed) &&
+                      killed->Write({"half"});
     ::_exit(made ? 0 : 1);  // killed: its descriptors close, its names stay
   }
   int status = 0;
@@ -376,7 +377,7 @@ TEST_P(PosixFileSystemTest, AMadeFolderIsTheUsersAloneAndIsMadeOnce) {
   const std::unique_ptr<Folder> folder = Open(*files_, folder_);
   ASSERT_TRUE(folder);
   ASSERT_TRUE(folder->MakeFolder("backups"));
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(folder_.File("backups").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0077, 0u);
@@ -391,7 +392,7 @@ TEST_P(PosixFileSystemTest, AppendLineAddsToAFileItMakesAndNeverFollowsALink) {
   ASSERT_TRUE(folder->AppendLine("log", "one\n", true));
   ASSERT_TRUE(folder->AppendLine("log", "two\n", false));
   EXPECT_EQ(folder_.Read("log"), "one\ntwo\n");
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(folder_.File("log").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -400,7 +401,8 @@ TEST_P(PosixFileSystemTest, AppendLineAddsToAFileItMakesAndNeverFollowsALink) {
   EXPECT_FALSE(folder->AppendLine("link", "more\n", true));
   EXPECT_EQ(folder_.Read("elsewhere"), "kept");
   ASSERT_EQ(::mkfifo(folder_.File("fifo").c_str(), 0600), 0);
-  EXPECT_FALSE(folder->AppendLine("fifo", "more\n", true));  // at once, without waiting for a reader
+  EXPECT_FALSE(
+      folder->AppendLine("fifo", "more\n", true));  // at once, without waiting for a reader
 }
 
 // A line is never run into another: one cut short by a killed process is ended first, and one
@@ -415,7 +417,7 @@ TEST_P(PosixFileSystemTest, AppendLineWritesALineWholeOrNotAtAll) {
 
   ASSERT_TRUE(folder->AppendLine("full", "one\n", false));
   const std::string line(100, 'x');
-  struct rlimit before{};
+  struct rlimit before {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit limit = before;

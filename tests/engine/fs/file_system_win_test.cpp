@@ -84,8 +84,7 @@ TEST_F(WindowsFileSystemTest, RefusesWithTheSystemsCodeOrItsOwnReason) {
     EXPECT_FALSE(status.ok()) << c.name;
     EXPECT_EQ(status.code(), c.code) << c.name << ": " << status.error();
     EXPECT_FALSE(status.error().empty()) << c.name;
-    EXPECT_NE(status.error().find(c.reason), std::string::npos) << c.name << ": "
-                                                                << status.error();
+    EXPECT_NE(status.error().find(c.reason), std::string::npos) << c.name << ": " << status.error();
   }
   std::unique_ptr<Folder> missing;
   EXPECT_EQ(Open(folder_.File("missing"), missing).code(), ERROR_FILE_NOT_FOUND);

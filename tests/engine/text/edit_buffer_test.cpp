@@ -37,14 +37,14 @@ TEST_P(Edit, SearchFindsOccurrencesAtEveryPlace) {
     Position start;
     Position expected;
   } cases[] = {
-      {"<iframe x", "<iframe", 0, 0},           // at the first character
-      {"ab<IfRaMe", "<iframe", 0, 2},           // case ignored, ends the text
-      {"abHTTP://", "http://", 2, 2},           // starts exactly at the start position
-      {"abhttp://", "http://", 3, -1},          // begins before the start position
-      {"x</script>", "</script>", 0, 1},        // last character reached with no line break
-      {"xyz", "xyzw", 0, -1},                   // longer than the text
-      {"\xC0<SCRIPT\xE0", "<script", 0, 1},     // bytes outside ASCII match only themselves
-      {"\xE0\xC0", "\xC0", 0, 1},               // Cyrillic letters are not folded
+      {"<iframe x", "<iframe", 0, 0},        // at the first character
+      {"ab<IfRaMe", "<iframe", 0, 2},        // case ignored, ends the text
+      {"abHTTP://", "http://", 2, 2},        // starts exactly at the start position
+      {"abhttp://", "http://", 3, -1},       // begins before the start position
+      {"x</script>", "</script>", 0, 1},     // last character reached with no line break
+      {"xyz", "xyzw", 0, -1},                // longer than the text
+      {"\xC0<SCRIPT\xE0", "<script", 0, 1},  // bytes outside ASCII match only themselves
+      {"\xE0\xC0", "\xC0", 0, 1},            // Cyrillic letters are not folded
   };
   for (const Case& c : cases) {
     Put(c.text);
@@ -269,8 +269,7 @@ TEST_P(Edit, ARebuiltTextIsItsPartsOneAfterAnother) {
   ASSERT_EQ(Text(), expected);
   ASSERT_EQ(buffer_->TextLength(), static_cast<Position>(expected.size()));
   for (std::string_view sought : {"<script>", "<iframe>", "http://", "one<"})
-    EXPECT_EQ(Forward(*buffer_, sought, 0), static_cast<Position>(expected.find(sought)))
-        << sought;
+    EXPECT_EQ(Forward(*buffer_, sought, 0), static_cast<Position>(expected.find(sought))) << sought;
   EXPECT_EQ(Forward(*buffer_, "<SCRIPT>", 0), 1);
   EXPECT_EQ(Backward(*buffer_, "e"), static_cast<Position>(expected.rfind('e')));
 

@@ -1,8 +1,9 @@
 // What only the rich edit buffer promises: the control as the desktop program creates it, its
 // line-break model (a page keeps its own line break), and that a text it cannot hold exactly is
 // never written.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 // richedit.h needs windows.h first.
 #include <richedit.h>
 

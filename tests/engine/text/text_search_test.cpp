@@ -48,28 +48,28 @@ TEST(TextSearch, EveryBuildHasTheLoopsOfOneByteAtATime) {
 
 TEST(TextSearch, AgreesWithAReferenceOnRandomTexts) {
   for (const TextSearchKernels& search : SearchesToTest()) {
-  SCOPED_TRACE(search.width);
-  std::mt19937 random(7);
-  const std::string alphabet = "<sScCrR/>i\r\n\0\xC0\xE0";
-  const std::string needles[] = {"<script", "</SCRIPT>", "s", "<!--Carvemont", "\xC0<"};
-  for (int round = 0; round < 3000; ++round) {
-    std::string text(random() % 200, ' ');
-    for (char& c : text) c = alphabet[random() % alphabet.size()];
-    for (const std::string& needle : needles) {
-      // Plant an occurrence now and then, in a random letter case.
-      if (random() % 2 && text.size() >= needle.size()) {
-        std::string planted = needle;
-        for (char& c : planted)
-          if (random() % 2 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        text.replace(random() % (text.size() - needle.size() + 1), needle.size(), planted);
+    SCOPED_TRACE(search.width);
+    std::mt19937 random(7);
+    const std::string alphabet = "<sScCrR/>i\r\n\0\xC0\xE0";
+    const std::string needles[] = {"<script", "</SCRIPT>", "s", "<!--Carvemont", "\xC0<"};
+    for (int round = 0; round < 3000; ++round) {
+      std::string text(random() % 200, ' ');
+      for (char& c : text) c = alphabet[random() % alphabet.size()];
+      for (const std::string& needle : needles) {
+        // Plant an occurrence now and then, in a random letter case.
+        if (random() % 2 && text.size() >= needle.size()) {
+          std::string planted = needle;
+          for (char& c : planted)
+            if (random() % 2 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+          text.replace(random() % (text.size() - needle.size() + 1), needle.size(), planted);
+        }
+        ASSERT_EQ(search.findIgnoringCase(text, needle), ReferenceFind(text, needle, false))
+            << text;
+        ASSERT_EQ(search.findLastIgnoringCase(text, needle), ReferenceFind(text, needle, true))
+            << text;
+        ASSERT_EQ(search.findExactly(text, needle), text.find(needle)) << text;
       }
-      ASSERT_EQ(search.findIgnoringCase(text, needle), ReferenceFind(text, needle, false))
-          << text;
-      ASSERT_EQ(search.findLastIgnoringCase(text, needle), ReferenceFind(text, needle, true))
-          << text;
-      ASSERT_EQ(search.findExactly(text, needle), text.find(needle)) << text;
     }
-  }
   }
 }
 
@@ -86,31 +86,30 @@ TEST(TextSearch, ListingFindsEveryOccurrenceOfEachNeedleAndGivesUpPastItsLimit) 
   // Texts long enough for the block loops and their tails; needles sharing a first byte, of
   // different lengths, one overlapping itself.
   for (const TextSearchKernels& search : SearchesToTest()) {
-  SCOPED_TRACE(search.width);
-  std::mt19937 random(11);
-  // With bytes that differ from a needle's first or last only in bit 5, which the block test
-  // sets.
-  const std::string alphabet = "<sScCrRiI/>pt\xC0\xE0\x1C";
-  const std::string needles[] = {"<script", "s", "<!--Carvemont", "<s<s", "\xC0<"};
-  constexpr std::size_t kLimit = 12;
-  for (int round = 0; round < 2000; ++round) {
-    std::string text(random() % 300, ' ');
-    for (char& c : text) c = alphabet[random() % alphabet.size()];
-    for (const std::string& needle : needles)
-      if (random() % 2 && text.size() >= needle.size())
-        text.replace(random() % (text.size() - needle.size() + 1), needle.size(), needle);
-    std::vector<NeedleOccurrences> listed;
-    for (const std::string& needle : needles) listed.push_back({needle, {}, true});
-    search.listOccurrencesIgnoringCase(text, listed, kLimit);
-    for (const NeedleOccurrences& occurrences : listed) {
-      const std::vector<std::size_t> expected =
-          ReferenceOffsets(text, std::string(occurrences.needle));
-      ASSERT_EQ(occurrences.complete, expected.size() <= kLimit) << occurrences.needle;
-      ASSERT_EQ(occurrences.offsets,
-                occurrences.complete ? expected : std::vector<std::size_t>{})
-          << text << " / " << occurrences.needle;
+    SCOPED_TRACE(search.width);
+    std::mt19937 random(11);
+    // With bytes that differ from a needle's first or last only in bit 5, which the block test
+    // sets.
+    const std::string alphabet = "<sScCrRiI/>pt\xC0\xE0\x1C";
+    const std::string needles[] = {"<script", "s", "<!--Carvemont", "<s<s", "\xC0<"};
+    constexpr std::size_t kLimit = 12;
+    for (int round = 0; round < 2000; ++round) {
+      std::string text(random() % 300, ' ');
+      for (char& c : text) c = alphabet[random() % alphabet.size()];
+      for (const std::string& needle : needles)
+        if (random() % 2 && text.size() >= needle.size())
+          text.replace(random() % (text.size() - needle.size() + 1), needle.size(), needle);
+      std::vector<NeedleOccurrences> listed;
+      for (const std::string& needle : needles) listed.push_back({needle, {}, true});
+      search.listOccurrencesIgnoringCase(text, listed, kLimit);
+      for (const NeedleOccurrences& occurrences : listed) {
+        const std::vector<std::size_t> expected =
+            ReferenceOffsets(text, std::string(occurrences.needle));
+        ASSERT_EQ(occurrences.complete, expected.size() <= kLimit) << occurrences.needle;
+        ASSERT_EQ(occurrences.offsets, occurrences.complete ? expected : std::vector<std::size_t>{})
+            << text << " / " << occurrences.needle;
+      }
     }
-  }
   }
 }
 
