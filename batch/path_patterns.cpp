@@ -41,7 +41,7 @@ std::string PathPatterns::Compile(std::string_view pattern, Glob& glob) {
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
     if (c == '/') glob.wholePath = true;
-    Step step{Step::Character};
+    Step step;
     if (c == '\\') {
       if (++i == pattern.size()) return quoted + "it ends in a \\ that stands before nothing";
       step.character = pattern[i];

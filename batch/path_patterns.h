@@ -44,7 +44,7 @@ class PathPatterns {
 
  private:
   struct Step {
-    enum Kind { Character, AnyCharacter, Set, Name, Path, Folders } kind;
+    enum Kind { Character, AnyCharacter, Set, Name, Path, Folders } kind = Character;
     char character = 0;    // Character
     std::bitset<256> set;  // Set: the bytes it takes
   };

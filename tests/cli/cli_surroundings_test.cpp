@@ -68,7 +68,7 @@ TEST_F(CliSurroundings, AClosedStandardDescriptorTakesNoReportIntoAPage) {
     std::string named = "closed";
     for (const int fd : closed) named.append(" ").append(std::to_string(fd));
     const std::vector<std::string> pages = WritePages(40);
-    const ProgramResult result = Run({"-j", "4", "--backup", "-r", "."}, {closed, 0});
+    const ProgramResult result = Run({"-j", "4", "--backup", "-r", "."}, {.closed = closed});
     EXPECT_EQ(result.exitCode, 0) << named << "\n" << result.errors;
     EXPECT_EQ(result.errors, "") << named;
     for (const std::string& page : pages) {
@@ -292,7 +292,7 @@ TEST_F(CliSurroundings, LargePagesTakeTurnsWithinTheMemoryAndOneThatDoesNotFitFa
   for (const char* name : {"big1.htm", "big2.htm", "big3.htm"})
     WriteSparse(std::string("site/") + name, 240 * kMiB, kMarker);
   folder_.Write("site/small.htm", kInfected);
-  const Surroundings limited{{}, 640 * kMiB};
+  const Surroundings limited{.addressSpaceLimit = 640 * kMiB};
   const ProgramResult turns = Run({"-j", "4", "site"}, limited);
   EXPECT_EQ(turns.exitCode, 0) << turns.errors;
   EXPECT_EQ(turns.errors, "");
@@ -320,7 +320,7 @@ TEST_F(CliSurroundings, ManyJobsLeaveTheAddressSpaceToTheirPages) {
   for (std::string& page : WritePages(40)) arguments.push_back(std::move(page));
   WriteSparse("site/big.htm", 200 * kMiB, kMarker);
   arguments.push_back("site/big.htm");  // last, so that every job has begun before it
-  const ProgramResult result = Run(arguments, {{}, 600 * kMiB});
+  const ProgramResult result = Run(arguments, {.addressSpaceLimit = 600 * kMiB});
   EXPECT_EQ(result.exitCode, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(folder_.Read("site/page39.htm"), kCleaned);

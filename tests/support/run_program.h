@@ -17,9 +17,9 @@ struct ProgramResult {
 // What a test changes in the surroundings a program starts in, as cron, a daemon or a
 // memory-limited account would.
 struct Surroundings {
-  std::vector<int> closed;              // among 0, 1 and 2: closed when the program starts
+  std::vector<int> closed = {};         // among 0, 1 and 2: closed when the program starts
   std::uint64_t addressSpaceLimit = 0;  // RLIMIT_AS in bytes; 0: none
-  std::string input;                    // what standard input holds; empty: nothing
+  std::string input = {};               // what standard input holds; empty: nothing
 };
 
 // Runs `program` with `arguments` in `workingFolder`, with standard input holding
