@@ -248,9 +248,9 @@ class CleanReport {
   void WriteMetrics(const RunTotals& totals) {
     const double ended =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    if (IoStatus written =
-            WriteMetricsFile(environment_.files, *config_.metrics,
-                             metrics_.Text(ended, totals.seconds), config_.fileSettings.sync);
+    if (IoStatus written = WriteNamedFile(environment_.files, *config_.metrics,
+                                          metrics_.Text(ended, totals.seconds), kMetricsMode,
+                                          NameTaking::Replacing, config_.fileSettings.sync);
         !written) {
       environment_.errors << kProgramName << ": "
                           << ShownName(written.Described("cannot write the metrics " +
@@ -265,7 +265,8 @@ class CleanReport {
   bool WriteKeepDraft() {
     const std::string& path = *config_.suggestKeep;
     if (IoStatus written =
-            WriteNewFile(environment_.files, path, census_.KeepDraft(), config_.fileSettings.sync);
+            WriteNamedFile(environment_.files, path, census_.KeepDraft(), kUserOnlyMode,
+                           NameTaking::NewOnly, config_.fileSettings.sync);
         !written) {
       environment_.errors << kProgramName << ": "
                           << ShownName(written.Described("cannot write the keep-list draft " +

@@ -5,6 +5,7 @@
 
 #include "batch/clean_file.h"
 #include "batch/path_rules.h"
+#include "cli/backup/given_metadata.h"
 
 namespace carvemontrix {
 namespace {
@@ -88,19 +89,36 @@ IoStatus CheckNewFile(FileSystem& files, const std::string& path) {
   return NothingThere(*folder, std::string(FileNameOf(path)));
 }
 
-IoStatus WriteNewFile(FileSystem& files, const std::string& path, std::string_view text,
-                      bool sync) {
-  std::unique_ptr<Folder> folder;
-  if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened) return opened;
+IoStatus WriteNamedFile(FileSystem& files, const std::string& path, std::string_view text,
+                        std::uint32_t mode, NameTaking taking, bool sync) {
   const std::string name(FileNameOf(path));
-  if (IoStatus free = NothingThere(*folder, name); !free) return free;
+  if (name.empty() || name == "." || name == "..")
+    return IoStatus::Failure("names a folder, not a file");
+  std::unique_ptr<Folder> folder;
+  if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened)
+    return IoStatus::Failure(opened.Described("cannot open its folder: "));
+  const bool newOnly = taking == NameTaking::NewOnly;
+  if (newOnly) {
+    if (IoStatus free = NothingThere(*folder, name); !free) return free;
+  }
+  const GivenMetadata metadata = OwnFileMetadata(mode);
   std::unique_ptr<TempFile> temp;
-  if (IoStatus made = folder->CreateTemp(name, kUserOnlyMode, temp); !made) return made;
-  // On failure the new file goes with `temp`, and nothing else is touched.
-  if (IoStatus written = temp->Write({text}); !written) return written;
-  // Asked again at the last moment: a name taken while the run went on is not taken over.
+  if (IoStatus created = folder->CreateTemp(name, mode, temp); !created)
+    return IoStatus::Failure(created.Described("cannot create a temporary file: "));
+  // On failure the new file goes with `temp`, and what stands at `path` stays as it was.
+  if (IoStatus written = temp->Write({text}); !written)
+    return IoStatus::Failure(written.Described("cannot write: "));
+  if (!newOnly) {
+    if (IoStatus committed = temp->Commit(name, &metadata, sync); !committed)
+      return IoStatus::Failure(committed.Described("cannot replace: "));
+    return IoStatus::Ok();
+  }
+  // Looked at again for its reason, and taken only while free: a name taken while the run went
+  // on is not taken over.
   if (IoStatus free = NothingThere(*folder, name); !free) return free;
-  return temp->Commit(name, nullptr, sync);
+  if (IoStatus committed = temp->CommitNew(name, &metadata, sync); !committed)
+    return IoStatus::Failure(committed.Described("cannot take the name: "));
+  return IoStatus::Ok();
 }
 
 }  // namespace carvemontrix

@@ -1,8 +1,8 @@
 // A file the user names for the run's own use, beside the trees it cleans: a list read whole
-// (the keep-list, a list of names, the well-known services), or a new file written once (the
-// keep-list's draft). Both go through the file layer, so that a name in a folder others can
-// write leads nowhere it should not: a link is followed only under the layer's rule when read,
-// and never written through; a FIFO or device is refused without waiting on it.
+// (the keep-list, a list of names, the well-known services), or a file written whole (the
+// keep-list's draft, the metrics of a check). Both go through the file layer, so that a name in a
+// folder others can write leads nowhere it should not: a link is followed only under the layer's
+// rule when read, and never written through; a FIFO or device is refused without waiting on it.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,16 @@ IoStatus ReadInputStream(std::istream& in, std::uint64_t limit, std::string& tex
 // or its folder cannot be opened: a new file is never put over something there.
 IoStatus CheckNewFile(FileSystem& files, const std::string& path);
 
-// Writes `text` as the new file `path`, readable by the user alone: to a temporary file in its
-// folder, which takes the name only while nothing stands there (CheckNewFile just before).
-IoStatus WriteNewFile(FileSystem& files, const std::string& path, std::string_view text, bool sync);
+// How a file the run writes for itself takes its name.
+enum class NameTaking {
+  NewOnly,    // only while nothing stands there: the keep-list's draft
+  Replacing,  // in the place of what is there (a link is replaced, never written through)
+};
+
+// Writes `text` as the file `path`, the running user's with permission bits `mode` whatever the
+// umask: to a temporary file in its folder that takes the name at the end, so that the name
+// holds the old file or the whole new one. The error says which step failed.
+IoStatus WriteNamedFile(FileSystem& files, const std::string& path, std::string_view text,
+                        std::uint32_t mode, NameTaking taking, bool sync);
 
 }  // namespace carvemontrix

@@ -2,10 +2,7 @@
 
 #include <cstdio>
 #include <map>
-#include <memory>
 
-#include "batch/path_rules.h"
-#include "cli/backup/given_metadata.h"
 #include "cli/report/shown_name.h"
 
 namespace carvemontrix {
@@ -31,9 +28,6 @@ std::string Number(double value) {
 void Family(std::string& text, const char* name, const char* help) {
   text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
 }
-
-// Readable by the collector, which runs as a user of its own.
-constexpr std::uint32_t kMetricsMode = 0644;
 
 }  // namespace
 
@@ -85,26 +79,6 @@ std::string CheckMetrics::Text(double endedSeconds, double seconds) const {
   Family(text, "carvemontrix_check_duration_seconds", "How long the last check took.");
   text += "carvemontrix_check_duration_seconds " + Number(seconds) + "\n";
   return text;
-}
-
-IoStatus WriteMetricsFile(FileSystem& files, const std::string& path, std::string_view text,
-                          bool sync) {
-  const std::string name(FileNameOf(path));
-  if (name.empty() || name == "." || name == "..")
-    return IoStatus::Failure("names a folder, not a file");
-  std::unique_ptr<Folder> folder;
-  if (IoStatus opened = files.OpenFolder(FolderOfFile(path), folder); !opened)
-    return IoStatus::Failure(opened.Described("cannot open its folder: "));
-  const GivenMetadata metadata = OwnFileMetadata(kMetricsMode);
-  std::unique_ptr<TempFile> temp;
-  if (IoStatus created = folder->CreateTemp(name, kMetricsMode, temp); !created)
-    return IoStatus::Failure(created.Described("cannot create a temporary file: "));
-  // On failure the new file goes with `temp`, and FILE stays as it was.
-  if (IoStatus written = temp->Write({text}); !written)
-    return IoStatus::Failure(written.Described("cannot write: "));
-  if (IoStatus committed = temp->Commit(name, &metadata, sync); !committed)
-    return IoStatus::Failure(committed.Described("cannot replace: "));
-  return IoStatus::Ok();
 }
 
 }  // namespace carvemontrix

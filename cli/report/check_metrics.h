@@ -3,20 +3,21 @@
 //
 // Per root (each PATH as the command line named it: a folder, or a file): the files
 // checked, those that hold fragments a cleaning would remove (marked or not) and those that
-// could not be read; and for the whole check its end time and duration. The file is replaced in
-// one step, so the collector never reads half of it: a new file in FILE's folder, given the
-// running user's owner and bits every reader may read, renamed over FILE (never written
-// through a link there, nor through a link to a folder on the way that another user owns).
+// could not be read; and for the whole check its end time and duration. The runner replaces the
+// file in one step (WriteNamedFile), so the collector never reads half of it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "batch/clean_file.h"
-#include "engine/fs/file_system.h"
 
 namespace carvemontrix {
+
+// The file's permission bits: readable by the collector, which runs as a user of its own.
+inline constexpr std::uint32_t kMetricsMode = 0644;
 
 class CheckMetrics {
  public:
@@ -38,9 +39,5 @@ class CheckMetrics {
   std::vector<RootCounts> roots_;    // each PATH once, however often it was named
   std::vector<std::size_t> rootOf_;  // by PATH index
 };
-
-// Puts `text` in the place of the file `path` in one step; the error says what failed.
-IoStatus WriteMetricsFile(FileSystem& files, const std::string& path, std::string_view text,
-                          bool sync);
 
 }  // namespace carvemontrix
